@@ -1,0 +1,120 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "engine/core/QORCRC32.h"
+#include "engine/core/QORException.h"
+#include "engine/core/QORLockRetry.h"
+#include "engine/core/QORMemoryManager.h"
+
+TEST(EQORExceptionTest, FormatsMessageAndNativeCode) {
+    const EQORException e(20153, "Invalid page type. Possibly data is corrupted. Expected type %d, but found %d", 10,
+                          11);
+    EXPECT_EQ(e.Code(), 20153);
+    EXPECT_EQ(e.Text(), "Invalid page type. Possibly data is corrupted. Expected type 10, but found 11");
+    EXPECT_STREQ(e.what(),
+                 "Invalid page type. Possibly data is corrupted. Expected type 10, but found 11 - Native error: 20153");
+}
+
+TEST(EQORExceptionTest, ArgumentsThatDoNotFitKeepTheUnformattedText) {
+    struct Case {
+        const char* format;
+        std::vector<TQORFormatArg> args;
+    };
+    const Case cases[] = {
+        {"Page: %d already used", {std::string("x")}}, // text for a number
+        {"File '%s' of %d", {std::string("a")}},       // missing argument
+        {"Open %s", {42}},                             // number for a text
+    };
+    for (const auto& c : cases) {
+        const EQORException e(30425, c.format, c.args);
+        EXPECT_EQ(e.Text(), std::string(c.format) + " Arguments are invalid!");
+    }
+}
+
+TEST(EQORExceptionTest, CodeIsWrittenWithFiveDigits) {
+    EXPECT_STREQ(EQORException(4, "x").what(), "x - Native error: 00004");
+    EXPECT_STREQ(EQORException(10, "%s and %%", "a").what(), "a and % - Native error: 00010");
+}
+
+TEST(QORCRC32Test, MatchesTheEngineChecksum) {
+    EXPECT_EQ(QORCRC32("abc", 3), 0xCA6598D0u);
+    EXPECT_EQ(QORCRC32("", 0), 0u);
+    // Chaining with the previous result as the seed equals one pass over the whole.
+    EXPECT_EQ(QORCRC32("bc", 2, QORCRC32("a", 1)), 0xCA6598D0u);
+}
+
+class MemoryManagerTest : public ::testing::Test {
+protected:
+    TQORMemoryManager& mm = TQORMemoryManager::Instance();
+    void TearDown() override { mm.SetLimit(0); }
+};
+
+TEST_F(MemoryManagerTest, CountsBytesAndZeroFills) {
+    const auto before = mm.BytesInUse();
+    auto* p = static_cast<unsigned char*>(mm.Allocate(100, true));
+    EXPECT_EQ(mm.BytesInUse(), before + 100);
+    EXPECT_EQ(mm.BlockSize(p), 100u);
+    for (int i = 0; i < 100; ++i) ASSERT_EQ(p[i], 0);
+    std::memset(p, 7, 100);
+    p = static_cast<unsigned char*>(mm.Reallocate(p, 300));
+    EXPECT_EQ(p[99], 7);
+    EXPECT_EQ(mm.BytesInUse(), before + 300);
+    mm.Free(p);
+    EXPECT_EQ(mm.BytesInUse(), before);
+}
+
+TEST_F(MemoryManagerTest, RefusesZeroBytesAndTheLimit) {
+    try {
+        mm.Allocate(0);
+        FAIL();
+    } catch (const EQORException& e) {
+        EXPECT_EQ(e.Code(), 30286);
+        EXPECT_EQ(e.Text(), "Cannot allocate 0 bytes");
+    }
+    mm.SetLimit(mm.BytesInUse() + 1000);
+    void* ok = mm.Allocate(500);
+    try {
+        mm.Allocate(600);
+        FAIL();
+    } catch (const EQORException& e) {
+        EXPECT_EQ(e.Code(), 30004);
+        EXPECT_EQ(e.Text().rfind("Memory limit exceeded (Limit = ", 0), 0u);
+    }
+    mm.Free(ok);
+    EXPECT_LE(mm.AvailableMemory(), mm.Limit());
+}
+
+TEST_F(MemoryManagerTest, DetectsOverrunAndForeignPointers) {
+    auto* p = static_cast<unsigned char*>(mm.Allocate(16));
+    p[16] ^= 0xFF; // one byte past the end: the back guard
+    try {
+        mm.Free(p);
+        FAIL();
+    } catch (const EQORException& e) {
+        EXPECT_EQ(e.Code(), 30137);
+    }
+    p[16] ^= 0xFF;
+    mm.Free(p);
+
+    alignas(16) unsigned char foreign[64] = {};
+    try {
+        mm.Free(foreign + 16);
+        FAIL();
+    } catch (const EQORException& e) {
+        EXPECT_EQ(e.Code(), 30001);
+        EXPECT_EQ(e.Text(), "Invalid pointer");
+    }
+}
+
+TEST(QORLockRetryTest, TriesTheConfiguredNumberOfTimes) {
+    const auto saved = QORGetLockRetryPolicy();
+    QORSetLockRetryPolicy({5, 0});
+    int tries = 0;
+    EXPECT_FALSE(QORLockRetry([&] { return ++tries < 0; }));
+    EXPECT_EQ(tries, 5);
+    tries = 0;
+    EXPECT_TRUE(QORLockRetry([&] { return ++tries == 3; }));
+    EXPECT_EQ(tries, 3);
+    QORSetLockRetryPolicy(saved);
+}
