@@ -1,0 +1,250 @@
+#include "engine/disk/QORDatabaseFreeSpaceManager.h"
+
+#include <algorithm>
+
+#include "engine/core/QORException.h"
+#include "engine/disk/QORDiskPageManager.h"
+#include "engine/disk/QORPage.h"
+#include "engine/disk/QORPageTypes.h"
+
+namespace {
+constexpr int kEntryFullFlag = 2;
+constexpr int kExtentEmpty = 0;
+constexpr int kExtentPartlyUsed = 1;
+constexpr int kExtentFull = 3;
+} // namespace
+
+TQORDatabaseFreeSpaceManager::TQORDatabaseFreeSpaceManager(TQORDiskPageManager& pageManager, int extentPageCount)
+    : pm_(pageManager), extentPages_(extentPageCount) {
+    const std::int64_t dataSize = pm_.DataSize();
+    pagesPerPFS_ = 8 * dataSize;
+    extentsPerEAM_ = 4 * dataSize;
+    pagesPerEAM_ = extentsPerEAM_ * extentPages_;
+}
+
+std::int64_t TQORDatabaseFreeSpaceManager::EAMPageNo(std::int64_t index) const {
+    const std::int64_t at = index * pagesPerEAM_;
+    return at % pagesPerPFS_ == 0 ? at + 1 : at;
+}
+
+bool TQORDatabaseFreeSpaceManager::IsSystemPage(std::int64_t n) const {
+    if (n % pagesPerPFS_ == 0 || n % pagesPerEAM_ == 0) return true;
+    return n >= 1 && (n - 1) % pagesPerPFS_ == 0 && (n - 1) % pagesPerEAM_ == 0;
+}
+
+void TQORDatabaseFreeSpaceManager::CheckNotSystemPage(std::int32_t pageNo) const {
+    if (pageNo >= 0 && IsSystemPage(pageNo))
+        throw EQORException(30434, "Cannot delete PFS or EAM page. PageNo=%d", pageNo);
+}
+
+std::int64_t TQORDatabaseFreeSpaceManager::GrowthStep() const {
+    return total_ == 0 ? 6 : std::max(total_ / 10, extentPages_);
+}
+
+std::unique_ptr<TQORPage> TQORDatabaseFreeSpaceManager::ReadMapPage(std::int64_t pageNo, int wantedType,
+                                                                    int wrongTypeCode) {
+    auto page = std::make_unique<TQORPage>(&pm_, static_cast<std::int32_t>(pageNo), pm_.PageSize(),
+                                           pm_.HeaderSize());
+    page->SetSession(-2);
+    page->SetEncipherable(false);
+    pm_.ReadPage(*page);
+    if (page->PageType() != wantedType) QORRaiseWrongPageType(wrongTypeCode, page->PageType(), wantedType);
+    return page;
+}
+
+void TQORDatabaseFreeSpaceManager::WriteMapPage(TQORPage& page) { pm_.WritePage(page); }
+
+void TQORDatabaseFreeSpaceManager::WriteNewMapPage(std::int64_t pageNo, int pageType) {
+    TQORPage page(&pm_, static_cast<std::int32_t>(pageNo), pm_.PageSize(), pm_.HeaderSize());
+    page.SetSession(-2);
+    page.SetEncipherable(false);
+    page.SetPageType(static_cast<std::uint16_t>(pageType));
+    // The map page itself (PFS) or its first extent (EAM) is in use.
+    page.Data()[0] = 1;
+    WriteMapPage(page);
+}
+
+void TQORDatabaseFreeSpaceManager::SetPageUsed(std::int64_t pageNo, bool used) {
+    if (pageNo < 0 || pageNo >= total_)
+        throw EQORException(30430, "Page: %d cannot be addressed. TotalPageCount=%d", pageNo, total_);
+    auto pfs = ReadMapPage(PFSPageNo(pageNo / pagesPerPFS_), QOR_PAGE_PFS, 30424);
+    const std::int64_t bit = pageNo % pagesPerPFS_;
+    std::uint8_t& byte = pfs->Data()[bit / 8];
+    const std::uint8_t mask = static_cast<std::uint8_t>(1u << (bit % 8));
+    if (used && (byte & mask)) throw EQORException(30425, "Page: %d already used", pageNo);
+    if (!used && !(byte & mask)) throw EQORException(30427, "Page: %d already free", pageNo);
+    byte ^= mask;
+    WriteMapPage(*pfs);
+    RecomputeExtent(pageNo / extentPages_);
+}
+
+void TQORDatabaseFreeSpaceManager::RecomputeExtent(std::int64_t extent) {
+    const std::int64_t eamPageNo = EAMPageNo(extent / extentsPerEAM_);
+    if (eamPageNo >= total_)
+        throw EQORException(30431, "Page: %d cannot be addressed. TotalPageCount=%d", eamPageNo, total_);
+
+    bool sawUsed = false;
+    bool sawFree = false;
+    std::unique_ptr<TQORPage> pfs;
+    for (std::int64_t p = extent * extentPages_; p < (extent + 1) * extentPages_ && !(sawUsed && sawFree); ++p) {
+        const std::int64_t pfsPageNo = PFSPageNo(p / pagesPerPFS_);
+        // A PFS page above the last used page has not been written yet: its pages are free.
+        if (pfsPageNo > lastUsed_) {
+            sawFree = true;
+            continue;
+        }
+        if (!pfs || pfs->PageNo() != pfsPageNo) pfs = ReadMapPage(pfsPageNo, QOR_PAGE_PFS, 30430);
+        const std::int64_t bit = p % pagesPerPFS_;
+        ((pfs->Data()[bit / 8] >> (bit % 8)) & 1 ? sawUsed : sawFree) = true;
+    }
+    const int state = !sawFree ? kExtentFull : !sawUsed ? kExtentEmpty : kExtentPartlyUsed;
+
+    auto eam = ReadMapPage(eamPageNo, QOR_PAGE_EAM, 30428);
+    const std::int64_t entry = extent % extentsPerEAM_;
+    std::uint8_t& byte = eam->Data()[entry / 4];
+    const int shift = static_cast<int>(2 * (entry % 4));
+    const std::uint8_t updated = static_cast<std::uint8_t>((byte & ~(3u << shift)) | (unsigned(state) << shift));
+    if (updated == byte) return;
+    byte = updated;
+    WriteMapPage(*eam);
+}
+
+int TQORDatabaseFreeSpaceManager::ExtentState(std::int64_t extent) {
+    auto eam = ReadMapPage(EAMPageNo(extent / extentsPerEAM_), QOR_PAGE_EAM, 30428);
+    const std::int64_t entry = extent % extentsPerEAM_;
+    return (eam->Data()[entry / 4] >> (2 * (entry % 4))) & 3;
+}
+
+bool TQORDatabaseFreeSpaceManager::IsPageUsed(std::int32_t pageNo) {
+    auto pfs = ReadMapPage(PFSPageNo(pageNo / pagesPerPFS_), QOR_PAGE_PFS, 30430);
+    const std::int64_t bit = pageNo % pagesPerPFS_;
+    return (pfs->Data()[bit / 8] >> (bit % 8)) & 1;
+}
+
+std::int32_t TQORDatabaseFreeSpaceManager::SearchEAMPage(std::int64_t eamIndex) {
+    auto eam = ReadMapPage(EAMPageNo(eamIndex), QOR_PAGE_EAM, 30423);
+    const std::uint8_t* data = eam->Data();
+    std::int64_t extent = -1;
+    for (std::int64_t i = 0; i < pm_.DataSize() && extent < 0; ++i) {
+        if (data[i] == 0xFF) continue;
+        for (int j = 0; j < 4; ++j)
+            if (!((data[i] >> (2 * j)) & kEntryFullFlag)) {
+                extent = eamIndex * extentsPerEAM_ + i * 4 + j;
+                break;
+            }
+    }
+    if (extent < 0) return -1;
+
+    const std::int64_t firstPFS = extent * extentPages_ / pagesPerPFS_;
+    const std::int64_t lastPFS = std::min(((extent + 1) * extentPages_ - 1) / pagesPerPFS_, (total_ - 1) / pagesPerPFS_);
+    std::int64_t candidate = -1;
+    for (std::int64_t k = firstPFS; k <= lastPFS; ++k) {
+        auto pfs = ReadMapPage(PFSPageNo(k), QOR_PAGE_PFS, 30423);
+        const std::uint8_t* bits = pfs->Data();
+        for (std::int64_t i = 0; i < pm_.DataSize(); ++i) {
+            if (bits[i] == 0xFF) continue;
+            int b = 0;
+            while ((bits[i] >> b) & 1) ++b;
+            candidate = k * pagesPerPFS_ + i * 8 + b;
+            break;
+        }
+    }
+    if (candidate < 0 || candidate >= total_) return -1;
+    SetPageUsed(candidate, true);
+    return static_cast<std::int32_t>(candidate);
+}
+
+std::int32_t TQORDatabaseFreeSpaceManager::SearchFreePage() {
+    if (lastUsed_ == -1) return -1;
+    const std::int64_t lastEAM = (total_ - 1) / pagesPerEAM_;
+    if (const std::int32_t found = SearchEAMPage(lastEAM); found >= 0) return found;
+    for (std::int64_t k = 0; k < lastEAM; ++k)
+        if (const std::int32_t found = SearchEAMPage(k); found >= 0) return found;
+    return -1;
+}
+
+std::int32_t TQORDatabaseFreeSpaceManager::GrowFile() {
+    const bool noPagesUsed = lastUsed_ == -1;
+    const std::int64_t oldPFS = noPagesUsed ? -1 : (total_ - 1) / pagesPerPFS_;
+    const std::int64_t oldEAM = noPagesUsed ? -1 : (total_ - 1) / pagesPerEAM_;
+
+    std::int64_t candidate = lastUsed_ + 1;
+    while (IsSystemPage(candidate)) ++candidate;
+    const std::int64_t step = GrowthStep();
+    std::int64_t added = candidate >= total_ + step ? candidate - total_ + 1 : step;
+    while (IsSystemPage(total_ + added - 1)) ++added;
+    if (total_ + added > INT32_MAX) throw EQORException(30430, "Page: %d cannot be addressed. TotalPageCount=%d",
+                                                        candidate, total_);
+
+    total_ += added;
+    pm_.File().SetSize(pm_.PageOffset(0) + total_ * pm_.PageSize());
+
+    const std::int64_t newPFS = (total_ - 1) / pagesPerPFS_;
+    const std::int64_t newEAM = (total_ - 1) / pagesPerEAM_;
+    for (std::int64_t k = oldPFS + 1; k <= newPFS; ++k) WriteNewMapPage(PFSPageNo(k), QOR_PAGE_PFS);
+    for (std::int64_t k = oldEAM + 1; k <= newEAM; ++k) WriteNewMapPage(EAMPageNo(k), QOR_PAGE_EAM);
+    for (std::int64_t k = oldEAM + 1; k <= newEAM; ++k) SetPageUsed(EAMPageNo(k), true);
+    for (std::int64_t k = oldPFS + 1; k <= newPFS; ++k) RecomputeExtent(PFSPageNo(k) / extentPages_);
+
+    lastUsed_ = candidate;
+    SetPageUsed(candidate, true);
+    return static_cast<std::int32_t>(candidate);
+}
+
+void TQORDatabaseFreeSpaceManager::RecomputeLastUsedPage() {
+    for (std::int64_t k = (total_ - 1) / pagesPerPFS_; k >= 0; --k) {
+        auto pfs = ReadMapPage(PFSPageNo(k), QOR_PAGE_PFS, 30432);
+        const std::uint8_t* bits = pfs->Data();
+        for (std::int64_t i = pm_.DataSize() - 1; i >= 0; --i) {
+            if (bits[i] == 0) continue;
+            for (int b = 7; b >= 0; --b) {
+                const std::int64_t pageNo = k * pagesPerPFS_ + i * 8 + b;
+                if ((bits[i] >> b) & 1 && !IsSystemPage(pageNo)) {
+                    lastUsed_ = pageNo;
+                    return;
+                }
+            }
+        }
+    }
+    lastUsed_ = -1;
+}
+
+void TQORDatabaseFreeSpaceManager::Shrink() {
+    const std::int64_t step = GrowthStep();
+    const std::int64_t trailing = total_ - lastUsed_ - 1;
+    if (trailing < step) return;
+    total_ -= trailing / step * step;
+    pm_.File().SetSize(pm_.PageOffset(0) + total_ * pm_.PageSize());
+}
+
+std::int32_t TQORDatabaseFreeSpaceManager::AllocatePageNo() {
+    TQORDatabaseLockGuard lock(pm_, 20231);
+    pm_.ReadHeader();
+    total_ = pm_.Header().totalPageCount;
+    lastUsed_ = pm_.Header().lastUsedPageNo;
+    try {
+        std::int32_t pageNo = SearchFreePage();
+        if (pageNo < 0) pageNo = GrowFile();
+        lastUsed_ = std::max<std::int64_t>(lastUsed_, pageNo);
+        pm_.StoreTotals(static_cast<std::int32_t>(total_), static_cast<std::int32_t>(lastUsed_));
+        return pageNo;
+    } catch (...) {
+        // The file may have grown before the failure: the header must still describe it.
+        try {
+            pm_.StoreTotals(static_cast<std::int32_t>(total_), static_cast<std::int32_t>(lastUsed_));
+        } catch (...) {
+        }
+        throw;
+    }
+}
+
+void TQORDatabaseFreeSpaceManager::FreePageNo(std::int32_t pageNo) {
+    TQORDatabaseLockGuard lock(pm_, 20232);
+    pm_.ReadHeader();
+    total_ = pm_.Header().totalPageCount;
+    lastUsed_ = pm_.Header().lastUsedPageNo;
+    SetPageUsed(pageNo, false);
+    RecomputeLastUsedPage();
+    Shrink();
+    pm_.StoreTotals(static_cast<std::int32_t>(total_), static_cast<std::int32_t>(lastUsed_));
+}

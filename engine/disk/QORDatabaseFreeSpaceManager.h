@@ -1,0 +1,65 @@
+#pragma once
+// Which pages of a database file are used. Two kinds of map pages live in the file itself:
+// PFS pages (one bit per page, 1 = used) and EAM pages (two bits per extent of ExtentPageCount
+// pages: 0 empty, 1 partly used, 3 full). Map pages bypass the page cache and the session
+// transaction: every change is written at once, under the database lock, and every operation
+// starts by re-reading header part 1, so processes sharing the file see one set of maps.
+//
+// With D = page data size and E = pages per extent: a PFS page describes P = 8D pages and sits
+// at page k*P; an EAM page describes X = 4D extents (G = X*E pages) and sits at page k*G, or at
+// k*G + 1 when a PFS page is already there.
+#include <cstdint>
+#include <memory>
+
+class TQORDiskPageManager;
+class TQORPage;
+
+class TQORDatabaseFreeSpaceManager {
+public:
+    TQORDatabaseFreeSpaceManager(TQORDiskPageManager& pageManager, int extentPageCount);
+
+    // Finds or makes a free page and marks it used.
+    std::int32_t AllocatePageNo();
+    // Marks a page free, recomputes the last used page and cuts whole growth steps of free pages
+    // off the end of the file.
+    void FreePageNo(std::int32_t pageNo);
+    bool IsSystemPage(std::int64_t pageNo) const;
+    // 30434 for a map page.
+    void CheckNotSystemPage(std::int32_t pageNo) const;
+
+    // Relaxes record-page checks while a repair copies a database.
+    bool RepairMode() const { return repairMode_; }
+    void SetRepairMode(bool repairMode) { repairMode_ = repairMode; }
+
+    std::int64_t PagesPerPFS() const { return pagesPerPFS_; }
+    std::int64_t PagesPerEAM() const { return pagesPerEAM_; }
+    std::int64_t PFSPageNo(std::int64_t index) const { return index * pagesPerPFS_; }
+    std::int64_t EAMPageNo(std::int64_t index) const;
+    // The EAM entry of an extent (0, 1 or 3) as stored.
+    int ExtentState(std::int64_t extent);
+    // True when the page's PFS bit is set.
+    bool IsPageUsed(std::int32_t pageNo);
+
+private:
+    std::int64_t GrowthStep() const;
+    std::int32_t SearchFreePage();
+    std::int32_t SearchEAMPage(std::int64_t eamIndex);
+    std::int32_t GrowFile();
+    void SetPageUsed(std::int64_t pageNo, bool used);
+    void RecomputeExtent(std::int64_t extent);
+    void RecomputeLastUsedPage();
+    void Shrink();
+
+    std::unique_ptr<TQORPage> ReadMapPage(std::int64_t pageNo, int wantedType, int wrongTypeCode);
+    void WriteMapPage(TQORPage& page);
+    void WriteNewMapPage(std::int64_t pageNo, int pageType);
+
+    TQORDiskPageManager& pm_;
+    std::int64_t extentPages_;    // E
+    std::int64_t pagesPerPFS_;    // P
+    std::int64_t extentsPerEAM_;  // X
+    std::int64_t pagesPerEAM_;    // G
+    std::int64_t total_ = 0;      // working copy of TotalPageCount
+    std::int64_t lastUsed_ = -1;  // working copy of LastUsedPageNo
+    bool repairMode_ = false;
+};

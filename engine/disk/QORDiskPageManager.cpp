@@ -1,0 +1,414 @@
+#include "engine/disk/QORDiskPageManager.h"
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <vector>
+
+#include "engine/core/QORException.h"
+#include "engine/core/QORLockRetry.h"
+#include "platform/os/QORFileSystem.h"
+#include "platform/os/QORRandom.h"
+
+using namespace QORDatabaseHeader;
+
+namespace {
+std::string PrintableSignature(const std::array<char, 16>& bytes) {
+    std::string text;
+    for (const char c : bytes) {
+        if (c == '\0') break;
+        text += (c >= 0x20 && c < 0x7F) ? c : '?';
+    }
+    return text;
+}
+} // namespace
+
+TQORDatabaseLockGuard::TQORDatabaseLockGuard(TQORDiskPageManager& pm, int code) : pm_(pm) {
+    if (!pm_.LockDatabase()) throw EQORException(code, "Database is locked");
+}
+
+TQORDiskPageManager::TQORDiskPageManager() : TQORPageManager(kDefaultPageSize, kPageHeaderSize) {
+    header_ = TQORHeaderPart1::ForNewFile(kDefaultPageSize, kDefaultExtentPageCount);
+    ResetPositions();
+}
+
+TQORDiskPageManager::~TQORDiskPageManager() {
+    try {
+        ReleaseAllPages();
+    } catch (...) {
+        // Destroying a manager with uncommitted pages loses them; the file stays as committed.
+    }
+}
+
+void TQORDiskPageManager::ResetPositions() {
+    databaseBase_ = 0;
+    part2Position_ = kPart1Size;
+    SetPositionsFromPart3Position(part2Position_ + kPart2Size, kPart3Size);
+}
+
+void TQORDiskPageManager::SetPositionsFromPart3Position(std::int64_t part3Position, std::int16_t part3Size) {
+    part3Position_ = part3Position;
+    counterPosition_ = part3Position_ + part3Size;
+    page0Position_ = counterPosition_ + kCounterSize;
+}
+
+TQORDatabaseFreeSpaceManager& TQORDiskPageManager::FreeSpace() {
+    if (!freeSpace_) throw EQORException(10459, "Error - database file is not opened.");
+    return *freeSpace_;
+}
+
+void TQORDiskPageManager::CreateDatabaseFile(const std::string& fileName, const std::string& password,
+                                             int extentPageCount, int pageSize) {
+    if (file_.IsOpen()) throw EQORException(10461, "Error - database file %s is in use.", file_.FileName());
+    if (!password.empty())
+        throw EQORException(30455, "Cannot create an encrypted database: encryption is not available");
+    if (pageSize <= kPageHeaderSize || pageSize > INT16_MAX)
+        throw EQORException(20237, "Invalid database format");
+    if (extentPageCount < 1 || extentPageCount > UINT16_MAX) throw EQORException(20237, "Invalid database format");
+
+    SetPageSize(pageSize, kPageHeaderSize);
+    ResetPositions();
+    file_.CreateFile(fileName);
+    try {
+        header_ = TQORHeaderPart1::ForNewFile(pageSize, extentPageCount);
+        WriteHeader();
+        std::uint8_t part2[kPart2Size];
+        TQORHeaderPart2{}.Encode(part2);
+        file_.WriteBuffer(part2, 30438, part2Position_, kPart2Size);
+        std::uint8_t part3[kPart3Size] = {};
+        QORWriteLE<std::int16_t>(part3, kPart3Size);
+        file_.WriteBuffer(part3, 30444, part3Position_, kPart3Size);
+        if (!QORLockRetry([&] { return file_.LockByte(counterPosition_); }))
+            throw EQORException(30401, "Cannot get NextObjectID. File area is Locked.");
+        const std::int32_t zero = 0;
+        try {
+            file_.WriteBuffer(&zero, 30406, counterPosition_, kCounterSize);
+        } catch (...) {
+            file_.UnlockByte(counterPosition_);
+            throw;
+        }
+        file_.UnlockByte(counterPosition_);
+        freeSpace_ = std::make_unique<TQORDatabaseFreeSpaceManager>(*this, extentPageCount);
+        exclusive_ = true;
+    } catch (...) {
+        file_.CloseFile();
+        throw;
+    }
+}
+
+bool TQORDiskPageManager::ProbeWritable(const std::string& fileName, bool multiUser) {
+    if (QORIsReadOnlyFile(fileName)) return false;
+    TQORDatabaseFile probe;
+    try {
+        probe.OpenFile(fileName, QOR_ACCESS_READWRITE, multiUser ? QOR_SHARE_READWRITE : QOR_SHARE_NONE);
+        std::uint8_t first = 0;
+        if (!probe.TryReadBuffer(&first, 0, 1)) return false;
+        probe.WriteBuffer(&first, 30364, 0, 1);
+        return true;
+    } catch (const EQORException&) {
+        return false;
+    }
+}
+
+void TQORDiskPageManager::LocateHeader() {
+    auto isHeaderAt = [](const std::uint8_t* p) {
+        return std::memcmp(p, kSignature, kSignatureSize) == 0 && QORReadLE<std::int16_t>(p + 16) == kPart1Size;
+    };
+    std::uint8_t start[92];
+    if (file_.TryReadBuffer(start, 0, sizeof start) && isHeaderAt(start)) {
+        databaseBase_ = 0;
+        return;
+    }
+    // Chunks overlap by one byte less than a signature with its size field, so every candidate
+    // lies whole inside some chunk.
+    constexpr int kCandidate = kSignatureSize + 2;
+    const std::int64_t size = file_.GetSize();
+    std::vector<std::uint8_t> chunk(kScanChunk);
+    const std::boyer_moore_horspool_searcher searcher(kSignature, kSignature + kSignatureSize);
+    for (std::int64_t at = 0; at + kCandidate <= size; at += kScanChunk - (kCandidate - 1)) {
+        const std::int64_t count = std::min<std::int64_t>(kScanChunk, size - at);
+        file_.ReadBuffer(chunk.data(), 10464, at, count);
+        const auto end = chunk.begin() + count;
+        for (auto it = chunk.begin(); (it = std::search(it, end, searcher)) != end; ++it) {
+            if (end - it >= kCandidate && isHeaderAt(&*it)) {
+                databaseBase_ = at + (it - chunk.begin());
+                return;
+            }
+        }
+    }
+    databaseBase_ = 0;
+}
+
+void TQORDiskPageManager::OpenDatabaseFile(const std::string& fileName, const std::string& password,
+                                           TQOROpenDatabaseOptions& options) {
+    if (file_.IsOpen()) throw EQORException(10462, "Error - database file %s is in use.", file_.FileName());
+    if (!options.readOnly && QORFileExists(fileName) && !ProbeWritable(fileName, options.multiUser))
+        options.readOnly = true;
+    int access = QOR_ACCESS_READWRITE;
+    int share = QOR_SHARE_READWRITE;
+    if (options.readOnly) {
+        access = QOR_ACCESS_READ;
+        options.multiUser = false;
+    } else if (options.exclusive) {
+        share = QOR_SHARE_NONE;
+        options.multiUser = false;
+    }
+    ResetPositions();
+    file_.OpenFile(fileName, access, share);
+    try {
+        {
+            TQORDatabaseLockGuard lock(*this, 20230);
+            LocateHeader();
+            part2Position_ = databaseBase_ + kPart1Size;
+            SetPositionsFromPart3Position(part2Position_ + kPart2Size, kPart3Size);
+            std::uint8_t part1[kPart1Size] = {};
+            file_.TryReadBuffer(part1, databaseBase_, kPart1Size);
+            header_ = TQORHeaderPart1::Decode(part1);
+            options.needsRepair =
+                header_.fileState != kFileStateClean || header_.formatVersion < kMinimumCurrentFormat;
+        }
+        if (!header_.HasSignature())
+            throw EQORException(10470, "Invalid file format. Found signature: '%s', expected: '%s'",
+                                PrintableSignature(header_.signature), kSignature);
+        if (header_.pageSize <= kPageHeaderSize || header_.extentPageCount == 0 || header_.totalPageCount < 0 ||
+            header_.lastUsedPageNo < -1 || header_.lastUsedPageNo >= header_.totalPageCount)
+            throw EQORException(20237, "Invalid database format");
+        SetPageSize(header_.pageSize, kPageHeaderSize);
+
+        part2Position_ = databaseBase_ + header_.headerSize;
+        std::uint8_t part2Bytes[kPart2Size];
+        file_.ReadBuffer(part2Bytes, 30439, part2Position_, kPart2Size);
+        const TQORHeaderPart2 part2 = TQORHeaderPart2::Decode(part2Bytes);
+        // Pages of an encrypted file cannot be read without the ciphers, which this build lacks.
+        if (header_.encryptedFlag != 0)
+            throw EQORException(30455, "Cannot open encrypted database '%s': encryption is not available", fileName);
+        if (part2.size != kPart2Size) throw EQORException(20237, "Invalid database format");
+
+        std::uint8_t part3Size[2];
+        file_.ReadBuffer(part3Size, 30442, part2Position_ + part2.size, 2);
+        const std::int16_t part3 = QORReadLE<std::int16_t>(part3Size);
+        if (part3 < 2) throw EQORException(20237, "Invalid database format");
+        SetPositionsFromPart3Position(part2Position_ + part2.size, part3);
+
+        freeSpace_ = std::make_unique<TQORDatabaseFreeSpaceManager>(*this, header_.extentPageCount);
+        exclusive_ = options.exclusive && !options.readOnly;
+        SetMultiUser(options.multiUser);
+    } catch (...) {
+        freeSpace_.reset();
+        file_.CloseFile();
+        ResetPositions();
+        throw;
+    }
+}
+
+void TQORDiskPageManager::CloseDatabaseFile() {
+    ReleaseAllPages();
+    freeSpace_.reset();
+    if (file_.IsOpen()) file_.CloseFile();
+    databaseLockCount_ = 0;
+    ResetPositions();
+}
+
+void TQORDiskPageManager::ReadHeader() {
+    if (!file_.IsOpen()) throw EQORException(10459, "Error - database file is not opened.");
+    std::uint8_t bytes[kPart1Size];
+    file_.ReadBuffer(bytes, 10464, databaseBase_, kPart1Size);
+    const TQORHeaderPart1 read = TQORHeaderPart1::Decode(bytes);
+    // Another process may change the totals, never the geometry of the file.
+    if (!read.HasSignature() || read.pageSize != header_.pageSize || read.totalPageCount < 0 ||
+        read.lastUsedPageNo < -1 || read.lastUsedPageNo >= read.totalPageCount)
+        throw EQORException(20237, "Invalid database format");
+    header_ = read;
+}
+
+void TQORDiskPageManager::WriteHeader() {
+    if (!file_.IsOpen()) throw EQORException(10460, "Error - database file is not opened.");
+    std::uint8_t bytes[kPart1Size];
+    header_.Encode(bytes);
+    file_.WriteBuffer(bytes, 10462, databaseBase_, kPart1Size);
+}
+
+void TQORDiskPageManager::StoreTotals(std::int32_t totalPageCount, std::int32_t lastUsedPageNo) {
+    if (header_.totalPageCount == totalPageCount && header_.lastUsedPageNo == lastUsedPageNo) return;
+    header_.totalPageCount = totalPageCount;
+    header_.lastUsedPageNo = lastUsedPageNo;
+    WriteHeader();
+}
+
+std::int32_t TQORDiskPageManager::GetTotalPageCount() {
+    std::lock_guard cs(CriticalSection());
+    TQORDatabaseLockGuard lock(*this, 20236);
+    ReadHeader();
+    return header_.totalPageCount;
+}
+
+std::int32_t TQORDiskPageManager::GetNextObjectID() {
+    std::lock_guard cs(CriticalSection());
+    if (!file_.IsOpen()) throw EQORException(30399, "Error - database file is not opened.");
+    if (!QORLockRetry([&] { return file_.LockByte(counterPosition_); }))
+        throw EQORException(30401, "Cannot get NextObjectID. File area is Locked.");
+    std::int32_t next = 0;
+    try {
+        std::int32_t counter = 0;
+        file_.ReadBuffer(&counter, 30400, counterPosition_, kCounterSize);
+        next = counter == INT32_MAX ? 0 : counter + 1;
+        // A read-only file cannot advance the counter; a random offset keeps the numbers of
+        // several read-only users apart without changing the file.
+        if (ReadOnly()) next += static_cast<std::int32_t>(QORRandom(10000));
+        else file_.WriteBuffer(&next, 30404, counterPosition_, kCounterSize);
+    } catch (...) {
+        file_.UnlockByte(counterPosition_);
+        throw;
+    }
+    file_.UnlockByte(counterPosition_);
+    return next;
+}
+
+std::int64_t TQORDiskPageManager::PageOffset(std::int32_t pageNo) const {
+    if (pageNo < 0) throw EQORException(10471, "Invalid PageNo = %d", pageNo);
+    return page0Position_ + static_cast<std::int64_t>(pageNo) * PageSize();
+}
+
+void TQORDiskPageManager::TruncateUnusedPages() {
+    std::lock_guard cs(CriticalSection());
+    TQORDatabaseLockGuard lock(*this, 20236);
+    ReadHeader();
+    const std::int32_t unused = header_.totalPageCount - 1 - header_.lastUsedPageNo;
+    if (unused <= 0) return;
+    file_.SetSize(PageOffset(0) + static_cast<std::int64_t>(header_.lastUsedPageNo + 1) * PageSize());
+    StoreTotals(header_.lastUsedPageNo + 1, header_.lastUsedPageNo);
+}
+
+bool TQORDiskPageManager::LockDatabase() {
+    if (databaseLockCount_ > 0) {
+        ++databaseLockCount_;
+        return true;
+    }
+    const std::int64_t position = part3Position_ + kDatabaseLockOffset;
+    if (!QORLockRetry([&] { return file_.LockByte(position); })) return false;
+    databaseLockPosition_ = position;
+    databaseLockCount_ = 1;
+    return true;
+}
+
+void TQORDiskPageManager::UnlockDatabase() {
+    if (databaseLockCount_ == 0) return;
+    if (--databaseLockCount_ == 0) file_.UnlockByte(databaseLockPosition_);
+}
+
+void TQORDiskPageManager::LockTableList() {
+    if (!QORLockRetry([&] { return file_.LockByte(part3Position_ + kTableListLockOffset); }))
+        throw EQORException(20210, "Database tables are locked");
+}
+
+void TQORDiskPageManager::UnlockTableList() {
+    if (!file_.UnlockByte(part3Position_ + kTableListLockOffset))
+        throw EQORException(20211, "Cannot unlock database tables");
+}
+
+void TQORDiskPageManager::CheckPageOffset(int offset, int count, int code) const {
+    if (offset < 0 || count < 0 || offset + count > PageSize())
+        throw EQORException(code, "Error - invalid page offset = %d, page size = %d", offset, PageSize());
+}
+
+void TQORDiskPageManager::ReadPageBytes(std::int32_t pageNo, int offset, int count, void* buffer) {
+    CheckPageOffset(offset, count, 10476);
+    file_.ReadBuffer(buffer, 10474, PageOffset(pageNo) + offset, count);
+}
+
+void TQORDiskPageManager::WritePageBytes(std::int32_t pageNo, int offset, int count, const void* buffer) {
+    CheckPageOffset(offset, count, 10477);
+    file_.WriteBuffer(buffer, 10475, PageOffset(pageNo) + offset, count);
+}
+
+bool TQORDiskPageManager::LockPageByte(std::int32_t pageNo, int offset) {
+    CheckPageOffset(offset, 1, 10476);
+    return file_.LockByte(PageOffset(pageNo) + offset);
+}
+
+bool TQORDiskPageManager::UnlockPageByte(std::int32_t pageNo, int offset) {
+    CheckPageOffset(offset, 1, 10476);
+    return file_.UnlockByte(PageOffset(pageNo) + offset);
+}
+
+bool TQORDiskPageManager::IsPageByteLocked(std::int32_t pageNo, int offset) {
+    CheckPageOffset(offset, 1, 10476);
+    return file_.IsByteLocked(PageOffset(pageNo) + offset);
+}
+
+bool TQORDiskPageManager::IsPageRegionLocked(std::int32_t pageNo, int offset, int length) {
+    CheckPageOffset(offset, length, 10476);
+    return file_.IsRegionLocked(PageOffset(pageNo) + offset, length);
+}
+
+bool TQORDiskPageManager::IsCachedPageValid(int session, TQORPage& page) {
+    if (!MultiUser()) return true;
+    const auto version = tablePagesCache_.CurrentVersion(session);
+    std::int32_t seen = 0;
+    return version && page.SessionVersion(session, seen) && seen == *version;
+}
+
+void TQORDiskPageManager::MarkCachedPageValid(int session, TQORPage& page) {
+    if (const auto version = tablePagesCache_.CurrentVersion(session)) page.SetSessionVersion(session, *version);
+}
+
+void TQORDiskPageManager::RevalidateCachedPage(TQORPage& page) {
+    if (!MultiUser()) return;
+    std::int32_t stamp = QORPageHeader::kFreedStamp;
+    if (!file_.TryReadBuffer(&stamp, PageOffset(page.PageNo()) + QORPageHeader::kStamp, sizeof stamp))
+        stamp = QORPageHeader::kFreedStamp;
+    if (stamp == page.Stamp() || stamp == QORPageHeader::kFreedStamp) page.SetStamp(stamp);
+    else ReadPage(page);
+}
+
+void TQORDiskPageManager::AllocatePage(TQORPage& page) { page.SetPageNo(FreeSpace().AllocatePageNo()); }
+
+void TQORDiskPageManager::DeallocatePage(std::int32_t pageNo) {
+    const std::int32_t freed = QORPageHeader::kFreedStamp;
+    file_.WriteBuffer(&freed, 10475, PageOffset(pageNo) + QORPageHeader::kStamp, sizeof freed);
+    FreeSpace().FreePageNo(pageNo);
+}
+
+bool TQORDiskPageManager::ReadPage(TQORPage& page) {
+    if (!file_.TryReadBuffer(page.Buffer(), PageOffset(page.PageNo()), PageSize())) {
+        std::memset(page.Buffer(), 0, static_cast<std::size_t>(PageSize()));
+        page.InitHeader();
+        page.SetStamp(QORPageHeader::kFreedStamp);
+        return false;
+    }
+    // Deciphering of encrypted pages belongs here; encrypted files are refused at open.
+    page.SetJustRead(true);
+    return true;
+}
+
+void TQORDiskPageManager::WritePage(TQORPage& page) {
+    page.AdvanceStamp();
+    // Enciphering of encrypted pages belongs here; encrypted files are refused at open.
+    file_.WriteBuffer(page.Buffer(), 10469, PageOffset(page.PageNo()), PageSize());
+}
+
+void TQORDiskPageManager::RemovePage(int session, std::int32_t pageNo) {
+    std::lock_guard cs(CriticalSection());
+    FreeSpace().CheckNotSystemPage(pageNo);
+    TQORPageManager::RemovePage(session, pageNo);
+}
+
+TQORPage* TQORDiskPageManager::GetPage(int session, std::int32_t pageNo, bool validate, int pageType) {
+    std::lock_guard cs(CriticalSection());
+    FreeSpace().CheckNotSystemPage(pageNo);
+    return TQORPageManager::GetPage(session, pageNo, validate, pageType);
+}
+
+void TQORDiskPageManager::ApplyChanges(int session) {
+    std::lock_guard cs(CriticalSection());
+    if (!HasChanges(session)) return;
+    TQORDatabaseLockGuard lock(*this, 20213);
+    ReadHeader();
+    header_.fileState = kFileStateCommitting;
+    WriteHeader();
+    CommitSessionPages(session);
+    // Freeing pages may have changed the totals on disk; the header in memory follows them.
+    ++header_.commitCounter;
+    header_.fileState = kFileStateClean;
+    WriteHeader();
+}

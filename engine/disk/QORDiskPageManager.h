@@ -1,0 +1,117 @@
+#pragma once
+// The page manager of a database file: the file and its header (parts 1-3 and the object
+// counter), the free-space maps, the header byte locks, and the commit protocol that marks a
+// commit in progress in the header (FileState 1) while pages are written.
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "engine/disk/QORDatabaseFile.h"
+#include "engine/disk/QORDatabaseFreeSpaceManager.h"
+#include "engine/disk/QORDatabaseHeader.h"
+#include "engine/disk/QORDiskTablePagesCacheManager.h"
+#include "engine/disk/QORPageManager.h"
+
+struct TQOROpenDatabaseOptions {
+    bool multiUser = false; // in/out: switched off for exclusive or read-only use
+    bool exclusive = false;
+    bool readOnly = false;  // in/out: set when the file cannot be written
+    bool needsRepair = false; // out: the file was not closed cleanly or has an old format
+};
+
+class TQORDiskPageManager : public TQORPageManager {
+public:
+    TQORDiskPageManager();
+    ~TQORDiskPageManager() override;
+
+    // A password asks for an encrypted database, which this build cannot make (30455).
+    void CreateDatabaseFile(const std::string& fileName, const std::string& password = {},
+                            int extentPageCount = QORDatabaseHeader::kDefaultExtentPageCount,
+                            int pageSize = QORDatabaseHeader::kDefaultPageSize);
+    void OpenDatabaseFile(const std::string& fileName, const std::string& password, TQOROpenDatabaseOptions& options);
+    // Closes the file and drops the free-space manager; writes nothing.
+    void CloseDatabaseFile();
+    bool IsOpen() const { return file_.IsOpen(); }
+
+    void ReadHeader();
+    void WriteHeader();
+    const TQORHeaderPart1& Header() const { return header_; }
+    // Stores new totals in header part 1 and writes it when they differ from what it holds.
+    void StoreTotals(std::int32_t totalPageCount, std::int32_t lastUsedPageNo);
+    std::int32_t GetNextObjectID();
+    std::int64_t PageOffset(std::int32_t pageNo) const;
+    // Cuts free pages after the last used page off the file.
+    void TruncateUnusedPages();
+
+    std::int64_t DatabaseBase() const { return databaseBase_; }
+    std::int64_t Part3Position() const { return part3Position_; }
+    std::int64_t CounterPosition() const { return counterPosition_; }
+    bool ReadOnly() const { return file_.AccessMode() == QOR_ACCESS_READ; }
+    bool Exclusive() const { return exclusive_; }
+
+    // The database lock nests within the process: only the first acquisition takes the byte and
+    // only the matching last release frees it.
+    bool LockDatabase();
+    void UnlockDatabase();
+    void LockTableList();   // 20210 when it cannot be had
+    void UnlockTableList(); // 20211 when the release fails
+
+    // Partial page access straight to and from the file.
+    void ReadPageBytes(std::int32_t pageNo, int offset, int count, void* buffer);
+    void WritePageBytes(std::int32_t pageNo, int offset, int count, const void* buffer);
+    bool LockPageByte(std::int32_t pageNo, int offset);
+    bool UnlockPageByte(std::int32_t pageNo, int offset);
+    bool IsPageByteLocked(std::int32_t pageNo, int offset);
+    bool IsPageRegionLocked(std::int32_t pageNo, int offset, int length);
+
+    TQORDatabaseFile& File() { return file_; }
+    TQORDatabaseFreeSpaceManager& FreeSpace();
+    TQORDiskTablePagesCacheManager& TablePagesCache() { return tablePagesCache_; }
+
+    std::int32_t GetTotalPageCount() override;
+    bool IsCachedPageValid(int session, TQORPage& page) override;
+    void MarkCachedPageValid(int session, TQORPage& page) override;
+    void AllocatePage(TQORPage& page) override;
+    void DeallocatePage(std::int32_t pageNo) override;
+    bool ReadPage(TQORPage& page) override;
+    void WritePage(TQORPage& page) override;
+    void RemovePage(int session, std::int32_t pageNo) override;
+    TQORPage* GetPage(int session, std::int32_t pageNo, bool validate, int pageType) override;
+    void ApplyChanges(int session) override;
+
+protected:
+    void RevalidateCachedPage(TQORPage& page) override;
+
+private:
+    void ResetPositions();
+    void SetPositionsFromPart3Position(std::int64_t part3Position, std::int16_t part3Size);
+    void LocateHeader();
+    bool ProbeWritable(const std::string& fileName, bool multiUser);
+    void CheckPageOffset(int offset, int count, int code) const;
+
+    TQORDatabaseFile file_;
+    std::unique_ptr<TQORDatabaseFreeSpaceManager> freeSpace_;
+    TQORDiskTablePagesCacheManager tablePagesCache_;
+    TQORHeaderPart1 header_;
+    std::int64_t databaseBase_ = 0;
+    std::int64_t part2Position_ = 0;
+    std::int64_t part3Position_ = 0;
+    std::int64_t counterPosition_ = 0;
+    std::int64_t page0Position_ = 0;
+    bool exclusive_ = false;
+    int databaseLockCount_ = 0;
+    std::int64_t databaseLockPosition_ = 0; // the byte the outermost acquisition took
+};
+
+// Holds the database lock for a scope; failing to get it raises "Database is locked" with the
+// caller's code.
+class TQORDatabaseLockGuard {
+public:
+    TQORDatabaseLockGuard(TQORDiskPageManager& pm, int code);
+    ~TQORDatabaseLockGuard() { pm_.UnlockDatabase(); }
+    TQORDatabaseLockGuard(const TQORDatabaseLockGuard&) = delete;
+    TQORDatabaseLockGuard& operator=(const TQORDatabaseLockGuard&) = delete;
+
+private:
+    TQORDiskPageManager& pm_;
+};

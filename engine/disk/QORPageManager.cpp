@@ -1,0 +1,207 @@
+#include "engine/disk/QORPageManager.h"
+
+#include <algorithm>
+
+#include "engine/core/QORException.h"
+#include "engine/core/QORMemoryManager.h"
+#include "platform/os/QORRandom.h"
+
+namespace {
+// The shared cache gets one page per 64 KiB of available memory, at most 1000 pages.
+std::size_t CapacityFromMemory() {
+    const std::uint64_t pages = TQORMemoryManager::Instance().AvailableMemory() / 65536;
+    return static_cast<std::size_t>(std::min<std::uint64_t>(pages, 1000));
+}
+} // namespace
+
+TQORPageManager::TQORPageManager(int pageSize, int headerSize)
+    : pageSize_(pageSize), headerSize_(headerSize), cacheCapacity_(CapacityFromMemory()) {}
+
+TQORPageManager::~TQORPageManager() = default;
+
+void TQORPageManager::SetPageSize(int pageSize, int headerSize) {
+    pageSize_ = pageSize;
+    headerSize_ = headerSize;
+}
+
+void TQORPageManager::ReleaseAllPages() {
+    std::lock_guard lock(mutex_);
+    for (const auto& [number, pages] : sessions_)
+        if (!pages.dirty.Empty()) throw EQORException(20097, "Cannot free not commited pages");
+    sessions_.clear();
+    while (!sharedCache_.Empty()) sharedCache_.Remove(sharedCache_.At(0)->PageNo());
+}
+
+TQORPageManager::SessionPages& TQORPageManager::Session(int session) { return sessions_[session]; }
+
+TQORPageManager::SessionPages* TQORPageManager::FindSession(int session) {
+    const auto it = sessions_.find(session);
+    return it == sessions_.end() ? nullptr : &it->second;
+}
+
+const TQORPageManager::SessionPages* TQORPageManager::FindSession(int session) const {
+    const auto it = sessions_.find(session);
+    return it == sessions_.end() ? nullptr : &it->second;
+}
+
+bool TQORPageManager::IsCachedPageValid(int, TQORPage&) { return false; }
+
+void TQORPageManager::MarkCachedPageValid(int, TQORPage&) {}
+
+bool TQORPageManager::HasChanges(int session) const {
+    const SessionPages* pages = FindSession(session);
+    return pages && (!pages->dirty.Empty() || !pages->allocated.empty() || !pages->freeAtCommit.empty());
+}
+
+TQORPage* TQORPageManager::AddPage(int session, int pageType) {
+    std::lock_guard lock(mutex_);
+    if (session == QOR_INVALID_SESSION) throw EQORException(20186, "Invalid Session ID");
+    SessionPages& pages = Session(session);
+    auto page = std::make_unique<TQORPage>(this, -1, pageSize_, headerSize_);
+    AllocatePage(*page);
+    if (page->PageNo() == -1) throw EQORException(20064, "Invalid page number");
+    const std::int32_t pageNo = page->PageNo();
+    try {
+        page->Pin();
+        page->SetDirty(true);
+        if (page->HasHeader()) {
+            page->SetPageType(static_cast<std::uint16_t>(pageType));
+            page->SetStamp(static_cast<std::int32_t>(QORRandom(QORPageHeader::kMaxInitialStamp + 1u)));
+        }
+        page->SetSession(session);
+        // A stale clean copy of a number that was freed and handed out again must not be served.
+        if (TQORPage* old = sharedCache_.Find(pageNo)) {
+            if (old->PinCount() > 0) throw EQORException(20090, "Page is used by other session");
+            sharedCache_.Remove(pageNo);
+        }
+        pages.allocated.push_back(pageNo);
+        return pages.dirty.Add(std::move(page));
+    } catch (...) {
+        DeallocatePage(pageNo);
+        throw;
+    }
+}
+
+TQORPage* TQORPageManager::GetPage(int session, std::int32_t pageNo, bool validate, int pageType) {
+    std::lock_guard lock(mutex_);
+    if (session == QOR_INVALID_SESSION) throw EQORException(20186, "Invalid Session ID");
+    TQORPage* page = nullptr;
+    if (SessionPages* pages = FindSession(session)) page = pages->dirty.Find(pageNo);
+    if (!page) {
+        page = sharedCache_.Find(pageNo);
+        if (!page) {
+            auto fresh = std::make_unique<TQORPage>(this, pageNo, pageSize_, headerSize_);
+            ReadPage(*fresh);
+            if (pageType != QOR_PAGE_ANY && headerSize_ > 0 && fresh->PageType() != pageType)
+                throw EQORException(20153,
+                                    "Invalid page type. Possibly data is corrupted. Expected type %d, but found %d",
+                                    pageType, fresh->PageType());
+            page = sharedCache_.Add(std::move(fresh));
+            MarkCachedPageValid(session, *page);
+        } else {
+            if (page->PinCount() > 0 && page->Session() != session)
+                throw EQORException(20090, "Page is used by other session");
+            if (validate && !IsCachedPageValid(session, *page)) {
+                RevalidateCachedPage(*page);
+                MarkCachedPageValid(session, *page);
+            }
+        }
+    }
+    page->SetSession(session);
+    page->Pin();
+    return page;
+}
+
+void TQORPageManager::PutPage(TQORPage* page) {
+    std::lock_guard lock(mutex_);
+    page->Unpin();
+    const bool inSharedCache = sharedCache_.Find(page->PageNo()) == page;
+    if (!inSharedCache || page->PinCount() > 0) return;
+    if (page->Dirty()) {
+        Session(page->Session()).dirty.Add(sharedCache_.Remove(page->PageNo()));
+        return;
+    }
+    if (page->Stale()) {
+        sharedCache_.Remove(page->PageNo());
+        return;
+    }
+    sharedCache_.Touch(page->PageNo());
+    if (sharedCache_.Count() > cacheCapacity_) EvictUnpinned();
+}
+
+void TQORPageManager::EvictUnpinned() {
+    TQORPage* page = sharedCache_.LeastRecentlyUsed();
+    while (page && sharedCache_.Count() > cacheCapacity_) {
+        TQORPage* next = TQORSortedPageList::NextByUse(page);
+        if (page->PinCount() == 0) sharedCache_.Remove(page->PageNo());
+        page = next;
+    }
+}
+
+void TQORPageManager::RemovePage(int session, std::int32_t pageNo) {
+    std::lock_guard lock(mutex_);
+    if (session == QOR_INVALID_SESSION) throw EQORException(20186, "Invalid Session ID");
+    Session(session).freeAtCommit.push_back(pageNo);
+}
+
+void TQORPageManager::ApplyChanges(int session) {
+    std::lock_guard lock(mutex_);
+    CommitSessionPages(session);
+}
+
+void TQORPageManager::KeepCommittedPage(std::unique_ptr<TQORPage> page) {
+    if (TQORPage* old = sharedCache_.Find(page->PageNo())) {
+        // Another session of this process holds an older copy. An unpinned copy is replaced; a
+        // pinned one stays with its holder and leaves the cache at its last PutPage.
+        if (old->PinCount() > 0) {
+            old->SetStale(true);
+            return;
+        }
+        sharedCache_.Remove(page->PageNo());
+    }
+    if (sharedCache_.Count() < cacheCapacity_) sharedCache_.Add(std::move(page));
+}
+
+void TQORPageManager::CommitSessionPages(int session) {
+    SessionPages* pages = FindSession(session);
+    if (!pages) return;
+    for (std::size_t i = 0; i < sharedCache_.Count(); ++i) {
+        const TQORPage* page = sharedCache_.At(i);
+        if (page->Session() == session && page->PinCount() > 0)
+            throw EQORException(20152, "Some session pages are not released");
+    }
+    for (const std::int32_t pageNo : pages->freeAtCommit) {
+        DeallocatePage(pageNo);
+        if (pages->dirty.Find(pageNo)) pages->dirty.Remove(pageNo);
+        if (TQORPage* cached = sharedCache_.Find(pageNo); cached && cached->PinCount() == 0)
+            sharedCache_.Remove(pageNo);
+    }
+    pages->freeAtCommit.clear();
+    pages->allocated.clear();
+    for (std::size_t i = 0; i < pages->dirty.Count(); ++i) {
+        TQORPage* page = pages->dirty.At(i);
+        if (!page->Dirty()) throw EQORException(20085, "Invalid dirty page");
+        if (page->PinCount() > 0) throw EQORException(20086, "Cannot write used page");
+    }
+    while (!pages->dirty.Empty()) {
+        TQORPage* page = pages->dirty.At(0);
+        WritePage(*page);
+        page->SetDirty(false);
+        KeepCommittedPage(pages->dirty.Remove(page->PageNo()));
+    }
+    sessions_.erase(session);
+}
+
+void TQORPageManager::CancelChanges(int session) {
+    std::lock_guard lock(mutex_);
+    SessionPages* pages = FindSession(session);
+    if (!pages) return;
+    for (std::size_t i = 0; i < pages->dirty.Count(); ++i) {
+        const TQORPage* page = pages->dirty.At(i);
+        if (!page->Dirty()) throw EQORException(20087, "Invalid index page");
+        if (page->PinCount() > 0) throw EQORException(20088, "Cannot remove used page");
+    }
+    const std::vector<std::int32_t> allocated = std::move(pages->allocated);
+    sessions_.erase(session);
+    for (auto it = allocated.rbegin(); it != allocated.rend(); ++it) DeallocatePage(*it);
+}

@@ -1,0 +1,126 @@
+#pragma once
+// The page manager shared by disk, memory and temporary storage. It hands out pinned pages: a
+// cache of clean pages shared by every session of the process, and one private list of dirty
+// pages per session. Nothing a session changes reaches the store before ApplyChanges; a
+// rollback (CancelChanges) throws the session's pages away and gives its new pages back.
+//
+// Invariants: a page object lives in exactly one list (the shared cache or one session's dirty
+// list); every GetPage/AddPage is matched by one PutPage; a pinned page is never evicted or
+// dropped; the shared cache holds at most CacheCapacity() unpinned pages after a PutPage.
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "engine/disk/QORPage.h"
+#include "engine/disk/QORSortedPageList.h"
+
+constexpr int QOR_SYSTEM_SESSION = -2;
+constexpr int QOR_INVALID_SESSION = -1;
+
+class TQORPageManager {
+public:
+    // headerSize is 40 for stores whose pages carry the page header, 0 for those that do not.
+    TQORPageManager(int pageSize, int headerSize);
+    virtual ~TQORPageManager();
+    TQORPageManager(const TQORPageManager&) = delete;
+    TQORPageManager& operator=(const TQORPageManager&) = delete;
+
+    // Slots 0-2, 5-11 of the storage interface.
+    virtual std::int32_t GetTotalPageCount() = 0;
+    virtual bool IsCachedPageValid(int session, TQORPage& page);
+    virtual void MarkCachedPageValid(int session, TQORPage& page);
+    virtual void AllocatePage(TQORPage& page) = 0;
+    virtual void DeallocatePage(std::int32_t pageNo) = 0;
+    // False when the page could not be read; the page then carries the freed stamp.
+    virtual bool ReadPage(TQORPage& page) = 0;
+    virtual void WritePage(TQORPage& page) = 0;
+    virtual void RemovePage(int session, std::int32_t pageNo);
+    virtual TQORPage* GetPage(int session, std::int32_t pageNo, bool validate, int pageType);
+    virtual void ApplyChanges(int session);
+
+    // A new pinned, dirty page of the given type, allocated for the session.
+    TQORPage* AddPage(int session, int pageType);
+    // Releases one pin of a page got from GetPage or AddPage.
+    void PutPage(TQORPage* page);
+    // Rolls the session back.
+    void CancelChanges(int session);
+    // True when the session has pages to write, to free or allocated since its last commit.
+    bool HasChanges(int session) const;
+
+    int PageSize() const { return pageSize_; }
+    int HeaderSize() const { return headerSize_; }
+    int DataSize() const { return pageSize_ - headerSize_; }
+    std::size_t CacheCapacity() const { return cacheCapacity_; }
+    std::size_t CachedPageCount() const { return sharedCache_.Count(); }
+    bool MultiUser() const { return multiUser_; }
+    void SetMultiUser(bool multiUser) { multiUser_ = multiUser; }
+    // Serialises the sessions of this process; re-entrant.
+    std::recursive_mutex& CriticalSection() { return mutex_; }
+
+protected:
+    // The part of a commit common to every store: frees what the session removed and writes its
+    // dirty pages in page-number order.
+    void CommitSessionPages(int session);
+    // Called for a cached clean page that IsCachedPageValid did not vouch for; stores shared
+    // between processes compare it with the stored copy.
+    virtual void RevalidateCachedPage(TQORPage& page) {}
+    // Drops every page the manager holds; the derived destructor calls it while its store is
+    // still usable. Fails with 20097 when a session still has dirty pages.
+    void ReleaseAllPages();
+    void SetPageSize(int pageSize, int headerSize);
+
+private:
+    struct SessionPages {
+        TQORSortedPageList dirty;
+        std::vector<std::int32_t> allocated;
+        std::vector<std::int32_t> freeAtCommit;
+    };
+
+    SessionPages& Session(int session);
+    SessionPages* FindSession(int session);
+    const SessionPages* FindSession(int session) const;
+    void EvictUnpinned();
+    // Puts a committed page into the shared cache, or drops it when the cache is full.
+    void KeepCommittedPage(std::unique_ptr<TQORPage> page);
+
+    std::recursive_mutex mutex_;
+    int pageSize_;
+    int headerSize_;
+    std::size_t cacheCapacity_;
+    bool multiUser_ = false;
+    TQORSortedPageList sharedCache_;
+    std::map<int, SessionPages> sessions_;
+};
+
+// A pinned page, released when the holder goes out of scope.
+class TQORPinnedPage {
+public:
+    TQORPinnedPage() = default;
+    TQORPinnedPage(TQORPageManager& manager, TQORPage* page) : manager_(&manager), page_(page) {}
+    TQORPinnedPage(TQORPinnedPage&& other) noexcept : manager_(other.manager_), page_(other.page_) {
+        other.page_ = nullptr;
+    }
+    TQORPinnedPage& operator=(TQORPinnedPage&& other) noexcept {
+        if (this != &other) {
+            Release();
+            manager_ = other.manager_;
+            page_ = other.page_;
+            other.page_ = nullptr;
+        }
+        return *this;
+    }
+    ~TQORPinnedPage() { Release(); }
+    TQORPage* operator->() const { return page_; }
+    TQORPage& operator*() const { return *page_; }
+    TQORPage* Get() const { return page_; }
+    void Release() {
+        if (page_) manager_->PutPage(page_);
+        page_ = nullptr;
+    }
+
+private:
+    TQORPageManager* manager_ = nullptr;
+    TQORPage* page_ = nullptr;
+};
