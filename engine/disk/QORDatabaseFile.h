@@ -6,7 +6,10 @@
 #include <memory>
 #include <string>
 
+#include "platform/os/QORCriticalSection.h"
+
 class TQOROSFile;
+struct TQORLockResult;
 
 enum : int { QOR_ACCESS_READ = 0, QOR_ACCESS_READWRITE = 1 };
 enum : int { QOR_SHARE_NONE = 0, QOR_SHARE_READWRITE = 1, QOR_SHARE_READ = 2 };
@@ -45,15 +48,31 @@ public:
     // reports success (LockingUnsupported()).
     bool LockByte(std::int64_t position);
     bool UnlockByte(std::int64_t position);
-    // True when another holder has the byte (or any byte of the region); never disturbs a holder.
+    // True when the byte (or any byte of the region) is held by any holder, this object included,
+    // as a lock attempt would fail; never disturbs a holder.
     bool IsByteLocked(std::int64_t position);
     bool IsRegionLocked(std::int64_t position, std::int64_t length);
     bool LockingUnsupported() const { return lockingUnsupported_; }
 
 private:
+    // Raises 30376 naming the operation when the file is closed.
+    void RequireOpen(const char* operation) const;
+    // Whether the handle is good, reopening the file with its saved name and modes when asking
+    // for its size fails. A reopened file holds no locks and forgets that locking was unsupported.
+    bool Reconnect();
+    // Runs an operation returning 0 or an error code, and once more after a good reconnect check.
+    template <typename Operation> int WithRetry(Operation operation);
+    int ReadWithRetries(void* buffer, std::int64_t position, std::int64_t count);
+    bool LockSucceeded(const TQORLockResult& result);
+    bool TestRegion(std::int64_t position, std::int64_t length);
+    [[noreturn]] void RaiseTransfer(int errorCode, const char* format, std::int64_t position,
+                                    std::int64_t count, int error);
+
     std::string fileName_;
     int accessMode_ = QOR_ACCESS_READ;
     int shareMode_ = QOR_SHARE_NONE;
     bool lockingUnsupported_ = false;
-    std::unique_ptr<TQOROSFile> file_;
+    std::unique_ptr<TQOROSFile> file_; // null while closed; its handle may be closed after a failed reconnect
+    std::int64_t position_ = 0;        // the file pointer: where the last transfer ended, or as set
+    TQORCriticalSection section_;      // every operation runs inside it, so sessions may share the object
 };
