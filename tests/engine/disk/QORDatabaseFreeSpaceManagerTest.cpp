@@ -23,16 +23,25 @@ protected:
 };
 
 TEST_F(FreeSpaceTest, MapPositionsFollowThePageGeometry) {
+    // 4096-byte pages and 8-page extents: G = 4P, so every EAM page follows a PFS page.
     EXPECT_EQ(fs().PagesPerPFS(), 32448);
     EXPECT_EQ(fs().PagesPerEAM(), 129792);
     EXPECT_EQ(fs().EAMPageNo(0), 1);
-    EXPECT_EQ(fs().EAMPageNo(1), 129792);
-    EXPECT_EQ(fs().EAMPageNo(4), 4 * 129792 + 1); // a PFS page already sits at 4G = 16P
-    const std::pair<std::int64_t, bool> cases[] = {{0, true},          {1, true},         {2, false},
-                                                    {32448, true},     {32449, false},    {129792, true},
-                                                    {129793, false},   {519168, true},    {519169, true},
-                                                    {519170, false}};
+    EXPECT_EQ(fs().EAMPageNo(1), 129793);
+    const std::pair<std::int64_t, bool> cases[] = {{0, true},      {1, true},      {2, false},
+                                                    {32448, true},  {32449, false}, {129792, true},
+                                                    {129793, true}, {129794, false}};
     for (const auto& [page, isMap] : cases) EXPECT_EQ(fs().IsSystemPage(page), isMap) << page;
+
+    // 48-byte pages and 3-page extents: P = 64, G = 96, EAM page 1 stands alone and EAM page 2 follows PFS page 3.
+    TQORDiskPageManager small;
+    small.CreateDatabaseFile(PathOf("geometry.QOR"), "", 3, 48);
+    auto& geometry = small.FreeSpace();
+    EXPECT_EQ(geometry.EAMPageNo(1), 96);
+    EXPECT_EQ(geometry.EAMPageNo(2), 193); // 192 is also PFS page 3
+    const std::pair<std::int64_t, bool> smallCases[] = {{64, true},  {65, false}, {96, true}, {97, false},
+                                                         {192, true}, {193, true}, {194, false}};
+    for (const auto& [page, isMap] : smallCases) EXPECT_EQ(geometry.IsSystemPage(page), isMap) << page;
 }
 
 TEST_F(FreeSpaceTest, FirstAllocationGrowsToSixPagesAndFreeingPageTwoKeepsThem) {
