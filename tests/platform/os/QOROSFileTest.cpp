@@ -276,6 +276,48 @@ TEST_F(OSFileTest, RacingReadOnlyLockersNeverBothWin) {
     ::munmap(memory, sizeof(Shared));
 }
 
+TEST_F(OSFileTest, RacingExclusiveOpensNeverBothSucceed) {
+    // Two processes open the file exclusively at the same moment, round after round, and keep it
+    // open until both have tried.
+    constexpr int kRounds = 60;
+    struct Shared {
+        std::atomic<int> ready, arrived;
+        int result[2][kRounds];
+    };
+    void* memory = ::mmap(nullptr, sizeof(Shared), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(memory, MAP_FAILED);
+    auto* shared = new (memory) Shared{};
+    auto barrier = [&](int generation) {
+        ++shared->arrived;
+        while (shared->arrived < 2 * generation) {
+        }
+    };
+    pid_t children[2];
+    for (int c = 0; c < 2; ++c) {
+        children[c] = ::fork();
+        ASSERT_GE(children[c], 0);
+        if (children[c] == 0) {
+            for (int round = 0; round < kRounds; ++round) {
+                barrier(2 * round + 1);
+                TQOROSFile file;
+                shared->result[c][round] =
+                    file.Open(path, A::ReadWrite, S::None, TQORFileCreation::OpenExisting);
+                barrier(2 * round + 2);
+            }
+            ::_exit(0);
+        }
+    }
+    for (pid_t child : children)
+        ::waitpid(child, nullptr, 0);
+    int opened = 0;
+    for (int round = 0; round < kRounds; ++round) {
+        EXPECT_FALSE(shared->result[0][round] == 0 && shared->result[1][round] == 0) << "round " << round;
+        opened += shared->result[0][round] == 0 || shared->result[1][round] == 0;
+    }
+    EXPECT_GT(opened, kRounds * 9 / 10);
+    ::munmap(memory, sizeof(Shared));
+}
+
 TEST_F(OSFileTest, TestingARegionNeverDisturbsTheHolder) {
     auto holder = Open(A::Read);
     auto tester = Open();
