@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <memory>
+#include <sys/mman.h>
 #include <sys/stat.h>
 
 #include "tests/support/QORTestProcess.h"
@@ -223,6 +225,97 @@ TEST_F(OSFileTest, ALockBelongsToOneObject) {
         EXPECT_EQ(other->LockByte(kByte).status, L::Done);
         EXPECT_EQ(holder->LockByte(kByte).status, L::Conflict);
     }
+}
+
+TEST_F(OSFileTest, RacingReadOnlyLockersNeverBothWin) {
+    // Two processes race through the same bytes with read-only objects, keeping what they get.
+    // Read-only locking looks for other holders after taking its own read lock; if it ever
+    // looked first, both could win a byte.
+    constexpr int kBytes = 10000;
+    struct Shared {
+        std::atomic<int> ready, go, done;
+        TQORLockStatus status[2][kBytes];
+    };
+    void* memory = ::mmap(nullptr, sizeof(Shared), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(memory, MAP_FAILED);
+    auto* shared = new (memory) Shared{};
+    pid_t children[2];
+    for (int c = 0; c < 2; ++c) {
+        children[c] = ::fork();
+        ASSERT_GE(children[c], 0);
+        if (children[c] == 0) {
+            TQOROSFile file;
+            file.Open(path, A::Read, S::ReadWrite, TQORFileCreation::OpenExisting);
+            ++shared->ready;
+            while (!shared->go) {
+            }
+            for (int i = 0; i < kBytes; ++i)
+                shared->status[c][i] = file.LockByte(1000 + i).status;
+            ++shared->done;
+            for (;;)
+                ::pause();
+        }
+    }
+    while (shared->ready < 2)
+        ::usleep(100);
+    shared->go = 1;
+    while (shared->done < 2)
+        ::usleep(100);
+    int won = 0;
+    for (int i = 0; i < kBytes; ++i) {
+        const bool first = shared->status[0][i] == L::Done, second = shared->status[1][i] == L::Done;
+        EXPECT_FALSE(first && second) << "byte " << 1000 + i;
+        won += first || second;
+    }
+    // Collisions may cost a byte to both, but most bytes find a winner.
+    EXPECT_GT(won, kBytes / 2);
+    for (pid_t child : children) {
+        ::kill(child, SIGKILL);
+        ::waitpid(child, nullptr, 0);
+    }
+    ::munmap(memory, sizeof(Shared));
+}
+
+TEST_F(OSFileTest, RacingExclusiveOpensNeverBothSucceed) {
+    // Two processes open the file exclusively at the same moment, round after round, and keep it
+    // open until both have tried.
+    constexpr int kRounds = 60;
+    struct Shared {
+        std::atomic<int> ready, arrived;
+        int result[2][kRounds];
+    };
+    void* memory = ::mmap(nullptr, sizeof(Shared), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(memory, MAP_FAILED);
+    auto* shared = new (memory) Shared{};
+    auto barrier = [&](int generation) {
+        ++shared->arrived;
+        while (shared->arrived < 2 * generation) {
+        }
+    };
+    pid_t children[2];
+    for (int c = 0; c < 2; ++c) {
+        children[c] = ::fork();
+        ASSERT_GE(children[c], 0);
+        if (children[c] == 0) {
+            for (int round = 0; round < kRounds; ++round) {
+                barrier(2 * round + 1);
+                TQOROSFile file;
+                shared->result[c][round] =
+                    file.Open(path, A::ReadWrite, S::None, TQORFileCreation::OpenExisting);
+                barrier(2 * round + 2);
+            }
+            ::_exit(0);
+        }
+    }
+    for (pid_t child : children)
+        ::waitpid(child, nullptr, 0);
+    int opened = 0;
+    for (int round = 0; round < kRounds; ++round) {
+        EXPECT_FALSE(shared->result[0][round] == 0 && shared->result[1][round] == 0) << "round " << round;
+        opened += shared->result[0][round] == 0 || shared->result[1][round] == 0;
+    }
+    EXPECT_GT(opened, kRounds * 9 / 10);
+    ::munmap(memory, sizeof(Shared));
 }
 
 TEST_F(OSFileTest, TestingARegionNeverDisturbsTheHolder) {
