@@ -4,12 +4,12 @@
 #include "engine/core/QORException.h"
 
 // Runs body and expects an EQORException with the given code.
-#define EXPECT_QOR_ERROR(code, body)                                                                        \
+#define EXPECT_QOR_ERROR(code, body)                                                                         \
     do {                                                                                                     \
         try {                                                                                                \
             body;                                                                                            \
             ADD_FAILURE() << "expected engine error " << (code);                                             \
-        } catch (const EQORException& e) {                                                                  \
+        } catch (const EQORException& e) {                                                                   \
             EXPECT_EQ(e.Code(), (code)) << e.what();                                                         \
         }                                                                                                    \
     } while (0)

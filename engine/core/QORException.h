@@ -13,9 +13,10 @@
 class EQORException : public std::exception {
 public:
     template <typename... Args>
-        requires(std::is_constructible_v<TQORFormatArg, Args> && ...)
-    EQORException(int code, std::string_view format, Args&&... args)
-        : EQORException(code, format, std::vector<TQORFormatArg>{TQORFormatArg(std::forward<Args>(args))...}) {}
+    requires(std::is_constructible_v<TQORFormatArg, Args>&&...)
+        EQORException(int code, std::string_view format, Args&&... args)
+        : EQORException(code, format,
+                        std::vector<TQORFormatArg>{TQORFormatArg(std::forward<Args>(args))...}) {}
 
     EQORException(int code, std::string_view format, const std::vector<TQORFormatArg>& args);
 

@@ -15,9 +15,12 @@ bool AppendDirective(std::string& out, const std::string& spec, char conv, const
     case 'x':
     case 'X': {
         long long iv;
-        if (const auto* s = std::get_if<std::int64_t>(&v)) iv = *s;
-        else if (const auto* u = std::get_if<std::uint64_t>(&v)) iv = static_cast<long long>(*u);
-        else return false;
+        if (const auto* s = std::get_if<std::int64_t>(&v))
+            iv = *s;
+        else if (const auto* u = std::get_if<std::uint64_t>(&v))
+            iv = static_cast<long long>(*u);
+        else
+            return false;
         const std::string f = "%" + spec + "ll" + (conv == 'u' ? 'd' : conv);
         n = std::snprintf(buf, sizeof buf, f.c_str(), iv);
         break;
@@ -26,10 +29,14 @@ bool AppendDirective(std::string& out, const std::string& spec, char conv, const
     case 'e':
     case 'g': {
         double dv;
-        if (const auto* d = std::get_if<double>(&v)) dv = *d;
-        else if (const auto* s = std::get_if<std::int64_t>(&v)) dv = static_cast<double>(*s);
-        else if (const auto* u = std::get_if<std::uint64_t>(&v)) dv = static_cast<double>(*u);
-        else return false;
+        if (const auto* d = std::get_if<double>(&v))
+            dv = *d;
+        else if (const auto* s = std::get_if<std::int64_t>(&v))
+            dv = static_cast<double>(*s);
+        else if (const auto* u = std::get_if<std::uint64_t>(&v))
+            dv = static_cast<double>(*u);
+        else
+            return false;
         const std::string f = "%" + spec + conv;
         n = std::snprintf(buf, sizeof buf, f.c_str(), dv);
         break;
@@ -77,12 +84,15 @@ std::optional<std::string> QORTryFormat(std::string_view format, const std::vect
         }
         // flags, width and precision: [-0+ ]*[0-9]*(.[0-9]+)?
         size_t j = i + 1;
-        while (j < format.size() && (format[j] == '-' || format[j] == '0' || format[j] == '+' || format[j] == ' '))
+        while (j < format.size() &&
+               (format[j] == '-' || format[j] == '0' || format[j] == '+' || format[j] == ' '))
             ++j;
-        while (j < format.size() && format[j] >= '0' && format[j] <= '9') ++j;
+        while (j < format.size() && format[j] >= '0' && format[j] <= '9')
+            ++j;
         if (j < format.size() && format[j] == '.') {
             ++j;
-            while (j < format.size() && format[j] >= '0' && format[j] <= '9') ++j;
+            while (j < format.size() && format[j] >= '0' && format[j] <= '9')
+                ++j;
         }
         if (j >= format.size() || j - i > 12) return std::nullopt;
         const std::string spec(format.substr(i + 1, j - i - 1));

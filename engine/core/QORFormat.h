@@ -16,11 +16,11 @@ public:
     using Value = std::variant<std::int64_t, std::uint64_t, double, std::string>;
 
     template <typename T>
-        requires std::is_integral_v<T> && std::is_signed_v<T>
-    TQORFormatArg(T v) : value_(static_cast<std::int64_t>(v)) {}
+    requires std::is_integral_v<T> && std::is_signed_v<T> TQORFormatArg(T v)
+        : value_(static_cast<std::int64_t>(v)) {}
     template <typename T>
-        requires std::is_integral_v<T> && std::is_unsigned_v<T>
-    TQORFormatArg(T v) : value_(static_cast<std::uint64_t>(v)) {}
+    requires std::is_integral_v<T> && std::is_unsigned_v<T> TQORFormatArg(T v)
+        : value_(static_cast<std::uint64_t>(v)) {}
     TQORFormatArg(double v) : value_(v) {}
     TQORFormatArg(std::string v) : value_(std::move(v)) {}
     TQORFormatArg(std::string_view v) : value_(std::string(v)) {}

@@ -7,7 +7,7 @@
 #include <type_traits>
 
 template <typename T>
-    requires std::is_arithmetic_v<T>
+requires std::is_arithmetic_v<T>
 inline T QORReadLE(const void* p) {
     static_assert(std::endian::native == std::endian::little, "big-endian hosts need byte swapping here");
     T v;
@@ -16,7 +16,7 @@ inline T QORReadLE(const void* p) {
 }
 
 template <typename T>
-    requires std::is_arithmetic_v<T>
+requires std::is_arithmetic_v<T>
 inline void QORWriteLE(void* p, T v) {
     static_assert(std::endian::native == std::endian::little, "big-endian hosts need byte swapping here");
     std::memcpy(p, &v, sizeof v);

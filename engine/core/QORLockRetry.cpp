@@ -18,7 +18,9 @@ bool QORLockRetry(const std::function<bool()>& tryOnce) {
     return false;
 }
 
-TQORLockRetryPolicy QORGetLockRetryPolicy() { return {g_attempts.load(), g_sleep.load()}; }
+TQORLockRetryPolicy QORGetLockRetryPolicy() {
+    return {g_attempts.load(), g_sleep.load()};
+}
 
 void QORSetLockRetryPolicy(TQORLockRetryPolicy policy) {
     g_attempts.store(policy.attempts == 0 ? 1 : policy.attempts);

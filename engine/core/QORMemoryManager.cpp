@@ -19,14 +19,14 @@ struct TQORMemoryManager::Header {
     std::uint32_t guard;
 };
 
-
 TQORMemoryManager& TQORMemoryManager::Instance() {
     static TQORMemoryManager manager;
     return manager;
 }
 
 TQORMemoryManager::Header* TQORMemoryManager::CheckedHeader(const void* block, int invalidCode) {
-    auto* header = reinterpret_cast<Header*>(static_cast<std::uint8_t*>(const_cast<void*>(block)) - sizeof(Header));
+    auto* header =
+        reinterpret_cast<Header*>(static_cast<std::uint8_t*>(const_cast<void*>(block)) - sizeof(Header));
     if (header->guard != kFrontGuard || header->size == 0 || header->size > kMaxBlock)
         throw EQORException(invalidCode, "Invalid pointer");
     std::uint32_t back;
@@ -90,7 +90,9 @@ void TQORMemoryManager::Free(void* block) {
     std::free(header);
 }
 
-std::size_t TQORMemoryManager::BlockSize(const void* block) const { return CheckedHeader(block, 30005)->size; }
+std::size_t TQORMemoryManager::BlockSize(const void* block) const {
+    return CheckedHeader(block, 30005)->size;
+}
 
 std::uint64_t TQORMemoryManager::AvailableMemory() const {
     const std::uint64_t free = QORFreePhysicalMemory();

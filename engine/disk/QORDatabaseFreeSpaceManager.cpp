@@ -14,7 +14,8 @@ constexpr int kExtentPartlyUsed = 1;
 constexpr int kExtentFull = 3;
 } // namespace
 
-TQORDatabaseFreeSpaceManager::TQORDatabaseFreeSpaceManager(TQORDiskPageManager& pageManager, int extentPageCount)
+TQORDatabaseFreeSpaceManager::TQORDatabaseFreeSpaceManager(TQORDiskPageManager& pageManager,
+                                                           int extentPageCount)
     : pm_(pageManager), extentPages_(extentPageCount) {
     const std::int64_t dataSize = pm_.DataSize();
     pagesPerPFS_ = 8 * dataSize;
@@ -43,8 +44,8 @@ std::int64_t TQORDatabaseFreeSpaceManager::GrowthStep() const {
 
 std::unique_ptr<TQORPage> TQORDatabaseFreeSpaceManager::ReadMapPage(std::int64_t pageNo, int wantedType,
                                                                     int wrongTypeCode) {
-    auto page = std::make_unique<TQORPage>(&pm_, static_cast<std::int32_t>(pageNo), pm_.PageSize(),
-                                           pm_.HeaderSize());
+    auto page =
+        std::make_unique<TQORPage>(&pm_, static_cast<std::int32_t>(pageNo), pm_.PageSize(), pm_.HeaderSize());
     page->SetSession(-2);
     page->SetEncipherable(false);
     pm_.ReadPage(*page);
@@ -52,7 +53,9 @@ std::unique_ptr<TQORPage> TQORDatabaseFreeSpaceManager::ReadMapPage(std::int64_t
     return page;
 }
 
-void TQORDatabaseFreeSpaceManager::WriteMapPage(TQORPage& page) { pm_.WritePage(page); }
+void TQORDatabaseFreeSpaceManager::WriteMapPage(TQORPage& page) {
+    pm_.WritePage(page);
+}
 
 void TQORDatabaseFreeSpaceManager::WriteNewMapPage(std::int64_t pageNo, int pageType) {
     TQORPage page(&pm_, static_cast<std::int32_t>(pageNo), pm_.PageSize(), pm_.HeaderSize());
@@ -86,7 +89,8 @@ void TQORDatabaseFreeSpaceManager::RecomputeExtent(std::int64_t extent) {
     bool sawUsed = false;
     bool sawFree = false;
     std::unique_ptr<TQORPage> pfs;
-    for (std::int64_t p = extent * extentPages_; p < (extent + 1) * extentPages_ && !(sawUsed && sawFree); ++p) {
+    for (std::int64_t p = extent * extentPages_; p < (extent + 1) * extentPages_ && !(sawUsed && sawFree);
+         ++p) {
         const std::int64_t pfsPageNo = PFSPageNo(p / pagesPerPFS_);
         // A PFS page above the last used page has not been written yet: its pages are free.
         if (pfsPageNo > lastUsed_) {
@@ -103,7 +107,8 @@ void TQORDatabaseFreeSpaceManager::RecomputeExtent(std::int64_t extent) {
     const std::int64_t entry = extent % extentsPerEAM_;
     std::uint8_t& byte = eam->Data()[entry / 4];
     const int shift = static_cast<int>(2 * (entry % 4));
-    const std::uint8_t updated = static_cast<std::uint8_t>((byte & ~(3u << shift)) | (unsigned(state) << shift));
+    const std::uint8_t updated =
+        static_cast<std::uint8_t>((byte & ~(3u << shift)) | (unsigned(state) << shift));
     if (updated == byte) return;
     byte = updated;
     WriteMapPage(*eam);
@@ -136,7 +141,8 @@ std::int32_t TQORDatabaseFreeSpaceManager::SearchEAMPage(std::int64_t eamIndex) 
     if (extent < 0) return -1;
 
     const std::int64_t firstPFS = extent * extentPages_ / pagesPerPFS_;
-    const std::int64_t lastPFS = std::min(((extent + 1) * extentPages_ - 1) / pagesPerPFS_, (total_ - 1) / pagesPerPFS_);
+    const std::int64_t lastPFS =
+        std::min(((extent + 1) * extentPages_ - 1) / pagesPerPFS_, (total_ - 1) / pagesPerPFS_);
     std::int64_t candidate = -1;
     for (std::int64_t k = firstPFS; k <= lastPFS; ++k) {
         auto pfs = ReadMapPage(PFSPageNo(k), QOR_PAGE_PFS, 30423);
@@ -144,7 +150,8 @@ std::int32_t TQORDatabaseFreeSpaceManager::SearchEAMPage(std::int64_t eamIndex) 
         for (std::int64_t i = 0; i < pm_.DataSize(); ++i) {
             if (bits[i] == 0xFF) continue;
             int b = 0;
-            while ((bits[i] >> b) & 1) ++b;
+            while ((bits[i] >> b) & 1)
+                ++b;
             candidate = k * pagesPerPFS_ + i * 8 + b;
             break;
         }
@@ -169,22 +176,28 @@ std::int32_t TQORDatabaseFreeSpaceManager::GrowFile() {
     const std::int64_t oldEAM = noPagesUsed ? -1 : (total_ - 1) / pagesPerEAM_;
 
     std::int64_t candidate = lastUsed_ + 1;
-    while (IsSystemPage(candidate)) ++candidate;
+    while (IsSystemPage(candidate))
+        ++candidate;
     const std::int64_t step = GrowthStep();
     std::int64_t added = candidate >= total_ + step ? candidate - total_ + 1 : step;
-    while (IsSystemPage(total_ + added - 1)) ++added;
-    if (total_ + added > INT32_MAX) throw EQORException(30430, "Page: %d cannot be addressed. TotalPageCount=%d",
-                                                        candidate, total_);
+    while (IsSystemPage(total_ + added - 1))
+        ++added;
+    if (total_ + added > INT32_MAX)
+        throw EQORException(30430, "Page: %d cannot be addressed. TotalPageCount=%d", candidate, total_);
 
     total_ += added;
-    pm_.File().SetSize(pm_.PageOffset(0) + total_ * pm_.PageSize());
+    pm_.SetFileSize(pm_.PageOffset(0) + total_ * pm_.PageSize());
 
     const std::int64_t newPFS = (total_ - 1) / pagesPerPFS_;
     const std::int64_t newEAM = (total_ - 1) / pagesPerEAM_;
-    for (std::int64_t k = oldPFS + 1; k <= newPFS; ++k) WriteNewMapPage(PFSPageNo(k), QOR_PAGE_PFS);
-    for (std::int64_t k = oldEAM + 1; k <= newEAM; ++k) WriteNewMapPage(EAMPageNo(k), QOR_PAGE_EAM);
-    for (std::int64_t k = oldEAM + 1; k <= newEAM; ++k) SetPageUsed(EAMPageNo(k), true);
-    for (std::int64_t k = oldPFS + 1; k <= newPFS; ++k) RecomputeExtent(PFSPageNo(k) / extentPages_);
+    for (std::int64_t k = oldPFS + 1; k <= newPFS; ++k)
+        WriteNewMapPage(PFSPageNo(k), QOR_PAGE_PFS);
+    for (std::int64_t k = oldEAM + 1; k <= newEAM; ++k)
+        WriteNewMapPage(EAMPageNo(k), QOR_PAGE_EAM);
+    for (std::int64_t k = oldEAM + 1; k <= newEAM; ++k)
+        SetPageUsed(EAMPageNo(k), true);
+    for (std::int64_t k = oldPFS + 1; k <= newPFS; ++k)
+        RecomputeExtent(PFSPageNo(k) / extentPages_);
 
     lastUsed_ = candidate;
     SetPageUsed(candidate, true);
@@ -214,7 +227,7 @@ void TQORDatabaseFreeSpaceManager::Shrink() {
     const std::int64_t trailing = total_ - lastUsed_ - 1;
     if (trailing < step) return;
     total_ -= trailing / step * step;
-    pm_.File().SetSize(pm_.PageOffset(0) + total_ * pm_.PageSize());
+    pm_.SetFileSize(pm_.PageOffset(0) + total_ * pm_.PageSize());
 }
 
 std::int32_t TQORDatabaseFreeSpaceManager::AllocatePageNo() {

@@ -55,11 +55,11 @@ private:
     void WriteNewMapPage(std::int64_t pageNo, int pageType);
 
     TQORDiskPageManager& pm_;
-    std::int64_t extentPages_;    // E
-    std::int64_t pagesPerPFS_;    // P
-    std::int64_t extentsPerEAM_;  // X
-    std::int64_t pagesPerEAM_;    // G
-    std::int64_t total_ = 0;      // working copy of TotalPageCount
-    std::int64_t lastUsed_ = -1;  // working copy of LastUsedPageNo
+    std::int64_t extentPages_;   // E
+    std::int64_t pagesPerPFS_;   // P
+    std::int64_t extentsPerEAM_; // X
+    std::int64_t pagesPerEAM_;   // G
+    std::int64_t total_ = 0;     // working copy of TotalPageCount
+    std::int64_t lastUsed_ = -1; // working copy of LastUsedPageNo
     bool repairMode_ = false;
 };

@@ -13,7 +13,8 @@ TQORHeaderPart1 TQORHeaderPart1::ForNewFile(int pageSize, int extentPageCount) {
 }
 
 bool TQORHeaderPart1::HasSignature() const {
-    return std::memcmp(signature.data(), QORDatabaseHeader::kSignature, QORDatabaseHeader::kSignatureSize) == 0;
+    return std::memcmp(signature.data(), QORDatabaseHeader::kSignature, QORDatabaseHeader::kSignatureSize) ==
+           0;
 }
 
 void TQORHeaderPart1::Encode(std::uint8_t (&b)[QORDatabaseHeader::kPart1Size]) const {

@@ -64,25 +64,29 @@ void TQORDiskPageManager::CreateDatabaseFile(const std::string& fileName, const 
         throw EQORException(30455, "Cannot create an encrypted database: encryption is not available");
     if (pageSize <= kPageHeaderSize || pageSize > INT16_MAX)
         throw EQORException(20237, "Invalid database format");
-    if (extentPageCount < 1 || extentPageCount > UINT16_MAX) throw EQORException(20237, "Invalid database format");
+    if (extentPageCount < 1 || extentPageCount > UINT16_MAX)
+        throw EQORException(20237, "Invalid database format");
 
     SetPageSize(pageSize, kPageHeaderSize);
     ResetPositions();
     file_.CreateFile(fileName);
     try {
+        // A journal left beside an earlier file of this name must never be played into this one.
+        QORDeleteFile(TQORRollbackJournal::NameFor(fileName));
         header_ = TQORHeaderPart1::ForNewFile(pageSize, extentPageCount);
+        journal_ = std::make_unique<TQORRollbackJournal>(fileName);
         WriteHeader();
         std::uint8_t part2[kPart2Size];
         TQORHeaderPart2{}.Encode(part2);
-        file_.WriteBuffer(part2, 30438, part2Position_, kPart2Size);
+        WriteFileBytes(part2, 30438, part2Position_, kPart2Size);
         std::uint8_t part3[kPart3Size] = {};
         QORWriteLE<std::int16_t>(part3, kPart3Size);
-        file_.WriteBuffer(part3, 30444, part3Position_, kPart3Size);
+        WriteFileBytes(part3, 30444, part3Position_, kPart3Size);
         if (!QORLockRetry([&] { return file_.LockByte(counterPosition_); }))
             throw EQORException(30401, "Cannot get NextObjectID. File area is Locked.");
         const std::int32_t zero = 0;
         try {
-            file_.WriteBuffer(&zero, 30406, counterPosition_, kCounterSize);
+            WriteFileBytes(&zero, 30406, counterPosition_, kCounterSize);
         } catch (...) {
             file_.UnlockByte(counterPosition_);
             throw;
@@ -91,6 +95,7 @@ void TQORDiskPageManager::CreateDatabaseFile(const std::string& fileName, const 
         freeSpace_ = std::make_unique<TQORDatabaseFreeSpaceManager>(*this, extentPageCount);
         exclusive_ = true;
     } catch (...) {
+        journal_.reset();
         file_.CloseFile();
         throw;
     }
@@ -112,7 +117,8 @@ bool TQORDiskPageManager::ProbeWritable(const std::string& fileName, bool multiU
 
 void TQORDiskPageManager::LocateHeader() {
     auto isHeaderAt = [](const std::uint8_t* p) {
-        return std::memcmp(p, kSignature, kSignatureSize) == 0 && QORReadLE<std::int16_t>(p + 16) == kPart1Size;
+        return std::memcmp(p, kSignature, kSignatureSize) == 0 &&
+               QORReadLE<std::int16_t>(p + 16) == kPart1Size;
     };
     std::uint8_t start[92];
     if (file_.TryReadBuffer(start, 0, sizeof start) && isHeaderAt(start)) {
@@ -155,6 +161,7 @@ void TQORDiskPageManager::OpenDatabaseFile(const std::string& fileName, const st
     }
     ResetPositions();
     file_.OpenFile(fileName, access, share);
+    journal_ = std::make_unique<TQORRollbackJournal>(fileName);
     try {
         {
             TQORDatabaseLockGuard lock(*this, 20230);
@@ -170,8 +177,9 @@ void TQORDiskPageManager::OpenDatabaseFile(const std::string& fileName, const st
         if (!header_.HasSignature())
             throw EQORException(10470, "Invalid file format. Found signature: '%s', expected: '%s'",
                                 PrintableSignature(header_.signature), kSignature);
-        if (header_.pageSize <= kPageHeaderSize || header_.extentPageCount == 0 || header_.totalPageCount < 0 ||
-            header_.lastUsedPageNo < -1 || header_.lastUsedPageNo >= header_.totalPageCount)
+        if (header_.pageSize <= kPageHeaderSize || header_.extentPageCount == 0 ||
+            header_.totalPageCount < 0 || header_.lastUsedPageNo < -1 ||
+            header_.lastUsedPageNo >= header_.totalPageCount)
             throw EQORException(20237, "Invalid database format");
         SetPageSize(header_.pageSize, kPageHeaderSize);
 
@@ -181,7 +189,8 @@ void TQORDiskPageManager::OpenDatabaseFile(const std::string& fileName, const st
         const TQORHeaderPart2 part2 = TQORHeaderPart2::Decode(part2Bytes);
         // Pages of an encrypted file cannot be read without the ciphers, which this build lacks.
         if (header_.encryptedFlag != 0)
-            throw EQORException(30455, "Cannot open encrypted database '%s': encryption is not available", fileName);
+            throw EQORException(30455, "Cannot open encrypted database '%s': encryption is not available",
+                                fileName);
         if (part2.size != kPart2Size) throw EQORException(20237, "Invalid database format");
 
         std::uint8_t part3Size[2];
@@ -195,6 +204,7 @@ void TQORDiskPageManager::OpenDatabaseFile(const std::string& fileName, const st
         SetMultiUser(options.multiUser);
     } catch (...) {
         freeSpace_.reset();
+        journal_.reset();
         file_.CloseFile();
         ResetPositions();
         throw;
@@ -204,6 +214,7 @@ void TQORDiskPageManager::OpenDatabaseFile(const std::string& fileName, const st
 void TQORDiskPageManager::CloseDatabaseFile() {
     ReleaseAllPages();
     freeSpace_.reset();
+    journal_.reset();
     if (file_.IsOpen()) file_.CloseFile();
     databaseLockCount_ = 0;
     ResetPositions();
@@ -225,7 +236,7 @@ void TQORDiskPageManager::WriteHeader() {
     if (!file_.IsOpen()) throw EQORException(10460, "Error - database file is not opened.");
     std::uint8_t bytes[kPart1Size];
     header_.Encode(bytes);
-    file_.WriteBuffer(bytes, 10462, databaseBase_, kPart1Size);
+    WriteFileBytes(bytes, 10462, databaseBase_, kPart1Size);
 }
 
 void TQORDiskPageManager::StoreTotals(std::int32_t totalPageCount, std::int32_t lastUsedPageNo) {
@@ -254,8 +265,10 @@ std::int32_t TQORDiskPageManager::GetNextObjectID() {
         next = counter == INT32_MAX ? 0 : counter + 1;
         // A read-only file cannot advance the counter; a random offset keeps the numbers of
         // several read-only users apart without changing the file.
-        if (ReadOnly()) next += static_cast<std::int32_t>(QORRandom(10000));
-        else file_.WriteBuffer(&next, 30404, counterPosition_, kCounterSize);
+        if (ReadOnly())
+            next += static_cast<std::int32_t>(QORRandom(10000));
+        else
+            WriteFileBytes(&next, 30404, counterPosition_, kCounterSize);
     } catch (...) {
         file_.UnlockByte(counterPosition_);
         throw;
@@ -275,7 +288,7 @@ void TQORDiskPageManager::TruncateUnusedPages() {
     ReadHeader();
     const std::int32_t unused = header_.totalPageCount - 1 - header_.lastUsedPageNo;
     if (unused <= 0) return;
-    file_.SetSize(PageOffset(0) + static_cast<std::int64_t>(header_.lastUsedPageNo + 1) * PageSize());
+    SetFileSize(PageOffset(0) + static_cast<std::int64_t>(header_.lastUsedPageNo + 1) * PageSize());
     StoreTotals(header_.lastUsedPageNo + 1, header_.lastUsedPageNo);
 }
 
@@ -288,7 +301,20 @@ bool TQORDiskPageManager::LockDatabase() {
     if (!QORLockRetry([&] { return file_.LockByte(position); })) return false;
     databaseLockPosition_ = position;
     databaseLockCount_ = 1;
+    try {
+        RecoverInterruptedCommit();
+    } catch (...) {
+        UnlockDatabase();
+        throw;
+    }
     return true;
+}
+
+void TQORDiskPageManager::RecoverInterruptedCommit() {
+    // Whoever commits holds the database lock until its journal is gone, so a journal seen under
+    // the lock belongs to a commit that was interrupted.
+    if (!journal_ || !TQORRollbackJournal::Exists(file_.FileName())) return;
+    if (TQORRollbackJournal::Recover(file_.FileName(), file_)) DropCleanCache();
 }
 
 void TQORDiskPageManager::UnlockDatabase() {
@@ -318,7 +344,7 @@ void TQORDiskPageManager::ReadPageBytes(std::int32_t pageNo, int offset, int cou
 
 void TQORDiskPageManager::WritePageBytes(std::int32_t pageNo, int offset, int count, const void* buffer) {
     CheckPageOffset(offset, count, 10477);
-    file_.WriteBuffer(buffer, 10475, PageOffset(pageNo) + offset, count);
+    WriteFileBytes(buffer, 10475, PageOffset(pageNo) + offset, count);
 }
 
 bool TQORDiskPageManager::LockPageByte(std::int32_t pageNo, int offset) {
@@ -349,7 +375,8 @@ bool TQORDiskPageManager::IsCachedPageValid(int session, TQORPage& page) {
 }
 
 void TQORDiskPageManager::MarkCachedPageValid(int session, TQORPage& page) {
-    if (const auto version = tablePagesCache_.CurrentVersion(session)) page.SetSessionVersion(session, *version);
+    if (const auto version = tablePagesCache_.CurrentVersion(session))
+        page.SetSessionVersion(session, *version);
 }
 
 void TQORDiskPageManager::RevalidateCachedPage(TQORPage& page) {
@@ -357,15 +384,19 @@ void TQORDiskPageManager::RevalidateCachedPage(TQORPage& page) {
     std::int32_t stamp = QORPageHeader::kFreedStamp;
     if (!file_.TryReadBuffer(&stamp, PageOffset(page.PageNo()) + QORPageHeader::kStamp, sizeof stamp))
         stamp = QORPageHeader::kFreedStamp;
-    if (stamp == page.Stamp() || stamp == QORPageHeader::kFreedStamp) page.SetStamp(stamp);
-    else ReadPage(page);
+    if (stamp == page.Stamp() || stamp == QORPageHeader::kFreedStamp)
+        page.SetStamp(stamp);
+    else
+        ReadPage(page);
 }
 
-void TQORDiskPageManager::AllocatePage(TQORPage& page) { page.SetPageNo(FreeSpace().AllocatePageNo()); }
+void TQORDiskPageManager::AllocatePage(TQORPage& page) {
+    page.SetPageNo(FreeSpace().AllocatePageNo());
+}
 
 void TQORDiskPageManager::DeallocatePage(std::int32_t pageNo) {
     const std::int32_t freed = QORPageHeader::kFreedStamp;
-    file_.WriteBuffer(&freed, 10475, PageOffset(pageNo) + QORPageHeader::kStamp, sizeof freed);
+    WriteFileBytes(&freed, 10475, PageOffset(pageNo) + QORPageHeader::kStamp, sizeof freed);
     FreeSpace().FreePageNo(pageNo);
 }
 
@@ -384,7 +415,7 @@ bool TQORDiskPageManager::ReadPage(TQORPage& page) {
 void TQORDiskPageManager::WritePage(TQORPage& page) {
     page.AdvanceStamp();
     // Enciphering of encrypted pages belongs here; encrypted files are refused at open.
-    file_.WriteBuffer(page.Buffer(), 10469, PageOffset(page.PageNo()), PageSize());
+    WriteFileBytes(page.Buffer(), 10469, PageOffset(page.PageNo()), PageSize());
 }
 
 void TQORDiskPageManager::RemovePage(int session, std::int32_t pageNo) {
@@ -399,16 +430,78 @@ TQORPage* TQORDiskPageManager::GetPage(int session, std::int32_t pageNo, bool va
     return TQORPageManager::GetPage(session, pageNo, validate, pageType);
 }
 
+void TQORDiskPageManager::WriteFileBytes(const void* buffer, int errorCode, std::int64_t position,
+                                         std::int64_t count) {
+    if (journal_ && journal_->Active()) {
+        ProtectForWrite(position, count);
+        journal_->BeforeDatabaseWrite();
+    }
+    file_.WriteBuffer(buffer, errorCode, position, count);
+}
+
+void TQORDiskPageManager::SetFileSize(std::int64_t size) {
+    // A commit only shrinks the file, cutting pages that are free once it is done; the ones it
+    // freed itself were journaled when their stamps were written, and the journal restores the
+    // size. Nothing else needs keeping.
+    file_.SetSize(size);
+}
+
+void TQORDiskPageManager::ProtectPage(std::int32_t pageNo) {
+    if (std::binary_search(freshPages_.begin(), freshPages_.end(), pageNo)) return;
+    journal_->Protect(PageOffset(pageNo), PageSize());
+}
+
+void TQORDiskPageManager::ProtectForWrite(std::int64_t position, std::int64_t count) {
+    // Of the bytes before page 0 a commit writes header part 1 only; the object counter belongs to
+    // the object-ID lock, not to commits, and must never be rolled back.
+    if (position < databaseBase_ + kPart1Size) journal_->Protect(databaseBase_, kPart1Size);
+    const std::int64_t end = position + count;
+    if (end <= page0Position_) return;
+    const std::int64_t first = std::max<std::int64_t>(position - page0Position_, 0) / PageSize();
+    const std::int64_t last = (end - 1 - page0Position_) / PageSize();
+    for (std::int64_t n = first; n <= last; ++n)
+        ProtectPage(static_cast<std::int32_t>(n));
+}
+
 void TQORDiskPageManager::ApplyChanges(int session) {
     std::lock_guard cs(CriticalSection());
     if (!HasChanges(session)) return;
     TQORDatabaseLockGuard lock(*this, 20213);
-    ReadHeader();
-    header_.fileState = kFileStateCommitting;
-    WriteHeader();
-    CommitSessionPages(session);
-    // Freeing pages may have changed the totals on disk; the header in memory follows them.
-    ++header_.commitCounter;
-    header_.fileState = kFileStateClean;
-    WriteHeader();
+    const PendingPages pending = Pending(session);
+    freshPages_ = pending.allocated;
+    journal_->Begin(file_, flushCommits_);
+    try {
+        // Journal the foreseeable writes in one batch, so that one journal write (and one sync)
+        // precedes the first page write; anything else is journaled as it comes.
+        journal_->Protect(databaseBase_, kPart1Size);
+        for (const std::int32_t pageNo : pending.dirty)
+            ProtectPage(pageNo);
+        for (const std::int32_t pageNo : pending.freed) {
+            ProtectPage(pageNo);
+            ProtectPage(static_cast<std::int32_t>(FreeSpace().PFSPageNo(pageNo / FreeSpace().PagesPerPFS())));
+            ProtectPage(static_cast<std::int32_t>(FreeSpace().EAMPageNo(pageNo / FreeSpace().PagesPerEAM())));
+        }
+
+        ReadHeader();
+        header_.fileState = kFileStateCommitting;
+        WriteHeader();
+        CommitSessionPages(session);
+        // Freeing pages may have changed the totals on disk; the header in memory follows them.
+        ++header_.commitCounter;
+        header_.fileState = kFileStateClean;
+        WriteHeader();
+        journal_->Finish();
+    } catch (...) {
+        // Put the file back as it was; the session keeps its changes and may retry or roll back.
+        try {
+            journal_->Abandon();
+            DropCleanCache();
+            ReadHeader();
+        } catch (...) {
+            // The journal stays on disk and is played back at the next acquisition of the lock.
+        }
+        freshPages_.clear();
+        throw;
+    }
+    freshPages_.clear();
 }

@@ -11,11 +11,12 @@
 #include "engine/disk/QORDatabaseHeader.h"
 #include "engine/disk/QORDiskTablePagesCacheManager.h"
 #include "engine/disk/QORPageManager.h"
+#include "engine/disk/QORRollbackJournal.h"
 
 struct TQOROpenDatabaseOptions {
     bool multiUser = false; // in/out: switched off for exclusive or read-only use
     bool exclusive = false;
-    bool readOnly = false;  // in/out: set when the file cannot be written
+    bool readOnly = false;    // in/out: set when the file cannot be written
     bool needsRepair = false; // out: the file was not closed cleanly or has an old format
 };
 
@@ -28,7 +29,8 @@ public:
     void CreateDatabaseFile(const std::string& fileName, const std::string& password = {},
                             int extentPageCount = QORDatabaseHeader::kDefaultExtentPageCount,
                             int pageSize = QORDatabaseHeader::kDefaultPageSize);
-    void OpenDatabaseFile(const std::string& fileName, const std::string& password, TQOROpenDatabaseOptions& options);
+    void OpenDatabaseFile(const std::string& fileName, const std::string& password,
+                          TQOROpenDatabaseOptions& options);
     // Closes the file and drops the free-space manager; writes nothing.
     void CloseDatabaseFile();
     bool IsOpen() const { return file_.IsOpen(); }
@@ -64,6 +66,16 @@ public:
     bool IsPageByteLocked(std::int32_t pageNo, int offset);
     bool IsPageRegionLocked(std::int32_t pageNo, int offset, int length);
 
+    // With flushing, a commit syncs its journal before the first page write and the file before
+    // the journal goes, so it survives a power loss; without, it survives a killed process.
+    bool FlushCommits() const { return flushCommits_; }
+    void SetFlushCommits(bool flush) { flushCommits_ = flush; }
+
+    // Every write to the database file goes through these two, so that during a commit the
+    // journal holds the before-image of whatever is overwritten.
+    void WriteFileBytes(const void* buffer, int errorCode, std::int64_t position, std::int64_t count);
+    void SetFileSize(std::int64_t size);
+
     TQORDatabaseFile& File() { return file_; }
     TQORDatabaseFreeSpaceManager& FreeSpace();
     TQORDiskTablePagesCacheManager& TablePagesCache() { return tablePagesCache_; }
@@ -88,6 +100,10 @@ private:
     void LocateHeader();
     bool ProbeWritable(const std::string& fileName, bool multiUser);
     void CheckPageOffset(int offset, int count, int code) const;
+    void ProtectForWrite(std::int64_t position, std::int64_t count);
+    void ProtectPage(std::int32_t pageNo);
+    // Plays back a journal left by a commit that never finished (the database lock is held).
+    void RecoverInterruptedCommit();
 
     TQORDatabaseFile file_;
     std::unique_ptr<TQORDatabaseFreeSpaceManager> freeSpace_;
@@ -101,6 +117,11 @@ private:
     bool exclusive_ = false;
     int databaseLockCount_ = 0;
     std::int64_t databaseLockPosition_ = 0; // the byte the outermost acquisition took
+    bool flushCommits_ = false;
+    std::unique_ptr<TQORRollbackJournal> journal_;
+    // Pages the committing session allocated: they were free before, so their old content is
+    // worthless and they need no before-image.
+    std::vector<std::int32_t> freshPages_;
 };
 
 // Holds the database lock for a scope; failing to get it raises "Database is locked" with the

@@ -26,7 +26,8 @@ void TQORDiskTablePagesCacheManager::LockReleased(int session, std::int32_t tabl
     if (t->second.readLocks == 0 && t->second.writeLocks == 0) s->second.tables.erase(t);
 }
 
-const TQORDTPCTableInfo* TQORDiskTablePagesCacheManager::LockedTable(int session, std::int32_t tableID) const {
+const TQORDTPCTableInfo* TQORDiskTablePagesCacheManager::LockedTable(int session,
+                                                                     std::int32_t tableID) const {
     const auto s = sessions_.find(session);
     if (s == sessions_.end()) return nullptr;
     const auto t = s->second.tables.find(tableID);

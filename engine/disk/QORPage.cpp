@@ -23,7 +23,8 @@ void TQORPage::InitHeader() {
 void TQORPage::Resize(int newSize) {
     if (!buffer_) throw EQORException(20038, "Invalid page buffer. Buffer is Nil");
     if (newSize < pageSize_) throw EQORException(20039, "Invalid page modification");
-    auto* grown = TQORMemoryManager::Instance().Reallocate(buffer_.release(), static_cast<std::size_t>(newSize));
+    auto* grown =
+        TQORMemoryManager::Instance().Reallocate(buffer_.release(), static_cast<std::size_t>(newSize));
     buffer_.reset(static_cast<std::uint8_t*>(grown));
     std::memset(buffer_.get() + pageSize_, 0, static_cast<std::size_t>(newSize - pageSize_));
     pageSize_ = newSize;

@@ -42,7 +42,9 @@ public:
     void AdvanceStamp();
     std::uint16_t PageType() const { return QORReadLE<std::uint16_t>(buffer_.get() + QORPageHeader::kType); }
     void SetPageType(std::uint16_t type) { QORWriteLE(buffer_.get() + QORPageHeader::kType, type); }
-    std::int32_t NextPage() const { return QORReadLE<std::int32_t>(buffer_.get() + QORPageHeader::kNextPage); }
+    std::int32_t NextPage() const {
+        return QORReadLE<std::int32_t>(buffer_.get() + QORPageHeader::kNextPage);
+    }
     void SetNextPage(std::int32_t pageNo) { QORWriteLE(buffer_.get() + QORPageHeader::kNextPage, pageNo); }
     std::int32_t Owner() const { return QORReadLE<std::int32_t>(buffer_.get() + QORPageHeader::kOwner); }
     void SetOwner(std::int32_t objectNo) { QORWriteLE(buffer_.get() + QORPageHeader::kOwner, objectNo); }

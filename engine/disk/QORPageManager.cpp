@@ -29,10 +29,13 @@ void TQORPageManager::ReleaseAllPages() {
     for (const auto& [number, pages] : sessions_)
         if (!pages.dirty.Empty()) throw EQORException(20097, "Cannot free not commited pages");
     sessions_.clear();
-    while (!sharedCache_.Empty()) sharedCache_.Remove(sharedCache_.At(0)->PageNo());
+    while (!sharedCache_.Empty())
+        sharedCache_.Remove(sharedCache_.At(0)->PageNo());
 }
 
-TQORPageManager::SessionPages& TQORPageManager::Session(int session) { return sessions_[session]; }
+TQORPageManager::SessionPages& TQORPageManager::Session(int session) {
+    return sessions_[session];
+}
 
 TQORPageManager::SessionPages* TQORPageManager::FindSession(int session) {
     const auto it = sessions_.find(session);
@@ -44,7 +47,9 @@ const TQORPageManager::SessionPages* TQORPageManager::FindSession(int session) c
     return it == sessions_.end() ? nullptr : &it->second;
 }
 
-bool TQORPageManager::IsCachedPageValid(int, TQORPage&) { return false; }
+bool TQORPageManager::IsCachedPageValid(int, TQORPage&) {
+    return false;
+}
 
 void TQORPageManager::MarkCachedPageValid(int, TQORPage&) {}
 
@@ -93,9 +98,9 @@ TQORPage* TQORPageManager::GetPage(int session, std::int32_t pageNo, bool valida
             auto fresh = std::make_unique<TQORPage>(this, pageNo, pageSize_, headerSize_);
             ReadPage(*fresh);
             if (pageType != QOR_PAGE_ANY && headerSize_ > 0 && fresh->PageType() != pageType)
-                throw EQORException(20153,
-                                    "Invalid page type. Possibly data is corrupted. Expected type %d, but found %d",
-                                    pageType, fresh->PageType());
+                throw EQORException(
+                    20153, "Invalid page type. Possibly data is corrupted. Expected type %d, but found %d",
+                    pageType, fresh->PageType());
             page = sharedCache_.Add(std::move(fresh));
             MarkCachedPageValid(session, *page);
         } else {
@@ -162,6 +167,29 @@ void TQORPageManager::KeepCommittedPage(std::unique_ptr<TQORPage> page) {
     if (sharedCache_.Count() < cacheCapacity_) sharedCache_.Add(std::move(page));
 }
 
+TQORPageManager::PendingPages TQORPageManager::Pending(int session) const {
+    PendingPages pending;
+    const SessionPages* pages = FindSession(session);
+    if (!pages) return pending;
+    for (std::size_t i = 0; i < pages->dirty.Count(); ++i)
+        pending.dirty.push_back(pages->dirty.At(i)->PageNo());
+    pending.freed = pages->freeAtCommit;
+    pending.allocated = pages->allocated;
+    std::sort(pending.freed.begin(), pending.freed.end());
+    std::sort(pending.allocated.begin(), pending.allocated.end());
+    return pending;
+}
+
+void TQORPageManager::DropCleanCache() {
+    for (std::size_t i = sharedCache_.Count(); i-- > 0;) {
+        TQORPage* page = sharedCache_.At(i);
+        if (page->PinCount() == 0)
+            sharedCache_.Remove(page->PageNo());
+        else
+            page->SetStale(true);
+    }
+}
+
 void TQORPageManager::CommitSessionPages(int session) {
     SessionPages* pages = FindSession(session);
     if (!pages) return;
@@ -170,22 +198,35 @@ void TQORPageManager::CommitSessionPages(int session) {
         if (page->Session() == session && page->PinCount() > 0)
             throw EQORException(20152, "Some session pages are not released");
     }
-    for (const std::int32_t pageNo : pages->freeAtCommit) {
-        DeallocatePage(pageNo);
-        if (pages->dirty.Find(pageNo)) pages->dirty.Remove(pageNo);
-        if (TQORPage* cached = sharedCache_.Find(pageNo); cached && cached->PinCount() == 0)
-            sharedCache_.Remove(pageNo);
-    }
-    pages->freeAtCommit.clear();
-    pages->allocated.clear();
     for (std::size_t i = 0; i < pages->dirty.Count(); ++i) {
         TQORPage* page = pages->dirty.At(i);
         if (!page->Dirty()) throw EQORException(20085, "Invalid dirty page");
         if (page->PinCount() > 0) throw EQORException(20086, "Cannot write used page");
     }
+    std::vector<std::int32_t> freed = pages->freeAtCommit;
+    std::sort(freed.begin(), freed.end());
+    freed.erase(std::unique(freed.begin(), freed.end()), freed.end());
+    auto isFreed = [&](std::int32_t pageNo) {
+        return std::binary_search(freed.begin(), freed.end(), pageNo);
+    };
+
+    for (const std::int32_t pageNo : freed)
+        DeallocatePage(pageNo);
+    for (std::size_t i = 0; i < pages->dirty.Count(); ++i)
+        if (TQORPage* page = pages->dirty.At(i); !isFreed(page->PageNo())) WritePage(*page);
+
+    // Everything is on the store: now the lists change.
+    for (const std::int32_t pageNo : freed) {
+        if (pages->dirty.Find(pageNo)) pages->dirty.Remove(pageNo);
+        if (TQORPage* cached = sharedCache_.Find(pageNo)) {
+            if (cached->PinCount() == 0)
+                sharedCache_.Remove(pageNo);
+            else
+                cached->SetStale(true);
+        }
+    }
     while (!pages->dirty.Empty()) {
         TQORPage* page = pages->dirty.At(0);
-        WritePage(*page);
         page->SetDirty(false);
         KeepCommittedPage(pages->dirty.Remove(page->PageNo()));
     }
@@ -203,5 +244,6 @@ void TQORPageManager::CancelChanges(int session) {
     }
     const std::vector<std::int32_t> allocated = std::move(pages->allocated);
     sessions_.erase(session);
-    for (auto it = allocated.rbegin(); it != allocated.rend(); ++it) DeallocatePage(*it);
+    for (auto it = allocated.rbegin(); it != allocated.rend(); ++it)
+        DeallocatePage(*it);
 }

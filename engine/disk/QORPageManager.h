@@ -60,8 +60,18 @@ public:
     std::recursive_mutex& CriticalSection() { return mutex_; }
 
 protected:
+    // What a session's commit would write, free and had allocated, each in page-number order.
+    struct PendingPages {
+        std::vector<std::int32_t> dirty;
+        std::vector<std::int32_t> freed;
+        std::vector<std::int32_t> allocated;
+    };
+    PendingPages Pending(int session) const;
+    // Drops every unpinned clean page from the shared cache, after the store changed underneath.
+    void DropCleanCache();
     // The part of a commit common to every store: frees what the session removed and writes its
-    // dirty pages in page-number order.
+    // dirty pages in page-number order. The session's lists change only once every write has
+    // succeeded, so a commit that fails part-way can be undone on the store and tried again.
     void CommitSessionPages(int session);
     // Called for a cached clean page that IsCachedPageValid did not vouch for; stores shared
     // between processes compare it with the stored copy.

@@ -4,9 +4,18 @@
 
 std::string QORPageTypeName(int pageType) {
     static const char* const names[] = {
-        "Unknown Page",           "Empty Page",     "EAM Page",           "PFS Page",
-        "FileSystemDirectory Page", "ActiveSessionList Page", "TableList Page", "TableLocks Page",
-        "TableMetaData Page",     "TableMostUpdated Page", "TableRecord Page", "TableBlob Page",
+        "Unknown Page",
+        "Empty Page",
+        "EAM Page",
+        "PFS Page",
+        "FileSystemDirectory Page",
+        "ActiveSessionList Page",
+        "TableList Page",
+        "TableLocks Page",
+        "TableMetaData Page",
+        "TableMostUpdated Page",
+        "TableRecord Page",
+        "TableBlob Page",
         "TableIndex Page",
     };
     if (pageType < 0 || pageType >= static_cast<int>(std::size(names)))
@@ -22,5 +31,6 @@ void QORRaiseWrongPageType(int code, int foundType, int wantedType) {
             return e.Text();
         }
     };
-    throw EQORException(code, "Wrong page type. Found '%s', but wanted: '%s'", nameOf(foundType), nameOf(wantedType));
+    throw EQORException(code, "Wrong page type. Found '%s', but wanted: '%s'", nameOf(foundType),
+                        nameOf(wantedType));
 }

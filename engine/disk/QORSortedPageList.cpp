@@ -4,7 +4,8 @@
 
 #include "engine/core/QORException.h"
 
-std::vector<TQORSortedPageList::Entry>::const_iterator TQORSortedPageList::LowerBound(std::int32_t pageNo) const {
+std::vector<TQORSortedPageList::Entry>::const_iterator
+TQORSortedPageList::LowerBound(std::int32_t pageNo) const {
     return std::lower_bound(entries_.begin(), entries_.end(), pageNo,
                             [](const Entry& e, std::int32_t n) { return e.pageNo < n; });
 }
@@ -40,8 +41,8 @@ std::unique_ptr<TQORPage> TQORSortedPageList::Remove(std::int32_t pageNo) {
     if (entries_.empty()) throw EQORException(20165, "TSortedPageList.Delete - no elements in array!");
     const auto found = LowerBound(pageNo);
     if (found == entries_.end() || found->pageNo != pageNo)
-        throw EQORException(20166, "TSortedPageList.Delete - element not found, key = %d, itemCount = %d", pageNo,
-                            entries_.size());
+        throw EQORException(20166, "TSortedPageList.Delete - element not found, key = %d, itemCount = %d",
+                            pageNo, entries_.size());
     const auto at = entries_.begin() + (found - entries_.cbegin());
     std::unique_ptr<TQORPage> page = std::move(at->page);
     entries_.erase(at);

@@ -1,5 +1,7 @@
 #include "platform/os/QOROSFile.h"
 
+#include "platform/os/QORFaultInjection.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -157,6 +159,7 @@ int TQOROSFile::Read(void* buffer, std::int64_t position, std::int64_t count) {
 int TQOROSFile::Write(const void* buffer, std::int64_t position, std::int64_t count) {
     if (fd_ < 0) return EBADF;
     if (!ValidRange(position, count)) return EINVAL;
+    if (const int fault = TQORFaultInjector::Instance().BeforeWrite(fd_, position, count)) return fault;
     const auto* p = static_cast<const char*>(buffer);
     while (count > 0) {
         const ssize_t n = ::pwrite(fd_, p, static_cast<size_t>(std::min(count, kMaxTransfer)), position);
@@ -182,6 +185,7 @@ int TQOROSFile::GetSize(std::int64_t& size) const {
 int TQOROSFile::SetSize(std::int64_t size) {
     if (fd_ < 0) return EBADF;
     if (size < 0) return EINVAL;
+    if (const int fault = TQORFaultInjector::Instance().BeforeSetSize(fd_, size)) return fault;
     int rc;
     do
         rc = ::ftruncate(fd_, size);
@@ -191,7 +195,9 @@ int TQOROSFile::SetSize(std::int64_t size) {
 
 int TQOROSFile::Flush() {
     if (fd_ < 0) return EBADF;
-    return ::fsync(fd_) == 0 ? 0 : errno;
+    if (::fsync(fd_) != 0) return errno;
+    TQORFaultInjector::Instance().AfterSync(fd_);
+    return 0;
 }
 
 TQORLockResult TQOROSFile::LockByte(std::int64_t position) {

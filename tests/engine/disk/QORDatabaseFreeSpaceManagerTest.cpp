@@ -29,19 +29,22 @@ TEST_F(FreeSpaceTest, MapPositionsFollowThePageGeometry) {
     EXPECT_EQ(fs().EAMPageNo(0), 1);
     EXPECT_EQ(fs().EAMPageNo(1), 129793);
     const std::pair<std::int64_t, bool> cases[] = {{0, true},      {1, true},      {2, false},
-                                                    {32448, true},  {32449, false}, {129792, true},
-                                                    {129793, true}, {129794, false}};
-    for (const auto& [page, isMap] : cases) EXPECT_EQ(fs().IsSystemPage(page), isMap) << page;
+                                                   {32448, true},  {32449, false}, {129792, true},
+                                                   {129793, true}, {129794, false}};
+    for (const auto& [page, isMap] : cases)
+        EXPECT_EQ(fs().IsSystemPage(page), isMap) << page;
 
-    // 48-byte pages and 3-page extents: P = 64, G = 96, EAM page 1 stands alone and EAM page 2 follows PFS page 3.
+    // 48-byte pages and 3-page extents: P = 64, G = 96, EAM page 1 stands alone and EAM page 2 follows PFS
+    // page 3.
     TQORDiskPageManager small;
     small.CreateDatabaseFile(PathOf("geometry.QOR"), "", 3, 48);
     auto& geometry = small.FreeSpace();
     EXPECT_EQ(geometry.EAMPageNo(1), 96);
     EXPECT_EQ(geometry.EAMPageNo(2), 193); // 192 is also PFS page 3
-    const std::pair<std::int64_t, bool> smallCases[] = {{64, true},  {65, false}, {96, true}, {97, false},
-                                                         {192, true}, {193, true}, {194, false}};
-    for (const auto& [page, isMap] : smallCases) EXPECT_EQ(geometry.IsSystemPage(page), isMap) << page;
+    const std::pair<std::int64_t, bool> smallCases[] = {{64, true},  {65, false}, {96, true},  {97, false},
+                                                        {192, true}, {193, true}, {194, false}};
+    for (const auto& [page, isMap] : smallCases)
+        EXPECT_EQ(geometry.IsSystemPage(page), isMap) << page;
 }
 
 TEST_F(FreeSpaceTest, FirstAllocationGrowsToSixPagesAndFreeingPageTwoKeepsThem) {
@@ -60,7 +63,8 @@ TEST_F(FreeSpaceTest, FirstAllocationGrowsToSixPagesAndFreeingPageTwoKeepsThem) 
 }
 
 TEST_F(FreeSpaceTest, GrowsByATenthAndShrinksInWholeSteps) {
-    for (int expected = 2; expected <= 93; ++expected) ASSERT_EQ(fs().AllocatePageNo(), expected);
+    for (int expected = 2; expected <= 93; ++expected)
+        ASSERT_EQ(fs().AllocatePageNo(), expected);
     EXPECT_EQ(Total(), 94); // 6, then steps of 8 while a tenth is smaller
     EXPECT_EQ(fs().AllocatePageNo(), 94);
     EXPECT_EQ(Total(), 103); // 94 + 94 div 10
@@ -81,7 +85,8 @@ TEST_F(FreeSpaceTest, GrowsByATenthAndShrinksInWholeSteps) {
 }
 
 TEST_F(FreeSpaceTest, ExtentStatesFollowTheirPages) {
-    for (int n = 2; n <= 15; ++n) fs().AllocatePageNo();
+    for (int n = 2; n <= 15; ++n)
+        fs().AllocatePageNo();
     EXPECT_EQ(fs().ExtentState(0), 3);
     EXPECT_EQ(fs().ExtentState(1), 3);
     fs().FreePageNo(9);
@@ -127,14 +132,16 @@ TEST_F(FreeSpaceTest, CrossesIntoASecondPFSPage) {
     auto& fs = small.FreeSpace();
     ASSERT_EQ(fs.PagesPerPFS(), 64);
     std::vector<std::int32_t> got;
-    for (int i = 0; i < 80; ++i) got.push_back(fs.AllocatePageNo());
+    for (int i = 0; i < 80; ++i)
+        got.push_back(fs.AllocatePageNo());
     for (const auto n : got) {
         EXPECT_FALSE(fs.IsSystemPage(n)) << n;
         EXPECT_TRUE(fs.IsPageUsed(n)) << n;
     }
     EXPECT_TRUE(fs.IsPageUsed(64)); // the second PFS page is marked as used by itself
     EXPECT_EQ(std::set<std::int32_t>(got.begin(), got.end()).size(), got.size());
-    for (const auto n : got) fs.FreePageNo(n);
+    for (const auto n : got)
+        fs.FreePageNo(n);
     EXPECT_EQ(small.Header().lastUsedPageNo, -1);
 }
 } // namespace

@@ -49,9 +49,11 @@ TEST_F(DiskPageManagerTest, NewFileHeaderFieldByField) {
     EXPECT_EQ(At<std::int32_t>(b, 38), 0);  // CommitCounter
     EXPECT_EQ(b[42], 2);                    // FileState
     EXPECT_EQ(b[43], 0);                    // not encrypted
-    for (int i = 44; i < 76; ++i) EXPECT_EQ(b[i], 0) << i;
+    for (int i = 44; i < 76; ++i)
+        EXPECT_EQ(b[i], 0) << i;
     EXPECT_EQ(At<std::int16_t>(b, 76), 280);
-    for (int i = 78; i < 356; ++i) ASSERT_EQ(b[i], 0) << i;
+    for (int i = 78; i < 356; ++i)
+        ASSERT_EQ(b[i], 0) << i;
     EXPECT_EQ(At<std::int16_t>(b, 356), 20);
     EXPECT_EQ(At<std::int32_t>(b, 376), 0); // NextObjectID
 }
@@ -98,7 +100,8 @@ TEST_F(DiskPageManagerTest, RollbackGivesAllocatedPagesBack) {
     pm.CreateDatabaseFile(path_);
     CommitPage(pm, QOR_PAGE_TABLE_RECORD, "keep");
     ASSERT_EQ(pm.Header().lastUsedPageNo, 2);
-    for (int i = 0; i < 3; ++i) pm.PutPage(pm.AddPage(0, QOR_PAGE_TABLE_RECORD));
+    for (int i = 0; i < 3; ++i)
+        pm.PutPage(pm.AddPage(0, QOR_PAGE_TABLE_RECORD));
     EXPECT_EQ(pm.Header().lastUsedPageNo, 5);
     pm.CancelChanges(0);
     EXPECT_EQ(pm.GetTotalPageCount(), 6);
@@ -197,13 +200,16 @@ TEST_F(DiskPageManagerTest, CacheKeepsAtMostItsCapacityOfUnpinnedPages) {
     }
     pm.ApplyChanges(0);
     EXPECT_LE(pm.CachedPageCount(), 4u);
-    for (const auto n : pages) pm.PutPage(pm.GetPage(0, n, true, QOR_PAGE_TABLE_RECORD));
+    for (const auto n : pages)
+        pm.PutPage(pm.GetPage(0, n, true, QOR_PAGE_TABLE_RECORD));
     EXPECT_EQ(pm.CachedPageCount(), 4u);
     // Pinned pages are never evicted, so the cache may exceed its capacity while they are held.
     std::vector<TQORPage*> pinned;
-    for (const auto n : pages) pinned.push_back(pm.GetPage(0, n, true, QOR_PAGE_TABLE_RECORD));
+    for (const auto n : pages)
+        pinned.push_back(pm.GetPage(0, n, true, QOR_PAGE_TABLE_RECORD));
     EXPECT_EQ(pm.CachedPageCount(), pages.size());
-    for (auto* p : pinned) pm.PutPage(p);
+    for (auto* p : pinned)
+        pm.PutPage(p);
     EXPECT_EQ(pm.CachedPageCount(), 4u);
 }
 
@@ -253,7 +259,7 @@ TEST_F(DiskPageManagerTest, HeaderDamageIsReportedOrFlaggedForRepair) {
     struct Case {
         const char* what;
         std::function<void(std::vector<std::uint8_t>&)> damage;
-        int code;           // 0: opens
+        int code; // 0: opens
         bool needsRepair;
     };
     const Case cases[] = {
@@ -264,7 +270,8 @@ TEST_F(DiskPageManagerTest, HeaderDamageIsReportedOrFlaggedForRepair) {
         {"truncated inside part 2", [](auto& b) { b.resize(200); }, 30439, false},
         {"empty", [](auto& b) { b.clear(); }, 10470, false},
         {"tiny page size", [](auto& b) { QORWriteLE<std::int16_t>(b.data() + 26, 8); }, 20237, false},
-        {"last used beyond total", [](auto& b) { QORWriteLE<std::int32_t>(b.data() + 34, 99); }, 20237, false},
+        {"last used beyond total", [](auto& b) { QORWriteLE<std::int32_t>(b.data() + 34, 99); }, 20237,
+         false},
         {"negative part 3 size", [](auto& b) { QORWriteLE<std::int16_t>(b.data() + 356, -5); }, 20237, false},
         {"encrypted", [](auto& b) { b[43] = 0xFF; }, 30455, false},
     };

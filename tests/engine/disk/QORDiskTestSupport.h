@@ -37,8 +37,7 @@ protected:
         std::ofstream out(path, std::ios::binary | std::ios::trunc);
         out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     }
-    template <typename T>
-    static T At(const std::vector<std::uint8_t>& bytes, std::size_t offset) {
+    template <typename T> static T At(const std::vector<std::uint8_t>& bytes, std::size_t offset) {
         return QORReadLE<T>(bytes.data() + offset);
     }
 

@@ -1,0 +1,169 @@
+#include <cstring>
+#include <filesystem>
+
+#include "engine/core/QORException.h"
+#include "engine/disk/QORDiskPageManager.h"
+#include "platform/os/QORFaultInjection.h"
+#include "tests/engine/disk/QORDiskTestSupport.h"
+
+namespace {
+
+constexpr int kPages = 24;
+constexpr int kFreed = 8; // the last pages of the file: freeing them shrinks it during the commit
+
+std::string Text(char version, int n) {
+    return std::string(1, version) + std::to_string(n);
+}
+
+class RollbackJournalTest : public TQORScratchFolderTest {
+protected:
+    void SetUp() override {
+        TQORScratchFolderTest::SetUp();
+        path_ = PathOf("journal.QOR");
+        TQORDiskPageManager pm;
+        pm.CreateDatabaseFile(path_);
+        for (int i = 0; i < kPages; ++i) {
+            TQORPage* page = pm.AddPage(0, QOR_PAGE_TABLE_RECORD);
+            pages_.push_back(page->PageNo());
+            Put(page, Text('A', i));
+            pm.PutPage(page);
+        }
+        pm.ApplyChanges(0);
+        pm.CloseDatabaseFile();
+        initial_ = ReadAll(path_);
+    }
+    void TearDown() override {
+        TQORFaultInjector::Instance().Reset();
+        TQORScratchFolderTest::TearDown();
+    }
+
+    static void Put(TQORPage* page, const std::string& text) {
+        std::memcpy(page->Data(), text.data(), text.size() + 1);
+    }
+    static std::string Get(TQORPage* page) { return reinterpret_cast<const char*>(page->Data()); }
+
+    // Rewrites every page, frees the last ones and adds new pages, all in one transaction.
+    void StageTransaction(TQORDiskPageManager& pm) {
+        for (int i = 0; i < kPages; ++i) {
+            TQORPage* page = pm.GetPage(0, pages_[i], true, QOR_PAGE_TABLE_RECORD);
+            Put(page, Text('B', i));
+            page->SetDirty(true);
+            pm.PutPage(page);
+        }
+        for (int i = kPages - kFreed; i < kPages; ++i)
+            pm.RemovePage(0, pages_[i]);
+        for (int i = 0; i < 3; ++i) {
+            TQORPage* page = pm.AddPage(0, QOR_PAGE_TABLE_RECORD);
+            Put(page, "C");
+            pm.PutPage(page);
+        }
+    }
+
+    // Opens the file afresh and tells which state it holds: 'A' before the commit, 'B' after it.
+    char StateOnDisk() {
+        TQORDiskPageManager pm;
+        TQOROpenDatabaseOptions options;
+        pm.OpenDatabaseFile(path_, "", options);
+        EXPECT_FALSE(TQORRollbackJournal::Exists(path_));
+        EXPECT_FALSE(options.needsRepair);
+        TQORPage* first = pm.GetPage(0, pages_[0], true, QOR_PAGE_TABLE_RECORD);
+        const char state = Get(first)[0];
+        pm.PutPage(first);
+        for (int i = 0; i < kPages; ++i) {
+            const bool freed = state == 'B' && i >= kPages - kFreed;
+            EXPECT_EQ(pm.FreeSpace().IsPageUsed(pages_[i]), !freed) << "page " << pages_[i];
+            if (freed) continue;
+            TQORPage* page = pm.GetPage(0, pages_[i], true, QOR_PAGE_TABLE_RECORD);
+            EXPECT_EQ(Get(page), Text(state, i));
+            pm.PutPage(page);
+        }
+        EXPECT_EQ(pm.Header().commitCounter, state == 'A' ? 1 : 2);
+        return state;
+    }
+
+    // Runs the transaction and lets only `allowed` file changes of its commit happen.
+    bool CommitWithFault(std::int64_t allowed, bool flush, bool losePower) {
+        WriteAll(path_, initial_);
+        auto& faults = TQORFaultInjector::Instance();
+        bool committed = false;
+        {
+            TQORDiskPageManager pm;
+            TQOROpenDatabaseOptions options;
+            pm.OpenDatabaseFile(path_, "", options);
+            pm.SetFlushCommits(flush);
+            StageTransaction(pm);
+            faults.Reset();
+            if (losePower) faults.TrackUnsyncedWrites();
+            if (allowed >= 0) faults.StopWritesAfter(allowed);
+            try {
+                pm.ApplyChanges(0);
+                committed = true;
+            } catch (const EQORException&) {
+            }
+            if (losePower) faults.LosePower();
+            faults.Reset(); // the process is gone; what it left is what the next opener finds
+        }
+        return committed;
+    }
+
+    std::string path_;
+    std::vector<std::int32_t> pages_;
+    std::vector<std::uint8_t> initial_;
+};
+
+TEST_F(RollbackJournalTest, ACommitStoppedAtAnyWriteLeavesTheOldOrTheNewState) {
+    CommitWithFault(-1, false, false);
+    ASSERT_EQ(StateOnDisk(), 'B');
+    WriteAll(path_, initial_);
+    {
+        TQORDiskPageManager pm;
+        TQOROpenDatabaseOptions options;
+        pm.OpenDatabaseFile(path_, "", options);
+        StageTransaction(pm);
+        TQORFaultInjector::Instance().Reset();
+        TQORFaultInjector::Instance().StopWritesAfter(1 << 30);
+        pm.ApplyChanges(0);
+    }
+    const std::int64_t writes = TQORFaultInjector::Instance().OperationCount();
+    ASSERT_GT(writes, kPages);
+    for (std::int64_t n = 0; n <= writes; ++n) {
+        SCOPED_TRACE("writes allowed: " + std::to_string(n));
+        const bool committed = CommitWithFault(n, false, false);
+        EXPECT_EQ(StateOnDisk(), committed ? 'B' : 'A');
+    }
+}
+
+TEST_F(RollbackJournalTest, WithFlushingACommitSurvivesLosingUnsyncedWrites) {
+    for (std::int64_t n = 0; n <= 80; n += 3) {
+        SCOPED_TRACE("writes allowed: " + std::to_string(n));
+        const bool committed = CommitWithFault(n, true, true);
+        EXPECT_EQ(StateOnDisk(), committed ? 'B' : 'A');
+    }
+}
+
+TEST_F(RollbackJournalTest, AFailedCommitIsUndoneAtOnceAndCanBeRetried) {
+    TQORDiskPageManager pm;
+    TQOROpenDatabaseOptions options;
+    pm.OpenDatabaseFile(path_, "", options);
+    StageTransaction(pm);
+    // A write fails after the journal and some pages were written (twice: the write is retried
+    // once); the journal is played back in this process at once.
+    const auto beforeCommit = ReadAll(path_);
+    auto& faults = TQORFaultInjector::Instance();
+    faults.StopWritesAfter(6, 2);
+    EXPECT_THROW(pm.ApplyChanges(0), EQORException);
+    EXPECT_FALSE(TQORRollbackJournal::Exists(path_));
+    faults.Reset();
+    EXPECT_EQ(ReadAll(path_), beforeCommit);
+    pm.ApplyChanges(0);
+    pm.CloseDatabaseFile();
+    EXPECT_EQ(StateOnDisk(), 'B');
+}
+
+TEST_F(RollbackJournalTest, ATornJournalIsIgnoredAndRemoved) {
+    std::vector<std::uint8_t> junk(100, 0x5A);
+    WriteAll(TQORRollbackJournal::NameFor(path_), junk);
+    EXPECT_EQ(StateOnDisk(), 'A');
+    EXPECT_FALSE(std::filesystem::exists(TQORRollbackJournal::NameFor(path_)));
+}
+} // namespace
