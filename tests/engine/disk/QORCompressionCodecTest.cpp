@@ -1,0 +1,84 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include "engine/disk/QORCompression.h"
+
+namespace {
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes Text(std::size_t size) {
+    const char* line = "The quick brown fox jumps over the lazy dog; the lazy dog sleeps. ";
+    Bytes out;
+    while (out.size() < size)
+        out.insert(out.end(), line, line + std::strlen(line));
+    out.resize(size);
+    return out;
+}
+
+Bytes Noise(std::size_t size, unsigned seed) {
+    std::mt19937 rng(seed);
+    Bytes out(size);
+    for (auto& b : out)
+        b = static_cast<std::uint8_t>(rng());
+    return out;
+}
+} // namespace
+
+TEST(CompressionCodecTest, AlgorithmNamesAreMatchedInAnyCase) {
+    EXPECT_EQ(QORCompressionAlgorithmByName("zlib"), QOR_COMPRESSION_ZLIB);
+    EXPECT_EQ(QORCompressionAlgorithmByName("ZLib"), QOR_COMPRESSION_ZLIB);
+    EXPECT_EQ(QORCompressionAlgorithmByName("BZIP"), QOR_COMPRESSION_BZIP);
+    EXPECT_EQ(QORCompressionAlgorithmByName("ppm"), QOR_COMPRESSION_PPM);
+    EXPECT_EQ(QORCompressionAlgorithmByName("none"), QOR_COMPRESSION_NONE);
+    EXPECT_EQ(QORCompressionAlgorithmByName("LZMA"), QOR_COMPRESSION_NONE);
+    EXPECT_EQ(QORCompressionAlgorithmByName("ZLIB2"), QOR_COMPRESSION_NONE);
+}
+
+TEST(CompressionCodecTest, EveryAlgorithmAndLevelRoundTrips) {
+    const Bytes inputs[] = {Text(1), Text(70000), Noise(5000, 3)};
+    for (int algorithm : {1, 2}) {
+        for (int level = algorithm == 1 ? 0 : 1; level <= 9; ++level) {
+            for (const Bytes& in : inputs) {
+                SCOPED_TRACE(testing::Message() << algorithm << "/" << level << "/" << in.size());
+                auto packed = QORCompressBuffer(algorithm, level, in.data(), in.size());
+                ASSERT_TRUE(packed);
+                auto back =
+                    QORDecompressBuffer(algorithm, packed->Data(), packed->Size(), in.size(), in.size());
+                ASSERT_TRUE(back);
+                ASSERT_EQ(Bytes(back->Data(), back->Data() + back->Size()), in);
+            }
+        }
+    }
+}
+
+TEST(CompressionCodecTest, RefusesWhatItCannotDo) {
+    const Bytes in = Text(100);
+    EXPECT_FALSE(QORCompressBuffer(0, 0, in.data(), in.size())) << "algorithm 0 stores, it does not compress";
+    EXPECT_FALSE(QORCompressBuffer(1, 6, in.data(), 0)) << "empty input";
+    EXPECT_FALSE(QORCompressBuffer(7, 6, in.data(), in.size())) << "unknown algorithm";
+    EXPECT_FALSE(QORCompressBuffer(1, 10, in.data(), in.size()));
+    EXPECT_FALSE(QORCompressBuffer(2, 0, in.data(), in.size()));
+}
+
+TEST(CompressionCodecTest, DecompressionIsBoundedAndRejectsDamage) {
+    const Bytes in = Text(20000);
+    for (int algorithm : {1, 2}) {
+        SCOPED_TRACE(algorithm);
+        auto packed = QORCompressBuffer(algorithm, 9, in.data(), in.size());
+        ASSERT_TRUE(packed);
+        const std::size_t n = packed->Size();
+        // Never more than the bound, even when the data is sound.
+        EXPECT_FALSE(QORDecompressBuffer(algorithm, packed->Data(), n, 0, in.size() - 1));
+        EXPECT_TRUE(QORDecompressBuffer(algorithm, packed->Data(), n, 0, in.size()));
+        // Cut short, and overwritten with noise: refused, not a crash or a guess.
+        EXPECT_FALSE(QORDecompressBuffer(algorithm, packed->Data(), n / 2, in.size(), in.size()));
+        Bytes damaged(packed->Data(), packed->Data() + n);
+        const Bytes noise = Noise(n, 9);
+        for (std::size_t i = 2; i < n; ++i)
+            damaged[i] = noise[i];
+        EXPECT_FALSE(QORDecompressBuffer(algorithm, damaged.data(), n, in.size(), in.size()));
+    }
+}
