@@ -4,4 +4,5 @@
 #include "engine/disk/QORBZip2Codec.h"
 #include "engine/disk/QORCompressedBLOBStream.h"
 #include "engine/disk/QORCompressionCodec.h"
+#include "engine/disk/QORPPMCodec.h"
 #include "engine/disk/QORZlibCodec.h"

@@ -3,6 +3,7 @@
 #include <cctype>
 
 #include "engine/disk/QORBZip2Codec.h"
+#include "engine/disk/QORPPMCodec.h"
 #include "engine/disk/QORZlibCodec.h"
 
 namespace {
@@ -24,11 +25,14 @@ std::uint8_t QORCompressionAlgorithmByName(std::string_view name) {
 const TQORCompressionCodec* QORCompressionCodec(int algorithm) {
     static const TQORZlibCodec zlib;
     static const TQORBZip2Codec bzip2;
+    static const TQORPPMCodec ppm;
     switch (algorithm) {
     case QOR_COMPRESSION_ZLIB:
         return &zlib;
     case QOR_COMPRESSION_BZIP:
         return &bzip2;
+    case QOR_COMPRESSION_PPM:
+        return &ppm;
     default:
         return nullptr;
     }

@@ -340,7 +340,7 @@ TEST_F(CompressedStreamTest, AllAlgorithmsRoundTripAcrossBlocksAndLevels) {
         std::uint8_t algorithm;
         std::uint8_t level;
     };
-    const Case cases[] = {{1, 0}, {1, 1}, {1, 6}, {1, 9}, {2, 1}, {2, 9}};
+    const Case cases[] = {{1, 0}, {1, 1}, {1, 6}, {1, 9}, {2, 1}, {2, 9}, {3, 1}, {3, 4}, {3, 9}};
     const Bytes text = SampleData(5000);
     const Bytes noise = RandomData(2500);
     Bytes data = text;

@@ -39,7 +39,7 @@ TEST(CompressionCodecTest, AlgorithmNamesAreMatchedInAnyCase) {
 
 TEST(CompressionCodecTest, EveryAlgorithmAndLevelRoundTrips) {
     const Bytes inputs[] = {Text(1), Text(70000), Noise(5000, 3)};
-    for (int algorithm : {1, 2}) {
+    for (int algorithm : {1, 2, 3}) {
         for (int level = algorithm == 1 ? 0 : 1; level <= 9; ++level) {
             for (const Bytes& in : inputs) {
                 SCOPED_TRACE(testing::Message() << algorithm << "/" << level << "/" << in.size());
@@ -65,7 +65,7 @@ TEST(CompressionCodecTest, RefusesWhatItCannotDo) {
 
 TEST(CompressionCodecTest, DecompressionIsBoundedAndRejectsDamage) {
     const Bytes in = Text(20000);
-    for (int algorithm : {1, 2}) {
+    for (int algorithm : {1, 2, 3}) {
         SCOPED_TRACE(algorithm);
         auto packed = QORCompressBuffer(algorithm, 9, in.data(), in.size());
         ASSERT_TRUE(packed);
@@ -81,4 +81,41 @@ TEST(CompressionCodecTest, DecompressionIsBoundedAndRejectsDamage) {
             damaged[i] = noise[i];
         EXPECT_FALSE(QORDecompressBuffer(algorithm, damaged.data(), n, in.size(), in.size()));
     }
+}
+
+TEST(CompressionCodecTest, PPMWordCarriesOrderAndMemoryOfTheLevel) {
+    const std::pair<int, std::uint32_t> words[] = {{1, 0x6011}, {4, 0x60F4}, {5, 0x6156}, {9, 0x663F}};
+    const Bytes in = Text(300);
+    for (auto [level, word] : words) {
+        SCOPED_TRACE(level);
+        EXPECT_EQ(TQORPPMCodec::HeaderWord(*TQORPPMCodec::Level(level)), word);
+        auto packed = QORCompressBuffer(QOR_COMPRESSION_PPM, level, in.data(), in.size());
+        ASSERT_TRUE(packed);
+        const std::uint32_t stored = packed->Data()[0] | packed->Data()[1] << 8 | packed->Data()[2] << 16 |
+                                     std::uint32_t(packed->Data()[3]) << 24;
+        EXPECT_EQ(stored, word);
+    }
+    EXPECT_FALSE(TQORPPMCodec::Level(0));
+    EXPECT_FALSE(TQORPPMCodec::Level(10));
+
+    auto packed = QORCompressBuffer(QOR_COMPRESSION_PPM, 4, in.data(), in.size());
+    ASSERT_TRUE(packed);
+    EXPECT_LT(packed->Size(), in.size() / 2);
+    Bytes other(packed->Data(), packed->Data() + packed->Size());
+    other[1] = 0x70; // variant 7
+    EXPECT_FALSE(QORDecompressBuffer(QOR_COMPRESSION_PPM, other.data(), other.size(), in.size(), in.size()));
+}
+
+TEST(CompressionCodecTest, PPMModelRestartsWhenItsMemoryIsFull) {
+    // Level 1 models in 2 MB, which 600 kB of noise fills many times over: encoder and decoder
+    // must restart their models at the same byte.
+    Bytes in = Noise(600000, 5);
+    const Bytes text = Text(200000);
+    in.insert(in.end(), text.begin(), text.end());
+    auto packed = QORCompressBuffer(QOR_COMPRESSION_PPM, 1, in.data(), in.size());
+    ASSERT_TRUE(packed);
+    auto back =
+        QORDecompressBuffer(QOR_COMPRESSION_PPM, packed->Data(), packed->Size(), in.size(), in.size());
+    ASSERT_TRUE(back);
+    EXPECT_TRUE(Bytes(back->Data(), back->Data() + back->Size()) == in);
 }
