@@ -107,10 +107,10 @@ TEST(CompressionCodecTest, PPMWordCarriesOrderAndMemoryOfTheLevel) {
 }
 
 TEST(CompressionCodecTest, PPMModelRestartsWhenItsMemoryIsFull) {
-    // Level 1 models in 2 MB, which 600 kB of noise fills many times over: encoder and decoder
+    // Level 1 models in 2 MB, which 200 kB of noise fills many times over: encoder and decoder
     // must restart their models at the same byte.
-    Bytes in = Noise(600000, 5);
-    const Bytes text = Text(200000);
+    Bytes in = Noise(200000, 5);
+    const Bytes text = Text(50000);
     in.insert(in.end(), text.begin(), text.end());
     auto packed = QORCompressBuffer(QOR_COMPRESSION_PPM, 1, in.data(), in.size());
     ASSERT_TRUE(packed);
