@@ -114,7 +114,9 @@ TEST_F(CompressedStreamTest, AppendingRewritesOnlyThePartialLastBlock) {
     for (int i = 0; i < 3; ++i) {
         const auto& b = s.Blocks()[i];
         EXPECT_EQ(b.Header.TotalLength, b.Header.CompSize + 20);
-        if (i > 0) EXPECT_EQ(b.Position, s.Blocks()[i - 1].End());
+        if (i > 0) {
+            EXPECT_EQ(b.Position, s.Blocks()[i - 1].End());
+        }
     }
     const Bytes before = Image();
     const std::int64_t thirdStart = s.Blocks()[2].Position;
@@ -288,7 +290,7 @@ TEST_F(CompressedStreamTest, DamagedHeadersAreReportedBeforeTheirSizesAreUsed) {
 
 TEST_F(CompressedStreamTest, DamagedBlockContentFailsWithABlockError) {
     const Bytes data = SampleData(250);
-    for (std::uint8_t algorithm : {1, 2}) {
+    for (std::uint8_t algorithm : {1, 2, 3}) {
         SCOPED_TRACE(int(algorithm));
         underlying.SetSize(kStart);
         const auto d = WriteImage(data, algorithm);
@@ -360,7 +362,9 @@ TEST_F(CompressedStreamTest, AllAlgorithmsRoundTripAcrossBlocksAndLevels) {
             ASSERT_EQ(at, std::int64_t(data.size()));
             d = s.Descriptor();
             EXPECT_EQ(d.NumBlocks, 8);
-            if (c.level > 0) EXPECT_GT(s.CompressionRatio(), 0.0);
+            if (c.level > 0) {
+                EXPECT_GT(s.CompressionRatio(), 0.0);
+            }
             EXPECT_DOUBLE_EQ(s.CompressionRatio(),
                              (1.0 - double(s.CompressedSize()) / double(data.size())) * 100);
         }
