@@ -1,12 +1,14 @@
 #pragma once
 // A stream over a file. The create mode makes the file anew for reading and writing, deleted
 // when the stream closes if it is temporary; the other modes open an existing file with the
-// access in the low bits of the mode. The share bits are accepted and have no effect: these
-// streams serve temporary and export files that no other process opens.
+// access in the low bits of the mode (write-only opens read and write). The share bits are
+// accepted and have no effect: these streams serve temporary and export files that no other
+// process opens.
+#include <memory>
 #include <string>
 
 #include "engine/disk/QORStream.h"
-#include "platform/os/QORFileHandle.h"
+#include "platform/os/QOROSFile.h"
 
 enum : std::uint32_t {
     QOR_FM_OPEN_READ = 0x0000,
@@ -24,7 +26,8 @@ public:
     // Raises 10104 when the file cannot be created, 10105 when it cannot be opened.
     TQORFileStream(const std::string& fileName, bool temporary, std::uint32_t mode);
     // Takes over an open file (a temporary file, for one).
-    explicit TQORFileStream(TQORFileHandle&& file);
+    explicit TQORFileStream(std::unique_ptr<TQOROSFile> file);
+    ~TQORFileStream() override;
 
     // Extending writes zero bytes; the position stays within the new size.
     void SetSize(std::int64_t newSize) override;
@@ -33,10 +36,12 @@ public:
     std::int64_t Seek(std::int64_t offset, TQORSeekOrigin origin) override;
     std::int64_t Size() override { return size_; }
 
-    const std::string& FileName() const { return file_.FileName(); }
+    const std::string& FileName() const { return fileName_; }
 
 private:
-    TQORFileHandle file_;
+    std::unique_ptr<TQOROSFile> file_;
+    std::string fileName_;
+    bool removeWhenClosed_ = false;
     // The stream owns the file, so the size is kept here instead of asked of the system.
     std::int64_t size_ = 0;
     std::int64_t position_ = 0;

@@ -2,7 +2,8 @@
 
 #include "engine/core/QORException.h"
 #include "engine/disk/QORFileStream.h"
-#include "platform/os/QORTempFile.h"
+#include "platform/os/QORFileSystem.h"
+#include "platform/os/QOROSFile.h"
 
 TQORTemporaryStream::TQORTemporaryStream(bool memoryOnly) : memoryOnly_(memoryOnly) {
     auto memory = std::make_unique<TQORMemoryStream>();
@@ -14,17 +15,16 @@ TQORTemporaryStream::~TQORTemporaryStream() = default;
 
 void TQORTemporaryStream::MakeRoomFor(std::int64_t newEnd) {
     if (memoryOnly_ || !memory_ || newEnd <= kMemoryLimit) return;
-    auto file = TQORTempFile::Create("QOR", true);
-    if (!file)
-        throw EQORException(10104, "Cannot create file. FileName = %s", TQORTempFile::Folder() + "/QOR");
+    auto file = std::make_unique<TQOROSFile>();
+    if (file->CreateTemporary("QOR", false) != 0)
+        throw EQORException(10104, "Cannot create file. FileName = %s", QORTempFolder() + "/QOR");
     const std::int64_t size = memory_->Size();
-    const std::int64_t written = size > 0 ? file->WriteAt(memory_->Memory(), size, 0) : 0;
-    if (written != size)
+    if (size > 0 && file->Write(memory_->Memory(), 0, size) != 0)
         throw EQORException(
             10092,
             "Cannot write to stream. Position = %d, Stream size = %d, Block size = %d, Bytes Write = %d", 0,
-            size, size, written);
-    auto fileStream = std::make_unique<TQORFileStream>(std::move(*file));
+            size, size, 0);
+    auto fileStream = std::make_unique<TQORFileStream>(std::move(file));
     fileStream->SetPosition(memory_->Position());
     memory_ = nullptr;
     stream_ = std::move(fileStream);

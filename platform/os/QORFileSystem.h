@@ -9,3 +9,5 @@ bool QORIsReadOnlyFile(const std::string& path);
 bool QORDeleteFile(const std::string& path);
 // Forces the folder entry changes of the file's folder (files created, renamed or removed) to disk.
 bool QORSyncFolderOf(const std::string& path);
+// The folder temporary files go to: $TMPDIR when set and not empty, else /tmp (no trailing slash).
+std::string QORTempFolder();

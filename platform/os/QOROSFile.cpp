@@ -1,7 +1,5 @@
 #include "platform/os/QOROSFile.h"
 
-#include "platform/os/QORFaultInjection.h"
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -10,6 +8,8 @@
 #include <unistd.h>
 
 #include "platform/os/QORClock.h"
+#include "platform/os/QORFaultInjection.h"
+#include "platform/os/QORFileSystem.h"
 #include "platform/os/QORRandom.h"
 
 namespace {
@@ -133,9 +133,27 @@ int TQOROSFile::Close() {
     const int rc = ::close(fd_);
     const int error = rc == 0 ? 0 : errno;
     fd_ = -1;
+    if (!temporaryPath_.empty()) {
+        ::unlink(temporaryPath_.c_str());
+        temporaryPath_.clear();
+    }
     std::lock_guard guard(heldMutex_);
     held_.clear();
     return error;
+}
+
+int TQOROSFile::CreateTemporary(const std::string& prefix, bool keepNameUntilClosed) {
+    if (fd_ >= 0) return EALREADY;
+    std::string name = QORTempFolder() + "/" + prefix + "XXXXXX";
+    const int fd = ::mkostemp(name.data(), O_CLOEXEC);
+    if (fd < 0) return errno;
+    if (keepNameUntilClosed)
+        temporaryPath_ = name;
+    else
+        ::unlink(name.c_str());
+    fd_ = fd;
+    writable_ = true;
+    return 0;
 }
 
 int TQOROSFile::Read(void* buffer, std::int64_t position, std::int64_t count) {

@@ -76,6 +76,12 @@ public:
 
     // Fails with EBUSY when the share modes conflict, EALREADY when this object is open.
     int Open(const std::string& path, TQORFileAccess access, TQORFileShare share, TQORFileCreation creation);
+    // A new file of its own in the temporary folder, named prefix and random characters, open for
+    // reading and writing. It is removed from its folder at once, or, when the caller needs its
+    // name (Path()), when it is closed.
+    int CreateTemporary(const std::string& prefix, bool keepNameUntilClosed);
+    // The name of a temporary file that keeps its name; empty otherwise.
+    const std::string& Path() const { return temporaryPath_; }
     // Drops every lock of this object. The descriptor is released even when close reports an error.
     int Close();
     bool IsOpen() const { return fd_ >= 0; }
@@ -107,6 +113,7 @@ private:
 
     int fd_ = -1;
     bool writable_ = false;
+    std::string temporaryPath_; // removed when the file closes
     std::mutex heldMutex_;
     std::set<std::int64_t> held_; // bytes this object has locked
 };
