@@ -1,0 +1,192 @@
+#include "engine/disk/QORInternalDBTransactedAccessFile.h"
+
+#include <algorithm>
+#include <cstring>
+#include <unordered_set>
+
+#include "engine/core/QORException.h"
+#include "engine/disk/QORCompressionCodec.h"
+#include "engine/disk/QORInternalFileLayout.h"
+#include "engine/disk/QORPageManager.h"
+
+using QORInternalFileLayout::kHeaderSize;
+using QORInternalFileLayout::PagesFor;
+
+namespace {
+// The content bytes that chain page i holds: [start, start + length).
+struct Slice {
+    std::int64_t start;
+    std::int64_t length;
+    int dataOffset;
+};
+
+Slice SliceOf(std::int64_t chainIndex, int dataSize) {
+    if (chainIndex == 0) return {0, dataSize - kHeaderSize, kHeaderSize};
+    return {chainIndex * dataSize - kHeaderSize, dataSize, 0};
+}
+
+[[noreturn]] void RaiseUnreadable(std::int32_t stored, std::int64_t read, std::int32_t count) {
+    throw EQORException(
+        30388, "Cannot Read internal file: its page chain ends early. StoredSize=%d. Read=%d. Count=%d",
+        stored, read, count);
+}
+} // namespace
+
+TQORInternalDBTransactedAccessFile::TQORInternalDBTransactedAccessFile(TQORPageManager& pageManager,
+                                                                       int pageType)
+    : pm_(pageManager), pageType_(pageType) {}
+
+void TQORInternalDBTransactedAccessFile::RequireOpen(const char* operation) const {
+    if (firstPageNo_ == -1)
+        throw EQORException(30389, "Cannot perform this operation (%s) on closed internal file", operation);
+}
+
+void TQORInternalDBTransactedAccessFile::CreateFile(int session) {
+    if (firstPageNo_ != -1)
+        throw EQORException(30383, "Cannot create Internal file. File already exists. StartPageNo=%d",
+                            firstPageNo_);
+    TQORPinnedPage page(pm_, pm_.AddPage(session, pageType_));
+    TQORInternalFileHeader{}.Encode(page->Data());
+    page->SetDirty(true);
+    firstPageNo_ = page->PageNo();
+}
+
+void TQORInternalDBTransactedAccessFile::OpenFile(std::int32_t firstPageNo) {
+    if (firstPageNo != -1) firstPageNo_ = firstPageNo;
+}
+
+void TQORInternalDBTransactedAccessFile::DeleteFile(int session, std::int32_t firstPageNo) {
+    std::int32_t pageNo = firstPageNo == -1 ? firstPageNo_ : firstPageNo;
+    std::unordered_set<std::int32_t> seen; // a damaged chain may loop
+    while (pageNo != -1 && seen.insert(pageNo).second) {
+        std::int32_t next;
+        {
+            TQORPinnedPage page(pm_, pm_.GetPage(session, pageNo, true, pageType_));
+            next = page->NextPage();
+        }
+        pm_.RemovePage(session, pageNo);
+        pageNo = next;
+    }
+    firstPageNo_ = -1;
+}
+
+TQORInternalFileInfo TQORInternalDBTransactedAccessFile::GetFileInfo(int session, bool validate) {
+    RequireOpen("GetSize");
+    TQORPinnedPage page(pm_, pm_.GetPage(session, firstPageNo_, validate, pageType_));
+    const TQORInternalFileHeader header = TQORInternalFileHeader::Decode(page->Data());
+    return {header.storedSize, header.originalSize, header.algorithm, page->JustRead()};
+}
+
+std::int32_t TQORInternalDBTransactedAccessFile::GetSize(int session) {
+    return GetFileInfo(session, true).originalSize;
+}
+
+void TQORInternalDBTransactedAccessFile::ReadFile(int session, void* buffer, bool validate,
+                                                  std::int32_t count) {
+    RequireOpen("ReadFile");
+    const int dataSize = pm_.DataSize();
+    TQORPinnedPage page(pm_, pm_.GetPage(session, firstPageNo_, validate, pageType_));
+    const TQORInternalFileHeader header = TQORInternalFileHeader::Decode(page->Data());
+    if (count < 0 || header.originalSize < count)
+        throw EQORException(30387, "Cannot Read internal file. FileSize=%d. ReadSize=%d", header.originalSize,
+                            count);
+    const bool compressed = header.algorithm != 0;
+    // Uncompressed content goes straight to the caller; compressed content is collected whole.
+    const std::int64_t wanted = compressed ? header.storedSize : count;
+    if (wanted < 0 || (!compressed && header.storedSize < count))
+        RaiseUnreadable(header.storedSize, 0, count);
+    TQORBuffer collected;
+    std::size_t capacity = 0;
+    auto* target = static_cast<std::uint8_t*>(buffer);
+
+    std::int64_t done = 0;
+    for (std::int64_t i = 0; done < wanted; ++i) {
+        if (i > 0) {
+            const std::int32_t next = page->NextPage();
+            if (next == -1) RaiseUnreadable(header.storedSize, done, count);
+            page = TQORPinnedPage(pm_, pm_.GetPage(session, next, validate, pageType_));
+        }
+        const Slice slice = SliceOf(i, dataSize);
+        const std::int64_t n = std::min(slice.length, wanted - done);
+        if (compressed) {
+            // Grows with the pages actually found, so a damaged size cannot make a huge buffer.
+            if (static_cast<std::size_t>(done + n) > capacity) {
+                capacity = std::max<std::size_t>(capacity * 2, static_cast<std::size_t>(done + n));
+                capacity = std::min<std::size_t>(capacity, static_cast<std::size_t>(wanted));
+                collected.reset(static_cast<std::uint8_t*>(
+                    TQORMemoryManager::Instance().Reallocate(collected.release(), capacity)));
+            }
+            target = collected.get();
+        }
+        std::memcpy(target + done, page->Data() + slice.dataOffset, static_cast<std::size_t>(n));
+        done += n;
+    }
+    page.Release();
+    if (!compressed) return;
+
+    constexpr std::size_t kHintLimit = 1 << 20;
+    const auto restored =
+        QORDecompressBuffer(header.algorithm, collected.get(), static_cast<std::size_t>(done),
+                            std::min<std::size_t>(header.originalSize, kHintLimit),
+                            static_cast<std::size_t>(header.originalSize));
+    if (!restored || restored->Size() != static_cast<std::size_t>(header.originalSize))
+        throw EQORException(20189, "Table file decompression error. Probably table is corrupted");
+    std::memcpy(buffer, restored->Data(), static_cast<std::size_t>(count));
+}
+
+void TQORInternalDBTransactedAccessFile::WriteFile(int session, const void* buffer, int level, int algorithm,
+                                                   std::int32_t count) {
+    RequireOpen("WriteFile");
+    const auto* bytes = static_cast<const std::uint8_t*>(buffer);
+    std::int64_t size = count;
+    std::optional<TQORCodecBuffer> packed;
+    if (algorithm != 0 && count > 0) {
+        packed = QORCompressBuffer(algorithm, level, bytes, static_cast<std::size_t>(count));
+        if (!packed || packed->Size() > INT32_MAX) throw EQORException(20187, "Table file compression error");
+        bytes = packed->Data();
+        size = static_cast<std::int64_t>(packed->Size());
+    } else {
+        algorithm = 0;
+    }
+
+    const int dataSize = pm_.DataSize();
+    TQORPinnedPage page(pm_, pm_.GetPage(session, firstPageNo_, true, pageType_));
+    const TQORInternalFileHeader old = TQORInternalFileHeader::Decode(page->Data());
+    const std::int64_t oldPages = PagesFor(old.storedSize < 0 ? size : old.storedSize, dataSize);
+    const std::int64_t newPages = PagesFor(size, dataSize);
+    TQORInternalFileHeader{static_cast<std::int32_t>(size), count, static_cast<std::uint8_t>(algorithm)}
+        .Encode(page->Data());
+
+    std::int64_t done = 0;
+    for (std::int64_t i = 0; i < newPages; ++i) {
+        if (i > 0) {
+            const std::int32_t next = page->NextPage();
+            if (next == -1) {
+                TQORPinnedPage added(pm_, pm_.AddPage(session, pageType_));
+                page->SetNextPage(added->PageNo());
+                page = std::move(added);
+            } else {
+                page = TQORPinnedPage(pm_, pm_.GetPage(session, next, true, pageType_));
+            }
+        }
+        const Slice slice = SliceOf(i, dataSize);
+        const std::int64_t n = std::min(slice.length, size - done);
+        if (n > 0) std::memcpy(page->Data() + slice.dataOffset, bytes + done, static_cast<std::size_t>(n));
+        done += n;
+        page->SetDirty(true);
+    }
+
+    // Pages the smaller content no longer needs leave the chain and are freed at commit.
+    std::int32_t surplus = page->NextPage();
+    page->SetNextPage(-1);
+    page.Release();
+    for (std::int64_t left = oldPages - newPages; surplus != -1 && left > 0; --left) {
+        std::int32_t next;
+        {
+            TQORPinnedPage gone(pm_, pm_.GetPage(session, surplus, true, pageType_));
+            next = gone->NextPage();
+        }
+        pm_.RemovePage(session, surplus);
+        surplus = next;
+    }
+}
