@@ -26,6 +26,9 @@ public:
 
 class TQORBaseFieldManager {
 public:
+    TQORBaseFieldManager() = default;
+    TQORBaseFieldManager(TQORBaseFieldManager&&) = default;
+    TQORBaseFieldManager& operator=(TQORBaseFieldManager&&) = default;
     virtual ~TQORBaseFieldManager() = default;
 
     TQORFieldDefs& FieldDefs() { return fieldDefs_; }
