@@ -1,0 +1,39 @@
+#include "engine/core/QORBinaryStream.h"
+
+#include "engine/core/QORException.h"
+
+namespace {
+
+[[noreturn]] void ReadFailed(std::int64_t position, std::int64_t size, std::int64_t count, std::int64_t done,
+                             int errorCode) {
+    throw EQORException(errorCode,
+                        "Cannot read from stream. Position = %d, Stream size = %d, Block size = %d, "
+                        "Bytes Read = %d",
+                        position, size, count, done);
+}
+
+} // namespace
+
+void QORReadExact(TQORBinaryStream& stream, void* buffer, std::int64_t count, int errorCode) {
+    const auto position = stream.Position();
+    const auto done = count > 0 ? stream.Read(buffer, count) : 0;
+    if (count < 0 || done != count) ReadFailed(position, stream.Size(), count, done, errorCode);
+}
+
+void QORWriteExact(TQORBinaryStream& stream, const void* buffer, std::int64_t count, int errorCode) {
+    const auto position = stream.Position();
+    const auto done = count > 0 ? stream.Write(buffer, count) : 0;
+    if (count < 0 || done != count)
+        throw EQORException(errorCode,
+                            "Cannot write to stream. Position = %d, Stream size = %d, Block size = %d, "
+                            "Bytes Write = %d",
+                            position, stream.Size(), count, done);
+}
+
+std::string QORReadText(TQORBinaryStream& stream, std::int64_t count, int errorCode) {
+    if (count < 0 || count > stream.Remaining())
+        ReadFailed(stream.Position(), stream.Size(), count, 0, errorCode);
+    std::string text(static_cast<std::size_t>(count), '\0');
+    QORReadExact(stream, text.data(), count, errorCode);
+    return text;
+}

@@ -1,0 +1,33 @@
+#pragma once
+// The constraint definitions of a table. In the stream every item is preceded by its kind
+// (u8); reading creates the class of that kind (30316 "Unknown Constraint Type: '%d'").
+#include <string>
+#include <vector>
+
+#include "engine/core/QORConstraintDef.h"
+#include "engine/core/QORMetaObjectDefs.h"
+
+class TQORConstraintDefs : public TQORMetaObjectDefs {
+public:
+    void LoadFromStream(TQORBinaryStream& stream) override;
+    void SaveToStream(TQORBinaryStream& stream) const override;
+    TQORConstraintDef& Constraint(std::int32_t index) const {
+        return static_cast<TQORConstraintDef&>(Items(index));
+    }
+
+    TQORConstraintDefNotNull& AddNotNull(const std::string& name, const std::string& fieldName,
+                                         std::int32_t fieldID);
+    TQORConstraintDefCheck& AddCheck(const std::string& name, const std::string& fieldName,
+                                     std::int32_t fieldID, const TQORVariant& minValue,
+                                     const TQORVariant& maxValue);
+    TQORConstraintDefPrimary& AddPrimary(const std::string& name, const std::string& indexName,
+                                         std::int32_t indexID,
+                                         const std::vector<TQORConstraintColumn>& columns);
+    TQORConstraintDefUnique& AddUnique(const std::string& name, const std::string& indexName,
+                                       std::int32_t indexID,
+                                       const std::vector<TQORConstraintColumn>& columns);
+
+protected:
+    // Copies are created with the class of their kind (30035 for any other kind).
+    std::unique_ptr<TQORMetaObjectDef> CopyOf(const TQORMetaObjectDef& def) const override;
+};

@@ -1,0 +1,35 @@
+#include "engine/core/QORMetaObjectDef.h"
+
+#include "engine/core/QORException.h"
+#include "platform/os/QORRandom.h"
+
+void QORWriteShortString(TQORBinaryStream& stream, std::string_view text, int lengthCode, int textCode) {
+    if (text.size() > QOR_MAX_NAME_LENGTH)
+        throw EQORException(lengthCode, "Name '%s' is longer than %d bytes", text, QOR_MAX_NAME_LENGTH);
+    QORWriteInt<std::uint8_t>(stream, static_cast<std::uint8_t>(text.size()), lengthCode);
+    QORWriteExact(stream, text.data(), static_cast<std::int64_t>(text.size()), textCode);
+}
+
+std::string QORReadShortString(TQORBinaryStream& stream, int lengthCode, int textCode) {
+    const auto length = QORReadInt<std::uint8_t>(stream, lengthCode);
+    return QORReadText(stream, length, textCode);
+}
+
+void TQORMetaObjectDef::Assign(const TQORMetaObjectDef& source) {
+    Name = source.Name;
+    ObjectID = source.ObjectID;
+}
+
+void TQORMetaObjectDef::SaveToStream(TQORBinaryStream& stream) const {
+    QORWriteShortString(stream, Name, 10164, 10165);
+    QORWriteInt<std::int32_t>(stream, ObjectID, 10166);
+}
+
+void TQORMetaObjectDef::LoadFromStream(TQORBinaryStream& stream) {
+    Name = QORReadShortString(stream, 10167, 10168);
+    ObjectID = QORReadInt<std::int32_t>(stream, 10169);
+}
+
+std::string MakeUniqueName(std::string_view prefix) {
+    return std::string(prefix) + std::to_string(QORRandom(1000000));
+}

@@ -1,0 +1,34 @@
+#pragma once
+// The base of field, index and constraint definitions: a name (at most 255 bytes, stored with a
+// length byte) and an object ID (-1 until the database hands one out). Definitions refer to each
+// other by object ID, never by position.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "engine/core/QORBinaryStream.h"
+
+inline constexpr std::size_t QOR_MAX_NAME_LENGTH = 255;
+
+class TQORMetaObjectDef {
+public:
+    virtual ~TQORMetaObjectDef() = default;
+
+    virtual void Assign(const TQORMetaObjectDef& source);
+    virtual void LoadFromStream(TQORBinaryStream& stream);
+    virtual void SaveToStream(TQORBinaryStream& stream) const;
+    // A new definition of the same class with the same content.
+    virtual std::unique_ptr<TQORMetaObjectDef> Clone() const = 0;
+
+    std::string Name;
+    std::int32_t ObjectID = -1;
+};
+
+// A name with a length byte: the byte, then the characters. Names longer than 255 bytes are
+// refused (errorCode) rather than cut.
+void QORWriteShortString(TQORBinaryStream& stream, std::string_view text, int lengthCode, int textCode);
+std::string QORReadShortString(TQORBinaryStream& stream, int lengthCode, int textCode);
+
+// prefix followed by the decimal text of a random number in 0..999 999.
+std::string MakeUniqueName(std::string_view prefix);

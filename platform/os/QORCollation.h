@@ -1,0 +1,19 @@
+#pragma once
+// String ordering for everything the engine sorts or compares: one ICU collator of a fixed locale
+// (the root locale), never the environment's, because index order is kept in database files and
+// must not change with a user's LANG. UTF-8 and UTF-16 strings go through the same collator and
+// therefore sort alike. The collators are built once and only read afterwards, so concurrent
+// comparisons are safe.
+#include <optional>
+#include <string_view>
+
+class TQORCollation {
+public:
+    // Compares the first maxChars characters (code points) of each string, or the whole strings
+    // when maxChars is negative. Case-insensitive comparison ignores case differences only (accents
+    // still count). Gives <0, 0 or >0; nothing when the collator fails.
+    static std::optional<int> Compare(std::string_view a, std::string_view b, bool caseInsensitive,
+                                      int maxChars = -1);
+    static std::optional<int> Compare(std::u16string_view a, std::u16string_view b, bool caseInsensitive,
+                                      int maxChars = -1);
+};
