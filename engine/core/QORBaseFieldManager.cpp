@@ -87,7 +87,7 @@ std::int64_t GetInt64(const std::uint8_t* p) {
 
 } // namespace
 
-void TQORBaseFieldManager::LoadFromStream(TQORBinaryStream& stream) {
+void TQORBaseFieldManager::LoadFromStream(TQORStream& stream) {
     fieldDefs_.LoadFromStream(stream);
     fieldDefs_.CalcOffsets();
     ResetAutoincState();

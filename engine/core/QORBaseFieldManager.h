@@ -34,8 +34,8 @@ public:
     TQORFieldDefs& FieldDefs() { return fieldDefs_; }
     const TQORFieldDefs& FieldDefs() const { return fieldDefs_; }
     // Loading also computes the offsets and resets the auto-increment state.
-    void LoadFromStream(TQORBinaryStream& stream);
-    void SaveToStream(TQORBinaryStream& stream) const { fieldDefs_.SaveToStream(stream); }
+    void LoadFromStream(TQORStream& stream);
+    void SaveToStream(TQORStream& stream) const { fieldDefs_.SaveToStream(stream); }
     void ResetAutoincState();
     // The state at position of a buffer of bufferSize bytes; position moves past it.
     void ReadAutoincState(const std::uint8_t* buffer, std::int32_t bufferSize, std::int32_t& position);

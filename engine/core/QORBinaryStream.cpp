@@ -14,13 +14,13 @@ namespace {
 
 } // namespace
 
-void QORReadExact(TQORBinaryStream& stream, void* buffer, std::int64_t count, int errorCode) {
+void QORReadExact(TQORStream& stream, void* buffer, std::int64_t count, int errorCode) {
     const auto position = stream.Position();
     const auto done = count > 0 ? stream.Read(buffer, count) : 0;
     if (count < 0 || done != count) ReadFailed(position, stream.Size(), count, done, errorCode);
 }
 
-void QORWriteExact(TQORBinaryStream& stream, const void* buffer, std::int64_t count, int errorCode) {
+void QORWriteExact(TQORStream& stream, const void* buffer, std::int64_t count, int errorCode) {
     const auto position = stream.Position();
     const auto done = count > 0 ? stream.Write(buffer, count) : 0;
     if (count < 0 || done != count)
@@ -30,7 +30,7 @@ void QORWriteExact(TQORBinaryStream& stream, const void* buffer, std::int64_t co
                             position, stream.Size(), count, done);
 }
 
-std::string QORReadText(TQORBinaryStream& stream, std::int64_t count, int errorCode) {
+std::string QORReadText(TQORStream& stream, std::int64_t count, int errorCode) {
     if (count < 0 || count > stream.Remaining())
         ReadFailed(stream.Position(), stream.Size(), count, 0, errorCode);
     std::string text(static_cast<std::size_t>(count), '\0');

@@ -1,32 +1,22 @@
 #pragma once
-// The byte-stream contract that the metadata and value stream forms are written against: exact
-// reads and writes at the current position. The engine's stream classes implement it. The helpers
-// below transfer whole items and raise the item's error code when a read or write falls short,
-// with the stream layer's messages; integers are little-endian.
+// Whole items on a stream, as the metadata and value stream forms transfer them: the helpers
+// raise the item's error code when a read or write falls short, with the stream layer's
+// messages; integers are little-endian.
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <type_traits>
 
-class TQORBinaryStream {
-public:
-    virtual ~TQORBinaryStream() = default;
-    // Return the number of bytes transferred (less than count at the end of a stream).
-    virtual std::int64_t Read(void* buffer, std::int64_t count) = 0;
-    virtual std::int64_t Write(const void* buffer, std::int64_t count) = 0;
-    virtual std::int64_t Position() const = 0;
-    virtual std::int64_t Size() const = 0;
+#include "engine/core/QORStream.h"
 
-    std::int64_t Remaining() const { return Size() - Position(); }
-};
 
 // Transfers exactly count bytes or raises errorCode with "Cannot read from stream. ..." or
 // "Cannot write to stream. ...".
-void QORReadExact(TQORBinaryStream& stream, void* buffer, std::int64_t count, int errorCode);
-void QORWriteExact(TQORBinaryStream& stream, const void* buffer, std::int64_t count, int errorCode);
+void QORReadExact(TQORStream& stream, void* buffer, std::int64_t count, int errorCode);
+void QORWriteExact(TQORStream& stream, const void* buffer, std::int64_t count, int errorCode);
 
 template <typename T>
-requires std::is_integral_v<T> T QORReadInt(TQORBinaryStream& stream, int errorCode) {
+requires std::is_integral_v<T> T QORReadInt(TQORStream& stream, int errorCode) {
     std::uint8_t bytes[sizeof(T)];
     QORReadExact(stream, bytes, sizeof(T), errorCode);
     std::make_unsigned_t<T> value = 0;
@@ -38,7 +28,7 @@ requires std::is_integral_v<T> T QORReadInt(TQORBinaryStream& stream, int errorC
 
 template <typename T>
 requires std::is_integral_v<T>
-void QORWriteInt(TQORBinaryStream& stream, T value, int errorCode) {
+void QORWriteInt(TQORStream& stream, T value, int errorCode) {
     std::uint8_t bytes[sizeof(T)];
     const auto u = static_cast<std::make_unsigned_t<T>>(value);
     for (std::size_t i = 0; i < sizeof(T); ++i)
@@ -48,4 +38,4 @@ void QORWriteInt(TQORBinaryStream& stream, T value, int errorCode) {
 
 // Reads count bytes as text after checking that the stream holds them, so that a damaged length
 // never drives a large allocation.
-std::string QORReadText(TQORBinaryStream& stream, std::int64_t count, int errorCode);
+std::string QORReadText(TQORStream& stream, std::int64_t count, int errorCode);

@@ -5,7 +5,7 @@
 namespace {
 
 // A name preceded by n + 1 (as a byte or an i32) and then by its own length byte.
-void WriteName(TQORBinaryStream& stream, const std::string& name, bool wideLength, int code) {
+void WriteName(TQORStream& stream, const std::string& name, bool wideLength, int code) {
     if (name.size() > QOR_MAX_NAME_LENGTH)
         throw EQORException(code, "Name '%s' is longer than %d bytes", name, QOR_MAX_NAME_LENGTH);
     const auto total = static_cast<std::int32_t>(name.size() + 1);
@@ -16,7 +16,7 @@ void WriteName(TQORBinaryStream& stream, const std::string& name, bool wideLengt
     QORWriteShortString(stream, name, code, code);
 }
 
-std::string ReadName(TQORBinaryStream& stream, bool wideLength, int code) {
+std::string ReadName(TQORStream& stream, bool wideLength, int code) {
     const std::int32_t total =
         wideLength ? QORReadInt<std::int32_t>(stream, code) : QORReadInt<std::uint8_t>(stream, code);
     auto name = QORReadShortString(stream, code, code);
@@ -55,7 +55,7 @@ std::unique_ptr<TQORConstraintDef> TQORConstraintDef::Create(std::uint8_t kind) 
     }
 }
 
-void TQORConstraintDef::SaveReferences(TQORBinaryStream& stream, int code, bool wideLengths) const {
+void TQORConstraintDef::SaveReferences(TQORStream& stream, int code, bool wideLengths) const {
     TQORMetaObjectDef::SaveToStream(stream);
     QORWriteInt<std::int32_t>(stream, ScopeID, code);
     QORWriteInt<std::int32_t>(stream, TableID, code + 1);
@@ -65,7 +65,7 @@ void TQORConstraintDef::SaveReferences(TQORBinaryStream& stream, int code, bool 
     WriteName(stream, TargetName, wideLengths, code + 5);
 }
 
-void TQORConstraintDef::LoadReferences(TQORBinaryStream& stream, int code, bool wideLengths) {
+void TQORConstraintDef::LoadReferences(TQORStream& stream, int code, bool wideLengths) {
     TQORMetaObjectDef::LoadFromStream(stream);
     ScopeID = QORReadInt<std::int32_t>(stream, code);
     TableID = QORReadInt<std::int32_t>(stream, code + 1);
@@ -76,10 +76,10 @@ void TQORConstraintDef::LoadReferences(TQORBinaryStream& stream, int code, bool 
 }
 
 // NOT NULL: writes 10240-10245, reads 10246-10251.
-void TQORConstraintDefNotNull::SaveToStream(TQORBinaryStream& stream) const {
+void TQORConstraintDefNotNull::SaveToStream(TQORStream& stream) const {
     SaveReferences(stream, 10240, false);
 }
-void TQORConstraintDefNotNull::LoadFromStream(TQORBinaryStream& stream) {
+void TQORConstraintDefNotNull::LoadFromStream(TQORStream& stream) {
     LoadReferences(stream, 10246, false);
 }
 
@@ -92,13 +92,13 @@ void TQORConstraintDefCheck::Assign(const TQORMetaObjectDef& source) {
     }
 }
 
-void TQORConstraintDefCheck::SaveToStream(TQORBinaryStream& stream) const {
+void TQORConstraintDefCheck::SaveToStream(TQORStream& stream) const {
     SaveReferences(stream, 10221, false);
     MinValue.SaveToStream(stream);
     MaxValue.SaveToStream(stream);
 }
 
-void TQORConstraintDefCheck::LoadFromStream(TQORBinaryStream& stream) {
+void TQORConstraintDefCheck::LoadFromStream(TQORStream& stream) {
     LoadReferences(stream, 10227, false);
     MinValue.Clear(bdtNone);
     MinValue.LoadFromStream(stream);
@@ -113,7 +113,7 @@ void TQORConstraintDefUnique::Assign(const TQORMetaObjectDef& source) {
         Columns = other->Columns;
 }
 
-void TQORConstraintDefUnique::SaveToStream(TQORBinaryStream& stream) const {
+void TQORConstraintDefUnique::SaveToStream(TQORStream& stream) const {
     SaveReferences(stream, 30303, true);
     QORWriteInt<std::int32_t>(stream, static_cast<std::int32_t>(Columns.size()), 30309);
     for (const auto& c : Columns) {
@@ -122,7 +122,7 @@ void TQORConstraintDefUnique::SaveToStream(TQORBinaryStream& stream) const {
     }
 }
 
-void TQORConstraintDefUnique::LoadFromStream(TQORBinaryStream& stream) {
+void TQORConstraintDefUnique::LoadFromStream(TQORStream& stream) {
     LoadReferences(stream, 30312, true);
     const auto count = QORReadInt<std::int32_t>(stream, 30318);
     constexpr std::int64_t kMinColumnBytes = 4 + 4 + 1; // ID, n + 1, length byte

@@ -35,15 +35,15 @@ public:
 protected:
     explicit TQORConstraintDef(std::uint8_t kind) : ConstraintKind(kind) {}
     // The three IDs and names; the codes identify the first of nine consecutive items (ids, names).
-    void SaveReferences(TQORBinaryStream& stream, int firstCode, bool wideLengths) const;
-    void LoadReferences(TQORBinaryStream& stream, int firstCode, bool wideLengths);
+    void SaveReferences(TQORStream& stream, int firstCode, bool wideLengths) const;
+    void LoadReferences(TQORStream& stream, int firstCode, bool wideLengths);
 };
 
 class TQORConstraintDefNotNull : public TQORConstraintDef {
 public:
     TQORConstraintDefNotNull() : TQORConstraintDef(QOR_CONSTRAINT_NOT_NULL) {}
-    void LoadFromStream(TQORBinaryStream& stream) override;
-    void SaveToStream(TQORBinaryStream& stream) const override;
+    void LoadFromStream(TQORStream& stream) override;
+    void SaveToStream(TQORStream& stream) const override;
     std::unique_ptr<TQORMetaObjectDef> Clone() const override {
         return std::make_unique<TQORConstraintDefNotNull>(*this);
     }
@@ -53,8 +53,8 @@ class TQORConstraintDefCheck : public TQORConstraintDef {
 public:
     TQORConstraintDefCheck() : TQORConstraintDef(QOR_CONSTRAINT_CHECK) {}
     void Assign(const TQORMetaObjectDef& source) override;
-    void LoadFromStream(TQORBinaryStream& stream) override;
-    void SaveToStream(TQORBinaryStream& stream) const override;
+    void LoadFromStream(TQORStream& stream) override;
+    void SaveToStream(TQORStream& stream) const override;
     std::unique_ptr<TQORMetaObjectDef> Clone() const override {
         return std::make_unique<TQORConstraintDefCheck>(*this);
     }
@@ -72,8 +72,8 @@ class TQORConstraintDefUnique : public TQORConstraintDef {
 public:
     TQORConstraintDefUnique() : TQORConstraintDef(QOR_CONSTRAINT_UNIQUE) {}
     void Assign(const TQORMetaObjectDef& source) override;
-    void LoadFromStream(TQORBinaryStream& stream) override;
-    void SaveToStream(TQORBinaryStream& stream) const override;
+    void LoadFromStream(TQORStream& stream) override;
+    void SaveToStream(TQORStream& stream) const override;
     std::unique_ptr<TQORMetaObjectDef> Clone() const override {
         return std::make_unique<TQORConstraintDefUnique>(*this);
     }

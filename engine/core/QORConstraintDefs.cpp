@@ -2,7 +2,7 @@
 
 #include "engine/core/QORException.h"
 
-void TQORConstraintDefs::SaveToStream(TQORBinaryStream& stream) const {
+void TQORConstraintDefs::SaveToStream(TQORStream& stream) const {
     QORWriteInt<std::int32_t>(stream, Count(), 10158);
     for (std::int32_t i = 0; i < Count(); ++i) {
         QORWriteInt<std::uint8_t>(stream, Constraint(i).ConstraintKind, 10219);
@@ -10,7 +10,7 @@ void TQORConstraintDefs::SaveToStream(TQORBinaryStream& stream) const {
     }
 }
 
-void TQORConstraintDefs::LoadFromStream(TQORBinaryStream& stream) {
+void TQORConstraintDefs::LoadFromStream(TQORStream& stream) {
     Clear();
     const auto count = ReadCount(stream);
     for (std::int32_t i = 0; i < count; ++i) {

@@ -9,8 +9,8 @@
 
 class TQORConstraintDefs : public TQORMetaObjectDefs {
 public:
-    void LoadFromStream(TQORBinaryStream& stream) override;
-    void SaveToStream(TQORBinaryStream& stream) const override;
+    void LoadFromStream(TQORStream& stream) override;
+    void SaveToStream(TQORStream& stream) const override;
     TQORConstraintDef& Constraint(std::int32_t index) const {
         return static_cast<TQORConstraintDef&>(Items(index));
     }

@@ -63,7 +63,7 @@ void TQORFieldDef::ParseDefault() {
         defaultExpression_ = gDefaultParser(defaultValue_);
 }
 
-void TQORFieldDef::SaveToStream(TQORBinaryStream& stream) const {
+void TQORFieldDef::SaveToStream(TQORStream& stream) const {
     TQORMetaObjectDef::SaveToStream(stream);
     QORWriteInt<std::uint8_t>(stream, BaseType, 10170);
     QORWriteInt<std::uint8_t>(stream, FieldType, 10171);
@@ -79,7 +79,7 @@ void TQORFieldDef::SaveToStream(TQORBinaryStream& stream) const {
     defaultValue_.SaveToStream(stream);
 }
 
-void TQORFieldDef::LoadFromStream(TQORBinaryStream& stream) {
+void TQORFieldDef::LoadFromStream(TQORStream& stream) {
     TQORMetaObjectDef::LoadFromStream(stream);
     const auto baseType = QORReadInt<std::uint8_t>(stream, 10187);
     const auto fieldType = QORReadInt<std::uint8_t>(stream, 10188);

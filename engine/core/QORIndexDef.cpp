@@ -35,7 +35,7 @@ void TQORIndexDef::SetColumns(const std::vector<std::string>& fieldNames,
         Columns.push_back({fieldNames[i], directions[i] == "DESC", caseModes[i] == "NO_CASE", 20});
 }
 
-void TQORIndexDef::SaveToStream(TQORBinaryStream& stream) const {
+void TQORIndexDef::SaveToStream(TQORStream& stream) const {
     TQORMetaObjectDef::SaveToStream(stream);
     QORWriteInt<std::uint8_t>(stream, IndexKind, 10343);
     QORWriteInt<std::uint8_t>(stream, Unique ? 1 : 0, 10344);
@@ -50,7 +50,7 @@ void TQORIndexDef::SaveToStream(TQORBinaryStream& stream) const {
     }
 }
 
-void TQORIndexDef::LoadFromStream(TQORBinaryStream& stream) {
+void TQORIndexDef::LoadFromStream(TQORStream& stream) {
     TQORMetaObjectDef::LoadFromStream(stream);
     IndexKind = QORReadInt<std::uint8_t>(stream, 10348);
     Unique = QORReadInt<std::uint8_t>(stream, 10349) != 0;

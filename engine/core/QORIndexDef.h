@@ -22,8 +22,8 @@ struct TQORIndexColumn {
 class TQORIndexDef : public TQORMetaObjectDef {
 public:
     void Assign(const TQORMetaObjectDef& source) override;
-    void LoadFromStream(TQORBinaryStream& stream) override;
-    void SaveToStream(TQORBinaryStream& stream) const override;
+    void LoadFromStream(TQORStream& stream) override;
+    void SaveToStream(TQORStream& stream) const override;
     std::unique_ptr<TQORMetaObjectDef> Clone() const override {
         return std::make_unique<TQORIndexDef>(*this);
     }

@@ -3,7 +3,7 @@
 #include "engine/core/QORException.h"
 #include "platform/os/QORCaseMapping.h"
 
-void TQORIndexDefs::SaveToStream(TQORBinaryStream& stream) const {
+void TQORIndexDefs::SaveToStream(TQORStream& stream) const {
     std::int32_t persistent = 0;
     for (std::int32_t i = 0; i < Count(); ++i)
         persistent += Index(i).Temporary ? 0 : 1;

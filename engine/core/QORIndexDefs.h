@@ -11,7 +11,7 @@
 class TQORIndexDefs : public TQORMetaObjectDefs {
 public:
     TQORMetaObjectDef& AddCreated() override { return Add(std::make_unique<TQORIndexDef>()); }
-    void SaveToStream(TQORBinaryStream& stream) const override;
+    void SaveToStream(TQORStream& stream) const override;
     virtual TQORIndexDef& Index(std::int32_t index) const { return static_cast<TQORIndexDef&>(Items(index)); }
     virtual void Replace(std::int32_t index, std::unique_ptr<TQORIndexDef> def) {
         TQORMetaObjectDefs::Replace(index, std::move(def));

@@ -3,14 +3,14 @@
 #include "engine/core/QORException.h"
 #include "platform/os/QORRandom.h"
 
-void QORWriteShortString(TQORBinaryStream& stream, std::string_view text, int lengthCode, int textCode) {
+void QORWriteShortString(TQORStream& stream, std::string_view text, int lengthCode, int textCode) {
     if (text.size() > QOR_MAX_NAME_LENGTH)
         throw EQORException(lengthCode, "Name '%s' is longer than %d bytes", text, QOR_MAX_NAME_LENGTH);
     QORWriteInt<std::uint8_t>(stream, static_cast<std::uint8_t>(text.size()), lengthCode);
     QORWriteExact(stream, text.data(), static_cast<std::int64_t>(text.size()), textCode);
 }
 
-std::string QORReadShortString(TQORBinaryStream& stream, int lengthCode, int textCode) {
+std::string QORReadShortString(TQORStream& stream, int lengthCode, int textCode) {
     const auto length = QORReadInt<std::uint8_t>(stream, lengthCode);
     return QORReadText(stream, length, textCode);
 }
@@ -20,12 +20,12 @@ void TQORMetaObjectDef::Assign(const TQORMetaObjectDef& source) {
     ObjectID = source.ObjectID;
 }
 
-void TQORMetaObjectDef::SaveToStream(TQORBinaryStream& stream) const {
+void TQORMetaObjectDef::SaveToStream(TQORStream& stream) const {
     QORWriteShortString(stream, Name, 10164, 10165);
     QORWriteInt<std::int32_t>(stream, ObjectID, 10166);
 }
 
-void TQORMetaObjectDef::LoadFromStream(TQORBinaryStream& stream) {
+void TQORMetaObjectDef::LoadFromStream(TQORStream& stream) {
     Name = QORReadShortString(stream, 10167, 10168);
     ObjectID = QORReadInt<std::int32_t>(stream, 10169);
 }

@@ -16,8 +16,8 @@ public:
     virtual ~TQORMetaObjectDef() = default;
 
     virtual void Assign(const TQORMetaObjectDef& source);
-    virtual void LoadFromStream(TQORBinaryStream& stream);
-    virtual void SaveToStream(TQORBinaryStream& stream) const;
+    virtual void LoadFromStream(TQORStream& stream);
+    virtual void SaveToStream(TQORStream& stream) const;
     // A new definition of the same class with the same content.
     virtual std::unique_ptr<TQORMetaObjectDef> Clone() const = 0;
 
@@ -27,8 +27,8 @@ public:
 
 // A name with a length byte: the byte, then the characters. Names longer than 255 bytes are
 // refused (errorCode) rather than cut.
-void QORWriteShortString(TQORBinaryStream& stream, std::string_view text, int lengthCode, int textCode);
-std::string QORReadShortString(TQORBinaryStream& stream, int lengthCode, int textCode);
+void QORWriteShortString(TQORStream& stream, std::string_view text, int lengthCode, int textCode);
+std::string QORReadShortString(TQORStream& stream, int lengthCode, int textCode);
 
 // prefix followed by the decimal text of a random number in 0..999 999.
 std::string MakeUniqueName(std::string_view prefix);

@@ -15,21 +15,21 @@ TQORMetaObjectDef& TQORMetaObjectDefs::AddCreated() {
                         "TQORMetaObjectDefs");
 }
 
-std::int32_t TQORMetaObjectDefs::ReadCount(TQORBinaryStream& stream) {
+std::int32_t TQORMetaObjectDefs::ReadCount(TQORStream& stream) {
     const auto count = QORReadInt<std::int32_t>(stream, 10159);
     if (count < 0 || count > stream.Remaining())
         throw EQORException(10159, "Invalid definition count %d", count);
     return count;
 }
 
-void TQORMetaObjectDefs::LoadFromStream(TQORBinaryStream& stream) {
+void TQORMetaObjectDefs::LoadFromStream(TQORStream& stream) {
     Clear();
     const auto count = ReadCount(stream);
     for (std::int32_t i = 0; i < count; ++i)
         AddCreated().LoadFromStream(stream);
 }
 
-void TQORMetaObjectDefs::SaveToStream(TQORBinaryStream& stream) const {
+void TQORMetaObjectDefs::SaveToStream(TQORStream& stream) const {
     QORWriteInt<std::int32_t>(stream, Count(), 10158);
     for (const auto& def : items_)
         def->SaveToStream(stream);

@@ -19,8 +19,8 @@ public:
     virtual TQORMetaObjectDef& Add(std::unique_ptr<TQORMetaObjectDef> def);
     // Appends a new definition of the list's kind.
     virtual TQORMetaObjectDef& AddCreated();
-    virtual void LoadFromStream(TQORBinaryStream& stream);
-    virtual void SaveToStream(TQORBinaryStream& stream) const;
+    virtual void LoadFromStream(TQORStream& stream);
+    virtual void SaveToStream(TQORStream& stream) const;
     // Replaces the content with copies of other's definitions; 10424 "Duplicate field name %s"
     // when a name repeats (case-insensitive).
     virtual void Assign(const TQORMetaObjectDefs& other);
@@ -43,7 +43,7 @@ protected:
         return def.Clone();
     }
     // Reads the list count and checks it against the bytes left (each item takes at least one).
-    static std::int32_t ReadCount(TQORBinaryStream& stream);
+    static std::int32_t ReadCount(TQORStream& stream);
     void CheckIndex(std::int32_t index, std::int32_t limit) const;
 
     std::vector<std::unique_ptr<TQORMetaObjectDef>> items_;

@@ -308,7 +308,7 @@ int TQORVariant::Compare(const TQORVariant& other, bool rawResult, bool useParti
                                         : code;
 }
 
-void TQORVariant::SaveToStream(TQORBinaryStream& stream) const {
+void TQORVariant::SaveToStream(TQORStream& stream) const {
     QORWriteInt<std::uint8_t>(stream, dataType_, 10179);
     QORWriteInt<std::uint8_t>(stream, IsNull() ? kNullFlag : 0, 10180);
     if (IsNull()) return;
@@ -316,7 +316,7 @@ void TQORVariant::SaveToStream(TQORBinaryStream& stream) const {
     QORWriteExact(stream, data_, dataSize_, 10182);
 }
 
-void TQORVariant::LoadFromStream(TQORBinaryStream& stream) {
+void TQORVariant::LoadFromStream(TQORStream& stream) {
     const auto type = QORReadInt<std::uint8_t>(stream, 10183);
     const bool isNull = QORReadInt<std::uint8_t>(stream, 10184) != 0;
     if (type > bdtLast) throw EQORException(10183, "Unknown DataType: '%d'", type);

@@ -129,8 +129,8 @@ public:
     void Negate();
 
     // Type (1 byte), null flag (1 byte, 0xFF null), and when present DataSize (int32) and the bytes.
-    void SaveToStream(TQORBinaryStream& stream) const;
-    void LoadFromStream(TQORBinaryStream& stream);
+    void SaveToStream(TQORStream& stream) const;
+    void LoadFromStream(TQORStream& stream);
 
     TQORPlatformVariant ToPlatformVariant() const;
     void FromPlatformVariant(const TQORPlatformVariant& value);

@@ -16,7 +16,7 @@
 
 #include "engine/core/QORMemoryManager.h"
 #include "engine/disk/QORCompressedStreamBlockHeadersArray.h"
-#include "engine/disk/QORStream.h"
+#include "engine/core/QORStream.h"
 
 struct TQORCompressedBLOBStreamDescriptor {
     std::int32_t BlockSize = 0; // original bytes per block

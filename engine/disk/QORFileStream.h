@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/disk/QORStream.h"
+#include "engine/core/QORStream.h"
 #include "platform/os/QOROSFile.h"
 
 enum : std::uint32_t {

@@ -2,7 +2,7 @@
 // A stream over one block of engine memory. Growing beyond the capacity reallocates to twice
 // the size asked for, so that a run of small writes costs amortised constant time; size 0
 // releases the memory. Bytes between the old end and a position beyond it read as zero.
-#include "engine/disk/QORStream.h"
+#include "engine/core/QORStream.h"
 
 class TQORMemoryStream : public TQORStream {
 public:

@@ -1,14 +1,14 @@
 #pragma once
-// An in-memory TQORBinaryStream for tests: a byte vector with a position, optionally refusing to
-// grow beyond a capacity so that short writes can be provoked.
+// An in-memory stream for tests: a byte vector with a position, optionally refusing to grow
+// beyond a capacity so that short writes can be provoked.
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <vector>
 
-#include "engine/core/QORBinaryStream.h"
+#include "engine/core/QORStream.h"
 
-class TQORTestByteStream : public TQORBinaryStream {
+class TQORTestByteStream : public TQORStream {
 public:
     TQORTestByteStream() = default;
     explicit TQORTestByteStream(std::vector<std::uint8_t> bytes) : bytes_(std::move(bytes)) {}
@@ -28,8 +28,13 @@ public:
         position_ += n;
         return n;
     }
-    std::int64_t Position() const override { return position_; }
-    std::int64_t Size() const override { return static_cast<std::int64_t>(bytes_.size()); }
+    std::int64_t Seek(std::int64_t offset, TQORSeekOrigin origin) override {
+        const std::int64_t target = ResolveSeek(offset, origin, position_, Size());
+        if (target >= 0) position_ = target;
+        return target;
+    }
+    void SetSize(std::int64_t size) override { bytes_.resize(static_cast<std::size_t>(size)); }
+    std::int64_t Size() override { return static_cast<std::int64_t>(bytes_.size()); }
 
     void Rewind() { position_ = 0; }
     void SetCapacity(std::int64_t capacity) { capacity_ = capacity; }

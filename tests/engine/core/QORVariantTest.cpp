@@ -228,10 +228,11 @@ TEST(QORVariantTest, Arithmetic) {
                 left.Divide(right);
             EXPECT_EQ(c.error, 0);
             EXPECT_EQ(left.DataType(), c.type);
-            if (c.expected)
+            if (c.expected) {
                 EXPECT_EQ(left.AsString(), c.expected);
-            else if (std::string(c.what) != "DATETIME carry")
+            } else if (std::string(c.what) != "DATETIME carry") {
                 EXPECT_TRUE(left.IsNull());
+            }
         } catch (const EQORException& e) {
             EXPECT_EQ(e.Code(), c.error) << e.what();
         }
@@ -278,7 +279,9 @@ TEST(QORVariantTest, Negate) {
             v.Negate();
             EXPECT_EQ(c.error, 0);
             EXPECT_EQ(v.DataType(), type);
-            if (c.expected) EXPECT_EQ(v.AsString(), c.expected);
+            if (c.expected) {
+                EXPECT_EQ(v.AsString(), c.expected);
+            }
         } catch (const EQORException& e) {
             EXPECT_EQ(e.Code(), c.error) << e.what();
         }

@@ -33,6 +33,8 @@ public:
     virtual std::int64_t Size() = 0;
 
     std::int64_t Position() { return Seek(0, TQORSeekOrigin::Current); }
+    // The bytes from the position to the end (negative when the position lies beyond it).
+    std::int64_t Remaining() { return Size() - Position(); }
     void SetPosition(std::int64_t position) { Seek(position, TQORSeekOrigin::Beginning); }
 
     // The unit in which LoadFromStream and SaveToStream copy.

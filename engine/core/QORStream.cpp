@@ -1,4 +1,4 @@
-#include "engine/disk/QORStream.h"
+#include "engine/core/QORStream.h"
 
 #include <algorithm>
 
