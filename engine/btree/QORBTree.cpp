@@ -531,6 +531,7 @@ void TQORBTree::RemoveAt(int session, TQORKeyPath& path, int level, int index) {
     if (index == 0 && count > 1) newFirst = CopyKey(page.Key(1));
     page.RemoveEntry(index);
     path[level].count = count - 1;
+    if (index == 0 && count > 1 && !page.IsLeaf()) page.ClearKey(0);
     if (level == 0) return; // the root never merges; CollapseRoot handles a root node left with one child
 
     if (count == 1) {
@@ -541,10 +542,7 @@ void TQORBTree::RemoveAt(int session, TQORKeyPath& path, int level, int index) {
         RemoveAt(session, path, level - 1, path[level - 1].index);
         return;
     }
-    if (index == 0) {
-        if (!page.IsLeaf()) page.ClearKey(0);
-        FixSeparator(session, path, level, newFirst.get());
-    }
+    if (index == 0) FixSeparator(session, path, level, newFirst.get());
     if (page.LessThanHalfFull()) {
         pinned.Release();
         MergeIfPossible(session, path, level);

@@ -260,6 +260,25 @@ TEST_F(BTreeStructureTest, ClearDropAndTheMissingRoot) {
     EXPECT_FALSE(pm_.FreeSpace().IsPageUsed(child));
 }
 
+TEST_F(BTreeStructureTest, EstimatesInASingleLeafFollowEntryIndexes) {
+    TTestKeyRef keyRef;
+    TQORBTree tree(pm_, keyRef);
+    tree.Create(0);
+    for (int g = 0; g < 10; ++g)
+        Insert(tree, keyRef, g);
+    const auto k2 = keyRef.MakeKey(2, 0);
+    const auto k7 = keyRef.MakeKey(7, 0);
+    using Op = TQORBTreeOperation;
+    const TQORBTreeCondition from2{Op::GreaterOrEqual, k2.data(), 1};
+    const TQORBTreeCondition to7{Op::LessOrEqual, k7.data(), 1};
+    // Entries 2 and 7 of 10 sit at 0.2 and 0.7 of the leaf: round(0.5 * 10).
+    EXPECT_EQ(tree.EstimateRange(0, &from2, &to7, 10), 5);
+    const TQORBTreeCondition from7{Op::GreaterOrEqual, k7.data(), 1};
+    const TQORBTreeCondition to2{Op::LessOrEqual, k2.data(), 1};
+    EXPECT_EQ(tree.EstimateRange(0, &from7, &to2, 10), 0); // crossed bounds clamp to 0
+    EXPECT_EQ(tree.EstimateRange(0, nullptr, nullptr, 1000), 900);
+}
+
 TEST_F(BTreeStructureTest, PathComparisonAndFraction) {
     TQORKeyPath a, b;
     a.Push(7, 0, 2);
