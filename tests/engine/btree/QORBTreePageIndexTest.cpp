@@ -131,7 +131,9 @@ TEST_F(PageIndexTest, FindPageWithRoomLooksOnlyAtTheLastAndTheFirstLeaf) {
     // 75 entries of 6 bytes fit in a leaf: 600 pages make leaves well beyond the first and last.
     for (std::int32_t page = 1000; page < 1600; ++page)
         index.AddAmount(0, page, full);
-    ExpectSound(index);
+    const auto report = TQORBTreeChecker(pm_, index.KeyRef()).Check(0, index.RootPageNo());
+    ASSERT_TRUE(report.Ok()) << ProblemsOf(report);
+    ASSERT_GE(report.pages, 9);
     EXPECT_EQ(index.FindPageWithRoom(0, 1), -1);
 
     index.SetOrSubtract(0, 1300, -1, 100); // a middle leaf
