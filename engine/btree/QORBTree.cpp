@@ -354,14 +354,20 @@ std::int64_t TQORBTree::GetPosition(int session, const TQORKeyPath& path) const 
         const TQORPinnedPage pinned = Fetch(session, leaf.pageNo);
         pageNo = View(pinned).PrevPage();
     }
-    // A chain longer than the store has pages runs in a circle.
-    const std::int64_t limit = pm_.GetTotalPageCount();
-    for (std::int64_t steps = 0; pageNo != -1; ++steps) {
-        if (steps > limit) RaiseCorrupted(pageNo);
+    // A damaged chain may run in a circle: remember a page at every power-of-two step and stop
+    // when it comes round again (Brent's method, no extra page reads).
+    std::int32_t mark = leaf.pageNo;
+    for (std::int64_t steps = 1, span = 1; pageNo != -1; ++steps) {
+        if (pageNo == mark) RaiseCorrupted(pageNo);
         const TQORPinnedPage pinned = Fetch(session, pageNo);
         const TQORBTreePage page = View(pinned);
         if (!page.IsLeaf()) RaiseCorrupted(pageNo);
         position += page.EntryCount();
+        if (steps == span) {
+            mark = pageNo;
+            span *= 2;
+            steps = 0;
+        }
         pageNo = page.PrevPage();
     }
     return position;

@@ -84,6 +84,8 @@ TQORBTreeChecker::TReport TQORBTreeChecker::Check(int session, std::int32_t root
 
             if (page.IsRoot() != isRoot)
                 Note(problems, "Page %d has root flag %d on level %d", pageNo, page.IsRoot() ? 1 : 0, depth);
+            if (!isRoot && page.CreatedAsRoot())
+                Note(problems, "Page %d is marked as created as root below the root", pageNo);
             if (page.IsLeaf() != levelIsLeaf)
                 Note(problems, "Page %d on level %d is not of the same kind as the level's first page",
                      pageNo, depth);

@@ -20,8 +20,6 @@ public:
     void Clear() { levelCount_ = 0; }
     // Appends a level below the last one; a 33rd level fails with 20353.
     void Push(std::int32_t pageNo, int index, int count);
-    // Keeps the first levelCount levels.
-    void Truncate(int levelCount) { levelCount_ = levelCount; }
 
     TQORKeyPathLevel& operator[](int level) { return levels_[static_cast<std::size_t>(level)]; }
     const TQORKeyPathLevel& operator[](int level) const { return levels_[static_cast<std::size_t>(level)]; }

@@ -231,6 +231,24 @@ TEST_F(BTreeStructureTest, CheckerReportsDamage) {
     }
 }
 
+TEST_F(BTreeStructureTest, PositionsStopAtACircularLeafChain) {
+    TTestKeyRef keyRef;
+    TQORBTree tree(pm_, keyRef);
+    tree.Create(0);
+    for (int g = 0; g < 200; ++g)
+        Insert(tree, keyRef, g);
+    TQORKeyPath first, last;
+    ASSERT_TRUE(tree.GotoFirst(0, first));
+    ASSERT_TRUE(tree.GotoLast(0, last));
+    EXPECT_EQ(tree.GetPosition(0, last), 200);
+    {
+        // The first leaf points back to the last one: walking back from the last never ends.
+        const TQORPinnedPage pinned(pm_, pm_.GetPage(0, first.Leaf().pageNo, true, QOR_PAGE_TABLE_INDEX));
+        TQORBTreePage(pinned.Get(), QOR_RECORD_ID_SIZE).SetPrevPage(last.Leaf().pageNo);
+    }
+    EXPECT_QOR_ERROR(20352, tree.GetPosition(0, last));
+}
+
 TEST_F(BTreeStructureTest, ClearDropAndTheMissingRoot) {
     TTestKeyRef keyRef;
     TQORBTree tree(pm_, keyRef);
