@@ -166,6 +166,24 @@ TEST_F(PageIndexTest, ManyPagesInAndOutKeepTheTreeSound) {
     EXPECT_EQ(index.RootPageNo(), root);
 }
 
+TEST_F(PageIndexTest, AnIndexOpenedByItsRootReadsItsPagesFromTheFile) {
+    std::int32_t root;
+    std::vector<std::pair<std::int32_t, int>> written;
+    {
+        TQORBTreeRecordPageIndex index(pm_, 40);
+        index.Create(0);
+        for (std::int32_t page = 2; page < 600; page += 2)
+            index.AddAmount(0, page, page % 40 + 1);
+        root = index.RootPageNo();
+        written = Entries(index);
+    }
+    Reopen();
+    TQORBTreeRecordPageIndex index(pm_, 40, root);
+    EXPECT_EQ(Entries(index), written);
+    EXPECT_EQ(written.size(), 299u);
+    ExpectSound(index);
+}
+
 TEST(PageKeyRefTest, PageNumbersCompareSigned) {
     TQORPageKeyRef keyRef;
     std::uint8_t minus[4], plus[4];
