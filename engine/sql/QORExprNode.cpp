@@ -41,7 +41,12 @@ void TQORExprNode::BindToOperator(const TQORExprRowSource& source) {
         child->BindToOperator(source);
 }
 
-void TQORExprNode::BindToRecord(const std::uint8_t* record, const TQORFieldDefs& fieldDefs,
+void TQORExprNode::BindToCursor(TQORCursor& cursor, const std::uint8_t* const* record) {
+    for (auto& child : children_)
+        child->BindToCursor(cursor, record);
+}
+
+void TQORExprNode::BindToRecord(const std::uint8_t* const* record, const TQORFieldDefs& fieldDefs,
                                 TQORRecordBlobReader* blobs) {
     for (auto& child : children_)
         child->BindToRecord(record, fieldDefs, blobs);

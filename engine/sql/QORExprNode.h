@@ -16,8 +16,19 @@
 #include "engine/core/QORVariant.h"
 #include "engine/sql/QORExprKind.h"
 
+class TQORCursor;
 class TQORExprRowSource;
+class TQORIndexDef;
 class TQORRecordBlobReader;
+class TQORScanSearchCondition;
+class TQORScanSearchConditionArray;
+class TQORSearchExpression;
+
+// The handle under which the cursor engine keeps the conjuncts a key condition stands for.
+class TQORExpressionNode {
+protected:
+    ~TQORExpressionNode() = default;
+};
 
 // A select-list alias that stands for a plain column.
 struct TQORExprAlias {
@@ -26,7 +37,7 @@ struct TQORExprAlias {
     std::string FieldName;
 };
 
-class TQORExprNode {
+class TQORExprNode : public TQORExpressionNode {
 public:
     using Ptr = std::unique_ptr<TQORExprNode>;
 
@@ -48,10 +59,12 @@ public:
     virtual void ResetAggregates();
     virtual void AccumulateAggregates();
     virtual void SetRowCount(std::int64_t count) {}
-    // 9, 11: binding the field nodes to their row source. The record buffer must outlive the
-    // binding; blobs (optional) reads MEMO and WIDEMEMO fields.
+    // 9..11: binding the field nodes to their row source. For a cursor and a record buffer the
+    // nodes read the record that *record points to at each evaluation, so the pointer (owned by
+    // the expression) may move from buffer to buffer; blobs (optional) reads MEMO and WIDEMEMO.
     virtual void BindToOperator(const TQORExprRowSource& source);
-    virtual void BindToRecord(const std::uint8_t* record, const TQORFieldDefs& fieldDefs,
+    virtual void BindToCursor(TQORCursor& cursor, const std::uint8_t* const* record);
+    virtual void BindToRecord(const std::uint8_t* const* record, const TQORFieldDefs& fieldDefs,
                               TQORRecordBlobReader* blobs);
     // 12..14: the result's field data type, string size and precision.
     virtual TQORFieldDataType GetDataType() const;
@@ -59,6 +72,18 @@ public:
     virtual std::int32_t GetPrecision() const { return 0; }
     // 15: whether the node can be evaluated on the rows of source.
     virtual bool CanEvaluateAt(const TQORExprRowSource& source) const;
+    // 16..18: index search conditions. Whether the node can answer index column position of
+    // index (afterEquality: the condition built so far is an equality); appending a new key
+    // condition on index to conditions; extending condition by the node's value at its next
+    // column. owner is the expression the node belongs to.
+    virtual bool CanUseIndexColumn(int position, bool afterEquality, const TQORCursor& cursor,
+                                   const TQORIndexDef& index) const {
+        return false;
+    }
+    virtual void AddSearchCondition(TQORScanSearchConditionArray& conditions, TQORCursor& cursor,
+                                    const TQORIndexDef& index, TQORSearchExpression* owner) {}
+    virtual void ExtendSearchCondition(TQORScanSearchCondition& condition, TQORCursor& cursor,
+                                       TQORSearchExpression* owner) {}
     // 19: an equality between a column of left and a column of right.
     virtual bool IsJoinCondition(const TQORExprRowSource& left, const TQORExprRowSource& right) const {
         return false;

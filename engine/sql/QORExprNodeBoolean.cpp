@@ -3,8 +3,11 @@
 #include "engine/core/QORCommonType.h"
 #include "engine/core/QORCompareBuffers.h"
 #include "engine/core/QORException.h"
+#include "engine/core/QORIndexDef.h"
+#include "engine/sql/QORExprNodeField.h"
 #include "engine/sql/QORExprNodeSubquery.h"
 #include "engine/sql/QORLikeMatcher.h"
+#include "engine/sql/QORSearchConditionBuilder.h"
 
 namespace {
 
@@ -143,4 +146,35 @@ std::optional<bool> TQORExprNodeBoolean::Like() {
                                       CaseInsensitive());
     return TQORLikeMatcher::Match(value.IsNull() ? std::string() : value.AsString(), pattern.AsString(),
                                   TQORLikeMatcher::EscapeOf(escapeText_), CaseInsensitive());
+}
+
+const TQORExprNodeField* TQORExprNodeBoolean::NullTestedField() const {
+    if ((kind_ != ekIsNull && kind_ != ekIsNotNull) || ChildCount() != 1) return nullptr;
+    return dynamic_cast<const TQORExprNodeField*>(&Child(0));
+}
+
+bool TQORExprNodeBoolean::CanUseIndexColumn(int position, bool afterEquality, const TQORCursor& cursor,
+                                            const TQORIndexDef& index) const {
+    const auto* field = NullTestedField();
+    if (!field || QORIsBlobType(field->BaseType())) return false;
+    if (!TQORSearchConditionBuilder::NamesIndexColumn(*field, position, cursor, index)) return false;
+    return position == 0 || (kind_ == ekIsNull && afterEquality);
+}
+
+void TQORExprNodeBoolean::AddSearchCondition(TQORScanSearchConditionArray& conditions, TQORCursor& cursor,
+                                             const TQORIndexDef& index, TQORSearchExpression* owner) {
+    if (index.Columns.empty()) throw EQORException(20255, "Invalid index for search");
+    const auto* field = NullTestedField();
+    if (!field || field->Cursor() != &cursor) throw EQORException(20254, "Pointer is nil");
+    TQORSearchConditionBuilder::Add(conditions, cursor, index,
+                                    TQORSearchConditionBuilder::Operation(kind_, index.Columns[0].Descending),
+                                    *field, TQORVariant(field->BaseType()), owner, this);
+}
+
+void TQORExprNodeBoolean::ExtendSearchCondition(TQORScanSearchCondition& condition, TQORCursor& cursor,
+                                                TQORSearchExpression* owner) {
+    const auto* field = NullTestedField();
+    if (!field || field->Cursor() != &cursor) throw EQORException(20254, "Pointer is nil");
+    TQORSearchConditionBuilder::Extend(condition, cursor, *field, TQORVariant(field->BaseType()), owner,
+                                       this);
 }

@@ -11,6 +11,8 @@
 
 #include "engine/sql/QORExprNode.h"
 
+class TQORExprNodeField;
+
 class TQORExprNodeBoolean : public TQORExprNode {
 public:
     TQORExprNodeBoolean(TQORExprKind kind, bool caseInsensitive, Ptr child1 = {}, Ptr child2 = {},
@@ -19,6 +21,14 @@ public:
     const TQORVariant& GetValue() override;
     TQORFieldDataType GetDataType() const override { return fdtLogical; }
     std::int32_t GetDataSize() const override { return 0; }
+
+    // IS NULL and IS NOT NULL on a column of the cursor.
+    bool CanUseIndexColumn(int position, bool afterEquality, const TQORCursor& cursor,
+                           const TQORIndexDef& index) const override;
+    void AddSearchCondition(TQORScanSearchConditionArray& conditions, TQORCursor& cursor,
+                            const TQORIndexDef& index, TQORSearchExpression* owner) override;
+    void ExtendSearchCondition(TQORScanSearchCondition& condition, TQORCursor& cursor,
+                               TQORSearchExpression* owner) override;
 
     bool CaseInsensitive() const { return flag1_ != 0; }
     // LIKE: the first character of the escape text escapes; an empty text means no escape.
@@ -33,6 +43,7 @@ private:
     std::optional<bool> In();
     std::optional<bool> Between();
     std::optional<bool> Like();
+    const TQORExprNodeField* NullTestedField() const;
 
     std::string escapeText_;
 };

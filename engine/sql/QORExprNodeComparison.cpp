@@ -1,11 +1,15 @@
 #include "engine/sql/QORExprNodeComparison.h"
 
+#include "engine/core/QORCommonType.h"
 #include "engine/core/QORCompareBuffers.h"
+#include "engine/core/QORCursor.h"
 #include "engine/core/QORException.h"
+#include "engine/core/QORIndexDef.h"
 #include "engine/sql/QORExprNodeConst.h"
 #include "engine/sql/QORExprNodeField.h"
 #include "engine/sql/QORExprNodeSubquery.h"
 #include "engine/sql/QORExprRowSource.h"
+#include "engine/sql/QORSearchConditionBuilder.h"
 
 TQORExprNodeComparison::TQORExprNodeComparison(TQORExprKind kind, bool caseInsensitive, bool partial,
                                                bool strictNullCompare, Ptr left, Ptr right,
@@ -125,4 +129,89 @@ bool TQORExprNodeComparison::IsJoinCondition(const TQORExprRowSource& left,
     const bool aLeft = side(*a, left, 10404), aRight = side(*a, right, 10405);
     const bool bLeft = side(*b, left, 10404), bRight = side(*b, right, 10405);
     return (aLeft && !aRight && bRight && !bLeft) || (aRight && !aLeft && bLeft && !bRight);
+}
+
+bool TQORExprNodeComparison::ColumnAndConstant(const TQORExprNodeField*& field,
+                                               const TQORExprNodeConst*& constant, TQORExprKind& kind) const {
+    if (quantifier_ != qqNone || ChildCount() != 2) return false;
+    field = dynamic_cast<const TQORExprNodeField*>(&Child(0));
+    constant = dynamic_cast<const TQORExprNodeConst*>(&Child(1));
+    kind = kind_;
+    if (!field || !constant) {
+        field = dynamic_cast<const TQORExprNodeField*>(&Child(1));
+        constant = dynamic_cast<const TQORExprNodeConst*>(&Child(0));
+        kind = Mirrored(kind_);
+    }
+    return field && constant;
+}
+
+namespace {
+
+// Whether comparing value with a column of type columnType orders like the column's own values,
+// which the index keys hold: the comparison's common type is the column's, both are strings of
+// one width, or both are integers and value fits the column's type.
+bool ComparesInColumnType(TQORBaseDataType columnType, const TQORVariant& value,
+                          const TQORVariant& asColumn) {
+    const auto valueType = value.DataType();
+    if (CommonType(columnType, valueType, true) == columnType) return true;
+    if (QORIsStringType(columnType) && QORIsStringType(valueType))
+        return QORIsWideType(columnType) == QORIsWideType(valueType);
+    if (QORIsIntegerType(columnType) && QORIsIntegerType(valueType))
+        return asColumn.Compare(value, true, false, false) == QOR_CMP_EQUAL;
+    return false;
+}
+
+} // namespace
+
+bool TQORExprNodeComparison::CanUseIndexColumn(int position, bool afterEquality, const TQORCursor& cursor,
+                                               const TQORIndexDef& index) const {
+    const TQORExprNodeField* field;
+    const TQORExprNodeConst* constant;
+    TQORExprKind kind;
+    if (!ColumnAndConstant(field, constant, kind)) return false;
+    if (!TQORSearchConditionBuilder::NamesIndexColumn(*field, position, cursor, index)) return false;
+    const TQORBaseDataType type = field->BaseType();
+    if (QORIsBlobType(type) || Partial() || !QORIsComparisonKind(kind) || kind == ekNotEqual) return false;
+    if (position > 0 && (kind != ekEqual || !afterEquality)) return false;
+    const auto& column = index.Columns[static_cast<std::size_t>(position)];
+    if (QORIsStringType(type) && column.CaseInsensitive != CaseInsensitive()) return false;
+    const TQORVariant& value = constant->Value();
+    if (value.IsNull()) return !strictNullCompare_;
+    if (strictNullCompare_ && (kind == ekLess || kind == ekLessOrEqual)) return false;
+    TQORVariant asColumn(value);
+    try {
+        asColumn.ConvertTo(type);
+    } catch (const EQORException&) {
+        return false;
+    }
+    if (!ComparesInColumnType(type, value, asColumn)) return false;
+    if (QORIsStringType(type)) {
+        // A text as long as the column may have been cut in the key.
+        const std::int32_t length = asColumn.IsWide() ? asColumn.DataSize() / 2 - 1 : asColumn.DataSize() - 1;
+        if (length >= field->GetDataSize()) return false;
+    }
+    return true;
+}
+
+void TQORExprNodeComparison::AddSearchCondition(TQORScanSearchConditionArray& conditions, TQORCursor& cursor,
+                                                const TQORIndexDef& index, TQORSearchExpression* owner) {
+    if (index.Columns.empty()) throw EQORException(20057, "Invalid index for search");
+    const TQORExprNodeField* field;
+    const TQORExprNodeConst* constant;
+    TQORExprKind kind;
+    if (!ColumnAndConstant(field, constant, kind) || field->Cursor() != &cursor)
+        throw EQORException(20054, "Pointer is nil");
+    TQORSearchConditionBuilder::Add(conditions, cursor, index,
+                                    TQORSearchConditionBuilder::Operation(kind, index.Columns[0].Descending),
+                                    *field, constant->Value(), owner, this);
+}
+
+void TQORExprNodeComparison::ExtendSearchCondition(TQORScanSearchCondition& condition, TQORCursor& cursor,
+                                                   TQORSearchExpression* owner) {
+    const TQORExprNodeField* field;
+    const TQORExprNodeConst* constant;
+    TQORExprKind kind;
+    if (!ColumnAndConstant(field, constant, kind) || field->Cursor() != &cursor)
+        throw EQORException(20055, "Pointer is nil");
+    TQORSearchConditionBuilder::Extend(condition, cursor, *field, constant->Value(), owner, this);
 }

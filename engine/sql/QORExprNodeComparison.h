@@ -5,6 +5,9 @@
 // partial compares only as many characters as the right operand has.
 #include "engine/sql/QORExprNode.h"
 
+class TQORExprNodeConst;
+class TQORExprNodeField;
+
 enum : std::uint8_t { qqNone = 0, qqAll = 1, qqAny = 2 };
 
 class TQORExprNodeComparison : public TQORExprNode {
@@ -17,6 +20,16 @@ public:
     const TQORVariant& GetValue() override;
     TQORFieldDataType GetDataType() const override { return fdtLogical; }
     std::int32_t GetDataSize() const override { return 0; }
+    // A column of the cursor against a constant, compared in the column's own type and order,
+    // so that the index delivers exactly the rows the comparison accepts: with strictNullCompare a
+    // NULL constant and "<", "<=" (which an index range would answer with the NULL rows too) are
+    // left to the row test.
+    bool CanUseIndexColumn(int position, bool afterEquality, const TQORCursor& cursor,
+                           const TQORIndexDef& index) const override;
+    void AddSearchCondition(TQORScanSearchConditionArray& conditions, TQORCursor& cursor,
+                            const TQORIndexDef& index, TQORSearchExpression* owner) override;
+    void ExtendSearchCondition(TQORScanSearchCondition& condition, TQORCursor& cursor,
+                               TQORSearchExpression* owner) override;
     bool IsJoinCondition(const TQORExprRowSource& left, const TQORExprRowSource& right) const override;
 
     bool CaseInsensitive() const { return flag1_ != 0; }
@@ -34,6 +47,9 @@ public:
 
 private:
     bool Quantified(const TQORVariant& left);
+    // The column and constant sides, and the kind as seen from the column ("5 < x" is "x > 5").
+    bool ColumnAndConstant(const TQORExprNodeField*& field, const TQORExprNodeConst*& constant,
+                           TQORExprKind& kind) const;
 
     bool strictNullCompare_;
     std::uint8_t quantifier_;

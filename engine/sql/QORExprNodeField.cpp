@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "engine/core/QORCursor.h"
 #include "engine/core/QORException.h"
 #include "engine/core/QORRecordBuffer.h"
 #include "engine/sql/QORExprRowSource.h"
@@ -34,15 +35,27 @@ void TQORExprNodeField::TakeDefinition(const TQORFieldDef& def) {
     memorySize_ = def.MemoryDataSize;
 }
 
-void TQORExprNodeField::BindToRecord(const std::uint8_t* record, const TQORFieldDefs& fieldDefs,
-                                     TQORRecordBlobReader* blobs) {
+void TQORExprNodeField::BindRecord(const std::uint8_t* const* record, const TQORFieldDefs& fieldDefs,
+                                   int notFoundCode) {
     const auto index = fieldDefs.IndexOfName(fieldName_);
-    if (index < 0) throw EQORException(30115, "Field '%s' not found", fieldName_);
+    if (index < 0) throw EQORException(notFoundCode, "Field '%s' not found", fieldName_);
     TakeDefinition(fieldDefs.Field(index));
     fieldNo_ = index;
     record_ = record;
-    blobs_ = blobs;
     source_ = nullptr;
+}
+
+void TQORExprNodeField::BindToRecord(const std::uint8_t* const* record, const TQORFieldDefs& fieldDefs,
+                                     TQORRecordBlobReader* blobs) {
+    BindRecord(record, fieldDefs, 30115);
+    blobs_ = blobs;
+    cursor_ = nullptr;
+}
+
+void TQORExprNodeField::BindToCursor(TQORCursor& cursor, const std::uint8_t* const* record) {
+    BindRecord(record, cursor.FieldDefs, 30115);
+    blobs_ = nullptr;
+    cursor_ = &cursor;
 }
 
 void TQORExprNodeField::BindToOperator(const TQORExprRowSource& source) {
@@ -54,6 +67,7 @@ void TQORExprNodeField::BindToOperator(const TQORExprRowSource& source) {
     source_ = &source;
     record_ = nullptr;
     blobs_ = nullptr;
+    cursor_ = nullptr;
 }
 
 const TQORVariant& TQORExprNodeField::GetValue() {
@@ -61,7 +75,7 @@ const TQORVariant& TQORExprNodeField::GetValue() {
         source_->GetColumnValue(fieldNo_, value_);
         return value_;
     }
-    if (!record_) throw EQORException(30196, "Dataset and AO not assigned");
+    if (!record_ || !*record_) throw EQORException(30196, "Dataset and AO not assigned");
     try {
         ReadRecord();
     } catch (...) {
@@ -72,14 +86,15 @@ const TQORVariant& TQORExprNodeField::GetValue() {
 }
 
 void TQORExprNodeField::ReadRecord() {
-    if (IsFieldNull(fieldNo_, record_)) {
+    const std::uint8_t* record = *record_;
+    if (IsFieldNull(fieldNo_, record)) {
         value_.Clear(baseType_);
         return;
     }
-    const std::uint8_t* slot = record_ + offset_;
+    const std::uint8_t* slot = record + offset_;
     if (baseType_ == bdtMemo || baseType_ == bdtWideMemo) {
         if (!blobs_) throw EQORException(30196, "Dataset and AO not assigned");
-        blobs_->ReadText(*def_, record_, value_);
+        blobs_->ReadText(*def_, record, value_);
         return;
     }
     if (QORIsStringType(baseType_)) {

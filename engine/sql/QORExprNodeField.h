@@ -14,7 +14,8 @@ public:
 
     const TQORVariant& GetValue() override;
     void BindToOperator(const TQORExprRowSource& source) override;
-    void BindToRecord(const std::uint8_t* record, const TQORFieldDefs& fieldDefs,
+    void BindToCursor(TQORCursor& cursor, const std::uint8_t* const* record) override;
+    void BindToRecord(const std::uint8_t* const* record, const TQORFieldDefs& fieldDefs,
                       TQORRecordBlobReader* blobs) override;
     TQORFieldDataType GetDataType() const override;
     std::int32_t GetDataSize() const override;
@@ -29,9 +30,13 @@ public:
     std::int32_t FieldNo() const { return fieldNo_; }
     TQORBaseDataType BaseType() const { return baseType_; }
     bool IsBound() const { return record_ != nullptr || source_ != nullptr; }
+    // The cursor the node is bound to, nullptr otherwise.
+    TQORCursor* Cursor() const { return cursor_; }
+    const TQORFieldDef* Definition() const { return def_; }
 
 private:
     void TakeDefinition(const TQORFieldDef& def);
+    void BindRecord(const std::uint8_t* const* record, const TQORFieldDefs& fieldDefs, int notFoundCode);
     void ReadRecord();
 
     std::string tableName_;
@@ -44,7 +49,8 @@ private:
     std::int32_t offset_ = 0;
     std::int32_t memorySize_ = 0;
     const TQORFieldDef* def_ = nullptr;
-    const std::uint8_t* record_ = nullptr;
+    const std::uint8_t* const* record_ = nullptr;
+    TQORCursor* cursor_ = nullptr;
     TQORRecordBlobReader* blobs_ = nullptr;
     const TQORExprRowSource* source_ = nullptr;
 };

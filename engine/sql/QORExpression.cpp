@@ -3,7 +3,13 @@
 #include <algorithm>
 #include <functional>
 
+#include "engine/core/QORCursor.h"
 #include "engine/core/QORException.h"
+#include "engine/core/QORIndexDefs.h"
+#include "engine/core/QORScanSearchCondition.h"
+#include "engine/sql/QORExprNodeBoolean.h"
+#include "engine/sql/QORExprNodeComparison.h"
+#include "engine/sql/QORExprNodeConst.h"
 #include "engine/sql/QORExprNodeField.h"
 #include "platform/os/QORCaseMapping.h"
 
@@ -107,10 +113,19 @@ void TQORExpression::BindToOperator(const TQORExprRowSource& source) {
     root_->Prepare();
 }
 
+void TQORExpression::BindToCursor(TQORCursor& cursor) {
+    cursor_ = &cursor;
+    record_ = cursor.RecordBuffer.get();
+    if (!root_) return;
+    root_->BindToCursor(cursor, &record_);
+    root_->Prepare();
+}
+
 void TQORExpression::BindToRecord(const std::uint8_t* record, const TQORFieldDefs& fieldDefs,
                                   TQORRecordBlobReader* blobs) {
+    record_ = record;
     if (!root_) return;
-    root_->BindToRecord(record, fieldDefs, blobs);
+    root_->BindToRecord(&record_, fieldDefs, blobs);
     root_->Prepare();
 }
 
@@ -173,15 +188,151 @@ void TQORExpression::RemoveConjuncts(const std::vector<TQORExprNode*>& nodes) {
     }
 }
 
+// Conjuncts go back in reverse order of removal, so that every index refers to the child list
+// as it was when the node left it. Reinserting cannot allocate: each child list still has the
+// capacity the node occupied.
+void TQORExpression::RestoreLast() noexcept {
+    auto& entry = removed_.back();
+    if (entry.parent)
+        entry.parent->InsertChild(entry.index, std::move(entry.node));
+    else
+        root_ = std::move(entry.node);
+    removed_.pop_back();
+}
+
 void TQORExpression::RestoreConjuncts() noexcept {
-    // In reverse order, so that every index refers to the list as it was when the node left it.
-    // Reinserting cannot allocate: each child list still has the capacity the node occupied.
-    while (!removed_.empty()) {
-        auto& entry = removed_.back();
-        if (entry.parent)
-            entry.parent->InsertChild(entry.index, std::move(entry.node));
-        else
-            root_ = std::move(entry.node);
-        removed_.pop_back();
+    while (!removed_.empty())
+        RestoreLast();
+}
+
+void TQORExpression::RemoveConjunct(TQORExpressionNode* node) {
+    RemoveConjuncts({static_cast<TQORExprNode*>(node)});
+}
+
+void TQORExpression::RestoreConjunct(TQORExpressionNode* handle) {
+    auto* node = static_cast<TQORExprNode*>(handle);
+    auto entry = std::find_if(removed_.begin(), removed_.end(),
+                              [&](const Removed& r) { return r.node.get() == node; });
+    if (entry == removed_.end()) return;
+    // Conjuncts removed after this one come out again once it is back in place.
+    std::vector<TQORExprNode*> later;
+    for (auto it = entry + 1; it != removed_.end(); ++it)
+        later.push_back(it->node.get());
+    const auto keep = static_cast<std::size_t>(entry - removed_.begin());
+    while (removed_.size() > keep)
+        RestoreLast();
+    RemoveConjuncts(later);
+}
+
+namespace {
+
+bool AnyConjunct(const TQORExprNode& node) {
+    if (node.Kind() != ekAnd) return true;
+    for (int i = 0; i < node.ChildCount(); ++i)
+        if (AnyConjunct(node.Child(i))) return true;
+    return false;
+}
+
+} // namespace
+
+bool TQORExpression::HasConjunctsLeft() const {
+    return root_ && AnyConjunct(*root_);
+}
+
+bool TQORExpression::IsTrue(TQORCursor& cursor, const std::uint8_t* recordBuffer) {
+    record_ = recordBuffer;
+    if (!HasConjunctsLeft()) return true;
+    return GetBooleanValue();
+}
+
+void TQORExpression::MatchIndexes(TQORCursor& cursor, const TQORIndexDefs& indexDefs,
+                                  TQORScanSearchConditionArray& conditions) {
+    ExtractSearchConditions(cursor, indexDefs, conditions);
+}
+
+bool TQORExpression::ExtendByConjunct(TQORCursor& cursor, const TQORIndexDef& index,
+                                      TQORScanSearchCondition& condition) {
+    const int position = condition.FieldCount();
+    if (position >= static_cast<int>(index.Columns.size())) return false;
+    for (auto* conjunct : Conjuncts())
+        if (conjunct->CanUseIndexColumn(position, condition.Operation() == kopEqual, cursor, index)) {
+            conjunct->ExtendSearchCondition(condition, cursor, this);
+            return true;
+        }
+    return false;
+}
+
+bool TQORExpression::ExtendKeyCondition(TQORCursor& cursor, const TQORIndexDef& index,
+                                        TQORScanSearchCondition& condition) {
+    return ExtendByConjunct(cursor, index, condition);
+}
+
+void TQORExpression::ExtractSearchConditions(TQORCursor& cursor, const TQORIndexDefs& indexDefs,
+                                             TQORScanSearchConditionArray& conditions) {
+    for (auto* conjunct : Conjuncts())
+        for (std::int32_t i = 0; i < indexDefs.Count(); ++i) {
+            const TQORIndexDef& index = indexDefs.Index(i);
+            if (!conjunct->CanUseIndexColumn(0, false, cursor, index)) continue;
+            conjunct->AddSearchCondition(conditions, cursor, index, this);
+            auto& added = conditions[conditions.Count() - 1];
+            while (ExtendByConjunct(cursor, index, added)) {
+            }
+        }
+}
+
+void TQORExpression::RemoveUsedConjuncts(const TQORScanSearchCondition& condition) {
+    std::vector<TQORExprNode*> nodes;
+    for (std::size_t i = 0; i < condition.ConjunctNodes().size(); ++i)
+        if (condition.ConjunctExpressions()[i] == this)
+            nodes.push_back(static_cast<TQORExprNode*>(condition.ConjunctNodes()[i]));
+    RemoveConjuncts(nodes);
+}
+
+void TQORExpression::BuildFieldCondition(TQORCursor& cursor, const std::string& fieldName,
+                                         const TQORVariant& value, TQORExprKind kind) {
+    SetRoot(std::make_unique<TQORExprNodeComparison>(kind, false, false, false,
+                                                     std::make_unique<TQORExprNodeField>("", fieldName),
+                                                     std::make_unique<TQORExprNodeConst>(value)));
+    BindToCursor(cursor);
+}
+
+void TQORExpression::BuildLocate(TQORCursor& cursor, const std::string& keyFields,
+                                 const std::vector<TQORVariant>& keyValues, bool partialKey,
+                                 bool caseInsensitive) {
+    std::vector<std::string> names;
+    for (std::size_t start = 0;;) {
+        const auto end = keyFields.find(';', start);
+        names.push_back(keyFields.substr(start, end == std::string::npos ? std::string::npos : end - start));
+        if (end == std::string::npos) break;
+        start = end + 1;
     }
+    if (names.size() != keyValues.size())
+        throw EQORException(30112, "Count of FieldNames (%d) not equal counts of KeyValues (%d)",
+                            static_cast<int>(names.size()), static_cast<int>(keyValues.size()));
+    std::vector<TQORExprNode::Ptr> comparisons;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        TQORVariant value = keyValues[i];
+        const auto index = cursor.FieldDefs.IndexOfName(names[i]);
+        if (index >= 0 && !value.IsNull() && value.IsNumeric()) {
+            const auto type = cursor.FieldDefs.Field(index).BaseType;
+            if (QORIsDateTimeType(type)) {
+                const double platformValue = value.AsFloat();
+                value.Clear(bdtDateTime);
+                value.SetAsDateTime(platformValue);
+                value.ConvertTo(type);
+            }
+        }
+        comparisons.push_back(std::make_unique<TQORExprNodeComparison>(
+            ekEqual, caseInsensitive, partialKey, false, std::make_unique<TQORExprNodeField>("", names[i]),
+            std::make_unique<TQORExprNodeConst>(value)));
+    }
+    if (comparisons.size() == 1) {
+        SetRoot(std::move(comparisons[0]));
+    } else {
+        auto all = std::make_unique<TQORExprNodeBoolean>(ekAnd, caseInsensitive);
+        for (auto& c : comparisons)
+            all->AddChild(std::move(c));
+        SetRoot(std::move(all));
+    }
+    BindToCursor(cursor);
 }
