@@ -130,7 +130,8 @@ void TQORExpression::BindToRecord(const std::uint8_t* record, const TQORFieldDef
 }
 
 TQORFieldDataType TQORExpression::GetDataType() const {
-    return root_ ? root_->GetDataType() : fdtNone;
+    if (!root_) return fdtNone;
+    return root_->GetDataType();
 }
 
 std::int32_t TQORExpression::GetDataSize() const {

@@ -149,7 +149,9 @@ TEST_F(CursorExpressions, OperationsFollowDirectionAndNullRules) {
         auto e = Bound(std::move(c.node));
         const auto conditions = Conditions(*e);
         ASSERT_EQ(conditions.Count(), c.count);
-        if (c.count) EXPECT_EQ(conditions[0].Operation(), c.operation);
+        if (c.count) {
+            EXPECT_EQ(conditions[0].Operation(), c.operation);
+        }
     }
     TQORIndexDef empty;
     auto year = Bound(Cmp(ekEqual, F("Year"), C(Int(1))));
@@ -220,8 +222,8 @@ TEST_F(CursorExpressions, FiltersAgreeWithTheRowTest) {
     const char* titles[] = {"Heat", "heat", "Alien", "ALIEN", "Brazil", "Heathers", nullptr};
     const char* categories[] = {"Drama", "drama", "Comedy", nullptr};
     for (int i = 0; i < 60; ++i) {
-        const auto year =
-            random() % 5 == 0 ? std::optional<std::int32_t>() : 1985 + std::int32_t(random() % 10);
+        std::optional<std::int32_t> year;
+        if (random() % 5 != 0) year = 1985 + std::int32_t(random() % 10);
         Add(titles[random() % 7], year, categories[random() % 4]);
     }
     auto condition = [&]() -> Node {
