@@ -1,5 +1,7 @@
 #include "engine/btree/QORBTreeRecordIndex.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "engine/core/QORBaseIndexManager.h"
@@ -223,8 +225,8 @@ void TQORBTreeRecordIndex::GetRecord(int sessionID, TQORRecordRequest& request, 
     Arrive(sessionID, path, request, changeCounter, cache);
 }
 
-void TQORBTreeRecordIndex::GetRecordNear(int sessionID, TQORRecordRequest& request, std::int32_t changeCounter,
-                                         TQORIndexPositionCache* cache) {
+void TQORBTreeRecordIndex::GetRecordNear(int sessionID, TQORRecordRequest& request,
+                                         std::int32_t changeCounter, TQORIndexPositionCache* cache) {
     if (request.Mode == grmCurrent)
         throw EQORException(20053, "Invalid get record mode for index: grmCurrent");
     if (!request.RecordBuffer) {
@@ -328,7 +330,8 @@ std::unique_ptr<TQORIndexRangeState> TQORBTreeRecordIndex::NewRangeState() const
 }
 
 bool TQORBTreeRecordIndex::RangeScanStep(int sessionID, bool first, TQORIndexRangeState* state,
-                                         TQORRecordID& recordID, const TQORScanSearchCondition* lowerCondition,
+                                         TQORRecordID& recordID,
+                                         const TQORScanSearchCondition* lowerCondition,
                                          const TQORScanSearchCondition* upperCondition, bool forward) {
     if (!state) throw EQORException(20077, "Pointer is nil");
     auto* range = dynamic_cast<RangeState*>(state);
@@ -342,7 +345,7 @@ bool TQORBTreeRecordIndex::RangeScanStep(int sessionID, bool first, TQORIndexRan
         range->LowerKey = lowerCondition ? KeyOf(lowerCondition->Key()) : nullptr;
         range->UpperKey = upperCondition ? KeyOf(upperCondition->Key()) : nullptr;
         const std::uint8_t* startKey = forward ? range->LowerKey.get() : range->UpperKey.get();
-        const bool found = start ? SeekCondition(sessionID, *start, startKey, forward, range->Path)
+        const bool found = start     ? SeekCondition(sessionID, *start, startKey, forward, range->Path)
                            : forward ? tree.GotoFirst(sessionID, range->Path)
                                      : tree.GotoLast(sessionID, range->Path);
         range->Done = !found;
@@ -376,13 +379,16 @@ std::int64_t TQORBTreeRecordIndex::EstimateRange(int sessionID, const TQORScanSe
     // The bound that limits from below ("=", ">", ">=") and the one that limits from above.
     if (condition1 && ConditionDirection(*condition1) > 0) std::swap(condition1, condition2);
     if (condition2 && ConditionDirection(*condition2) < 0) condition2 = nullptr;
-    const TQORBuffer lowerKey = condition1 ? KeyOf(condition1->Key()) : nullptr;
-    const TQORBuffer upperKey = condition2 ? KeyOf(condition2->Key()) : nullptr;
-    TQORBTreeCondition lower, upper;
-    if (condition1) lower = {TreeOperation(condition1->Operation()), lowerKey.get(), condition1->FieldCount()};
-    if (condition2) upper = {TreeOperation(condition2->Operation()), upperKey.get(), condition2->FieldCount()};
-    return tree.EstimateRange(sessionID, condition1 ? &lower : nullptr, condition2 ? &upper : nullptr,
-                              recordCount);
+    TQORKeyPath first, last;
+    const bool hasFirst =
+        condition1 ? SeekCondition(sessionID, *condition1, KeyOf(condition1->Key()).get(), true, first)
+                   : tree.GotoFirst(sessionID, first);
+    const bool hasLast =
+        condition2 ? SeekCondition(sessionID, *condition2, KeyOf(condition2->Key()).get(), false, last)
+                   : tree.GotoLast(sessionID, last);
+    if (!hasFirst || !hasLast || recordCount <= 0) return 0;
+    const double estimate = std::round((last.Fraction() - first.Fraction()) * double(recordCount));
+    return std::clamp<std::int64_t>(static_cast<std::int64_t>(estimate), 0, recordCount);
 }
 
 void TQORBTreeRecordIndex::ApplyDistinct(int sessionID, TQORRecordBitmap& bitmap, std::int32_t fieldCount) {

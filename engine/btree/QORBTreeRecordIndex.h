@@ -33,7 +33,9 @@ public:
                    TQORIndexPositionCache* cache) override;
     void GetRecordNear(int sessionID, TQORRecordRequest& request, std::int32_t changeCounter,
                        TQORIndexPositionCache* cache) override;
-    std::unique_ptr<TQORIndexPath> NewKeyPath() const override { return std::make_unique<TQORBTreeIndexPath>(); }
+    std::unique_ptr<TQORIndexPath> NewKeyPath() const override {
+        return std::make_unique<TQORBTreeIndexPath>();
+    }
     bool FindRecordPath(int sessionID, const TQORRecordID& recordID, TQORIndexPath& path,
                         const std::uint8_t* recordBuffer) override;
     // 20051 / 20052 for paths of different trees or shapes.
@@ -85,8 +87,8 @@ private:
     bool SeekCondition(int sessionID, const TQORScanSearchCondition& condition, const std::uint8_t* key,
                        bool forward, TQORKeyPath& path) const;
     // Reads the record the step arrived at and fills the request and the cache.
-    void Arrive(int sessionID, const TQORKeyPath& path, TQORRecordRequest& request, std::int32_t changeCounter,
-                TQORIndexPositionCache* cache);
+    void Arrive(int sessionID, const TQORKeyPath& path, TQORRecordRequest& request,
+                std::int32_t changeCounter, TQORIndexPositionCache* cache);
 
     std::unique_ptr<TQORRecordKeyRef> keyRef_;
     std::unique_ptr<TQORBTree> tree_;

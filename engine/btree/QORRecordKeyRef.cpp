@@ -129,8 +129,7 @@ int TQORRecordKeyRef::CompareKeys(const std::uint8_t* key1, const std::uint8_t* 
         const std::uint8_t* p2 = key2 + part.KeyOffset;
         const int dataSize = part.PartSize - 1;
         int c = QORThreeWay(CompareBuffers(p1 + 1, dataSize, part.DataType, p2 + 1, dataSize, part.DataType,
-                                           part.CaseInsensitive, part.CompareLength, p1[0] != 0,
-                                           p2[0] != 0));
+                                           part.CaseInsensitive, part.CompareLength, p1[0] != 0, p2[0] != 0));
         if (part.Descending) c = -c;
         if (c != 0) return c;
         // Equal prefixes of values that may continue: only the full values can order the keys,
@@ -154,11 +153,10 @@ int TQORRecordKeyRef::CompareRecords(const std::uint8_t* record1, const std::uin
     const int count = std::min(parts, static_cast<int>(parts_.size()));
     for (int i = 0; i < count; ++i) {
         const TQORRecordKeyPart& part = parts_[std::size_t(i)];
-        int c = QORThreeWay(CompareBuffers(record1 + part.FieldOffset, part.FullDataSize, part.DataType,
-                                           record2 + part.FieldOffset, part.FullDataSize, part.DataType,
-                                           part.CaseInsensitive, part.CompareLength,
-                                           IsFieldNull(part.FieldNo, record1),
-                                           IsFieldNull(part.FieldNo, record2)));
+        int c = QORThreeWay(CompareBuffers(
+            record1 + part.FieldOffset, part.FullDataSize, part.DataType, record2 + part.FieldOffset,
+            part.FullDataSize, part.DataType, part.CaseInsensitive, part.CompareLength,
+            IsFieldNull(part.FieldNo, record1), IsFieldNull(part.FieldNo, record2)));
         if (part.Descending) c = -c;
         if (c != 0) return c;
     }

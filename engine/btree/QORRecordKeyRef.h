@@ -39,8 +39,8 @@ struct TQORRecordKeyPart {
     int PartSize = 0;     // null flag and stored data
     int FullDataSize = 0; // MemoryDataSize of the field
     bool Truncated = false;
-    int StoredLimit = 0;   // bytes of the value a truncated part keeps
-    int TieLength = 0;     // a truncated prefix at least this long may have been cut
+    int StoredLimit = 0; // bytes of the value a truncated part keeps
+    int TieLength = 0;   // a truncated prefix at least this long may have been cut
     TQORBaseDataType DataType = bdtNone;
     bool Descending = false;
     bool CaseInsensitive = false;

@@ -2,8 +2,8 @@
 // The in-memory database "MEMORY": memory tables that live until deleted or the process ends.
 #include <cstdint>
 
-#include "engine/core/QORDatabaseData.h"
 #include "engine/btree/QORBTreeRecordIndex.h"
+#include "engine/core/QORDatabaseData.h"
 #include "engine/core/QORIndex.h"
 
 class TQORMemoryDatabaseData : public TQORDatabaseData {
