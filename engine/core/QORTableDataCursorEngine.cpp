@@ -180,7 +180,10 @@ void TQORTableData::RefreshCursorIndex(TQORCursor& cursor) {
     if (def && def->Temporary) {
         bool rebuilt = false;
         indexManager_->RefreshTemporaryIndexes(cursor, rebuilt);
-        if (rebuilt) cursor.PositionCache.Invalidate();
+        if (!rebuilt) return;
+        cursor.PositionCache.Invalidate();
+        // The rebuilt pages belong to the cursor's session like those of any other change.
+        CommitUnlessInTransaction(&cursor);
     }
 }
 
