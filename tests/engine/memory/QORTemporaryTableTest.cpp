@@ -165,5 +165,12 @@ TEST(TemporaryIndex, AStaleIndexOfAnotherSessionIsRebuiltWhenItsCursorNavigates)
     EXPECT_EQ(order[1], bravo);
     EXPECT_EQ(def->ChangeCounter, table.Table().RecordManager()->ChangeCounter());
     EXPECT_EQ(table.CheckIndex(indexName), "");
+
+    // Releasing the session's resources refreshes its stale temporary indexes as well.
+    table.Insert(other, {TTestValue::Text("echo")});
+    table.Table().ReleaseSessionResources(0);
+    EXPECT_EQ(def->ChangeCounter, table.Table().RecordManager()->ChangeCounter());
+    EXPECT_EQ(table.Index(indexName).Tree().PageManager().HasChanges(0), false) << "the rebuild is committed";
+    EXPECT_EQ(table.CheckIndex(indexName), "");
 }
 } // namespace
