@@ -328,6 +328,22 @@ bool TQORBTree::Seek(int session, const TQORBTreeCondition& condition, bool forw
     return true;
 }
 
+bool TQORBTree::SeekBeyond(int session, const TQORBTreeSearchKey& search, bool forward,
+                           TQORKeyPath& path) const {
+    CheckRoot();
+    bool found;
+    if (forward) {
+        Descend(session, search, TBound::Above, TBound::Above, path);
+        found = SettleForward(session, path);
+    } else {
+        Descend(session, search, TBound::AtLeast, TBound::AtLeast, path);
+        --path.Leaf().index;
+        found = SettleBackward(session, path);
+    }
+    if (!found) path.Clear();
+    return found;
+}
+
 void TQORBTree::ReadEntry(int session, const TQORKeyPath& path, std::uint8_t* key,
                           std::uint8_t* value) const {
     const TQORKeyPathLevel& leaf = CheckedLeaf(path);

@@ -65,6 +65,9 @@ public:
     bool Find(int session, const TQORBTreeSearchKey& search, TQORKeyPath& path) const;
     // Path of the first (forward) or last (backward) entry that satisfies the condition.
     bool Seek(int session, const TQORBTreeCondition& condition, bool forward, TQORKeyPath& path) const;
+    // Path of the first entry after (forward) or the last entry before (backward) the place of
+    // the search key in the tree's order, whether or not an entry sits there.
+    bool SeekBeyond(int session, const TQORBTreeSearchKey& search, bool forward, TQORKeyPath& path) const;
     bool GotoFirst(int session, TQORKeyPath& path) const;
     bool GotoLast(int session, TQORKeyPath& path) const;
     // Step to the next or prior entry; false, with the path unchanged, at the end.

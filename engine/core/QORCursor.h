@@ -177,6 +177,8 @@ public:
     bool AfterLast = false;
 
     bool ForbidConstraintChanges = false;
+    // A temporary table this cursor creates keeps everything in memory and never spills to files.
+    bool InMemory = false;
     bool MayCreateTables = false;
 
 private:

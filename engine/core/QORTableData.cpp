@@ -172,6 +172,8 @@ void TQORTableData::ReleaseSessionResources(int sessionID) {
         if (cursor->SessionID() != sessionID) continue;
         bool rebuilt = false;
         indexManager_->RefreshTemporaryIndexes(*cursor, rebuilt);
+        // The rebuilt pages are kept like those of any finished change.
+        if (rebuilt) CommitSession(sessionID, cursor->InTransaction());
     }
 }
 

@@ -180,7 +180,10 @@ void TQORTableData::RefreshCursorIndex(TQORCursor& cursor) {
     if (def && def->Temporary) {
         bool rebuilt = false;
         indexManager_->RefreshTemporaryIndexes(cursor, rebuilt);
-        if (rebuilt) cursor.PositionCache.Invalidate();
+        if (!rebuilt) return;
+        cursor.PositionCache.Invalidate();
+        // The rebuilt pages belong to the cursor's session like those of any other change.
+        CommitUnlessInTransaction(&cursor);
     }
 }
 
@@ -446,8 +449,10 @@ TQORSearchResult TQORTableData::Execute(TQORCursor& cursor, SearchPlan& plan, TQ
 
     // Another index (or a bitmap rebuild): scan the whole range and pick the passing record
     // nearest to the current one in the cursor's order.
+    // Equal keys of a one-column index are in record-ID order, so searching forward the first
+    // passing record after the current one is the nearest; backward (from the end too) it is not.
     const bool equalityShortcut = !bitmap && !cursorIndex && lower == upper && lower &&
-                                  lower->Operation() == kopEqual && (forward || fromEdge) &&
+                                  lower->Operation() == kopEqual && forward &&
                                   driver.IndexDef().Columns.size() == 1;
     const std::int32_t cursorIndexFields =
         cursorIndex ? static_cast<std::int32_t>(cursorIndex->IndexDef().Columns.size()) : 0;

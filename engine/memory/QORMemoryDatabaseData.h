@@ -2,12 +2,14 @@
 // The in-memory database "MEMORY": memory tables that live until deleted or the process ends.
 #include <cstdint>
 
+#include "engine/btree/QORBTreeRecordIndex.h"
 #include "engine/core/QORDatabaseData.h"
 #include "engine/core/QORIndex.h"
 
 class TQORMemoryDatabaseData : public TQORDatabaseData {
 public:
-    explicit TQORMemoryDatabaseData(TQORIndexFactory indexFactory);
+    // Tables index their records with B-tree record indexes unless another factory is given.
+    explicit TQORMemoryDatabaseData(TQORIndexFactory indexFactory = QORMakeRecordIndex);
     ~TQORMemoryDatabaseData() override;
 
     TQORTableData& CreateTableData(TQORCursor& cursor) override;

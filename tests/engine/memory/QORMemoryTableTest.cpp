@@ -89,7 +89,7 @@ private:
 
 class MemoryTable : public ::testing::Test {
 protected:
-    MemoryTable() : database_(nullptr) {
+    MemoryTable() {
         session_.SessionID = 0;
         fields_.AddField("Title", fdtString, 30);
         fields_.AddField("Year", fdtInteger);

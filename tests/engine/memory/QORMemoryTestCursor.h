@@ -60,8 +60,14 @@ public:
     }
     int Post(bool isInsert) override {
         TQORTableData& table = *TableData();
+        // An update is checked against the stored record it replaces.
+        TQORBuffer old;
+        if (!isInsert) {
+            old = AllocRecordBuffer();
+            if (!table.ReadRecord(SessionID(), RecordID, old.get())) return -1;
+        }
         table.ConstraintManager().CheckRecord(SessionID(), RecordBuffer.get(), true, RecordID, isInsert,
-                                              nullptr);
+                                              old.get());
         return (isInsert ? table.InsertRecord(*this) : table.UpdateRecord(*this)) ? 0 : -1;
     }
     int Delete() override { return TableData()->DeleteRecord(*this) ? 0 : -1; }

@@ -1,0 +1,186 @@
+#include "engine/btree/QORRecordKeyRef.h"
+
+#include <cstring>
+
+#include "engine/core/QORCompareBuffers.h"
+#include "engine/core/QORException.h"
+#include "engine/core/QORFieldDefs.h"
+#include "engine/core/QORIndexDef.h"
+#include "engine/core/QORMemoryManager.h"
+#include "engine/core/QORRecordBuffer.h"
+#include "engine/core/QORTableData.h"
+
+namespace {
+const TQORFieldDef& ColumnField(const TQORFieldDefs& fieldDefs, const TQORIndexColumn& column) {
+    const auto* field = static_cast<const TQORFieldDef*>(fieldDefs.FindByName(column.FieldName));
+    if (!field) throw EQORException(20043, "Cannot find index field '%s'", column.FieldName);
+    if (QORIsBlobType(field->BaseType))
+        throw EQORException(20295,
+                            "Cannot index BLOB field '%s'. Direct indexing of BLOB fields is not supported "
+                            "yet, please use CAST(blob_field, string) function to convert BLOB field to a "
+                            "string expression before indexing.",
+                            column.FieldName);
+    return *field;
+}
+
+bool IsTruncated(const TQORFieldDef& field, const TQORIndexColumn& column) {
+    return QORIsStringType(field.BaseType) && column.MaxIndexedSize > 0 &&
+           field.MemoryDataSize > column.MaxIndexedSize;
+}
+
+// Bytes of a string value before its terminator, at most limit.
+int StringLength(const std::uint8_t* data, int limit, bool wide) {
+    if (!wide) return static_cast<int>(strnlen(reinterpret_cast<const char*>(data), std::size_t(limit)));
+    int n = 0;
+    while (n + 1 < limit && (data[n] != 0 || data[n + 1] != 0))
+        n += 2;
+    return n;
+}
+
+// How many bytes of a string value a truncated part keeps: at most limit, never splitting a
+// UTF-8 sequence, a UTF-16 unit or a surrogate pair.
+int CutLength(const std::uint8_t* data, int length, int limit, bool wide) {
+    if (length <= limit) return length;
+    if (wide) {
+        int n = limit & ~1;
+        if (n >= 2) {
+            const unsigned unit = data[n - 2] | (unsigned(data[n - 1]) << 8);
+            if (unit >= 0xD800 && unit <= 0xDBFF) n -= 2; // a high surrogate whose partner is cut off
+        }
+        return n;
+    }
+    int n = limit;
+    while (n > 0 && (data[n] & 0xC0) == 0x80) // data[n] starts the part that is cut off
+        --n;
+    return n;
+}
+} // namespace
+
+int TQORRecordKeyRef::ComputeKeySize(const TQORFieldDefs& fieldDefs, const TQORIndexDef& indexDef) {
+    int size = 0;
+    for (const TQORIndexColumn& column : indexDef.Columns) {
+        const TQORFieldDef& field = ColumnField(fieldDefs, column);
+        size += 1 + (IsTruncated(field, column) ? column.MaxIndexedSize + 2 : field.MemoryDataSize);
+    }
+    return size;
+}
+
+TQORRecordKeyRef::TQORRecordKeyRef(const TQORFieldDefs& fieldDefs, const TQORIndexDef& indexDef,
+                                   TQORTableData& table)
+    : TQORBTreeKeyRef(ComputeKeySize(fieldDefs, indexDef), QOR_RECORD_ID_SIZE,
+                      static_cast<int>(indexDef.Columns.size())),
+      table_(table), recordSize_(fieldDefs.MemoryRecordSize()) {
+    int offset = 0;
+    for (const TQORIndexColumn& column : indexDef.Columns) {
+        const TQORFieldDef& field = ColumnField(fieldDefs, column);
+        TQORRecordKeyPart part;
+        part.KeyOffset = offset;
+        part.FieldOffset = field.MemoryOffset;
+        part.FieldNo = fieldDefs.IndexOfName(field.Name);
+        part.FullDataSize = field.MemoryDataSize;
+        part.Truncated = IsTruncated(field, column);
+        part.DataType = field.BaseType;
+        part.Descending = column.Descending;
+        part.CaseInsensitive = column.CaseInsensitive;
+        if (part.Truncated) {
+            const bool wide = QORIsWideType(field.BaseType);
+            part.StoredLimit = wide ? column.MaxIndexedSize & ~1 : column.MaxIndexedSize;
+            // A cut drops at most one character: 3 bytes of a UTF-8 sequence, or a surrogate pair.
+            part.TieLength = std::max(wide ? 2 : 1, part.StoredLimit - (wide ? 2 : 3));
+            part.PartSize = 1 + column.MaxIndexedSize + 2;
+        } else {
+            part.PartSize = 1 + field.MemoryDataSize;
+        }
+        offset += part.PartSize;
+        parts_.push_back(part);
+    }
+}
+
+void TQORRecordKeyRef::BuildKey(const std::uint8_t* recordBuffer, std::uint8_t* key) const {
+    std::memset(key, 0, std::size_t(KeySize()));
+    for (const TQORRecordKeyPart& part : parts_) {
+        std::uint8_t* out = key + part.KeyOffset;
+        if (IsFieldNull(part.FieldNo, recordBuffer)) {
+            out[0] = 1;
+            continue;
+        }
+        const std::uint8_t* data = recordBuffer + part.FieldOffset;
+        if (part.Truncated) {
+            const bool wide = QORIsWideType(part.DataType);
+            const int length = StringLength(data, part.FullDataSize, wide);
+            std::memcpy(out + 1, data, std::size_t(CutLength(data, length, part.StoredLimit, wide)));
+        } else {
+            std::memcpy(out + 1, data, std::size_t(part.FullDataSize));
+        }
+    }
+}
+
+bool TQORRecordKeyRef::PrefixMayBeCut(const TQORRecordKeyPart& part, const std::uint8_t* data) const {
+    return StringLength(data, part.StoredLimit, QORIsWideType(part.DataType)) >= part.TieLength;
+}
+
+int TQORRecordKeyRef::CompareKeys(const std::uint8_t* key1, const std::uint8_t* key2, int parts,
+                                  bool& truncatedTie) const {
+    truncatedTie = false;
+    const int count = std::min(parts, static_cast<int>(parts_.size()));
+    for (int i = 0; i < count; ++i) {
+        const TQORRecordKeyPart& part = parts_[std::size_t(i)];
+        const std::uint8_t* p1 = key1 + part.KeyOffset;
+        const std::uint8_t* p2 = key2 + part.KeyOffset;
+        const int dataSize = part.PartSize - 1;
+        int c = QORThreeWay(CompareBuffers(p1 + 1, dataSize, part.DataType, p2 + 1, dataSize, part.DataType,
+                                           part.CaseInsensitive, part.CompareLength, p1[0] != 0, p2[0] != 0));
+        if (part.Descending) c = -c;
+        if (c != 0) return c;
+        // Equal prefixes of values that may continue: only the full values can order the keys,
+        // and they decide before any later part does.
+        if (part.Truncated && p1[0] == 0 && (PrefixMayBeCut(part, p1 + 1) || PrefixMayBeCut(part, p2 + 1))) {
+            truncatedTie = true;
+            return 0;
+        }
+    }
+    return 0;
+}
+
+bool TQORRecordKeyRef::MayTie(const std::uint8_t* key, int parts) const {
+    bool truncatedTie = false;
+    CompareKeys(key, key, parts, truncatedTie);
+    return truncatedTie;
+}
+
+int TQORRecordKeyRef::CompareRecords(const std::uint8_t* record1, const std::uint8_t* record2,
+                                     int parts) const {
+    const int count = std::min(parts, static_cast<int>(parts_.size()));
+    for (int i = 0; i < count; ++i) {
+        const TQORRecordKeyPart& part = parts_[std::size_t(i)];
+        int c = QORThreeWay(CompareBuffers(
+            record1 + part.FieldOffset, part.FullDataSize, part.DataType, record2 + part.FieldOffset,
+            part.FullDataSize, part.DataType, part.CaseInsensitive, part.CompareLength,
+            IsFieldNull(part.FieldNo, record1), IsFieldNull(part.FieldNo, record2)));
+        if (part.Descending) c = -c;
+        if (c != 0) return c;
+    }
+    return 0;
+}
+
+void TQORRecordKeyRef::ReadRecord(int sessionID, const std::uint8_t* recordID, std::uint8_t* buffer) const {
+    if (!table_.ReadRecord(sessionID, TQORRecordID::Read(recordID), buffer))
+        throw EQORException(20170, "Cannot retreive record for index");
+}
+
+int TQORRecordKeyRef::ResolveTruncatedTie(const TQORBTreeSearchKey& search, const std::uint8_t*,
+                                          const std::uint8_t* entryRecordID) const {
+    const auto* context = static_cast<const TQORRecordKeyContext*>(search.context);
+    const int sessionID = context ? context->sessionID : -2;
+    TQORBuffer searchRecord;
+    const std::uint8_t* searchBuffer = context ? context->recordBuffer : nullptr;
+    if (!searchBuffer) {
+        if (!search.recordID) return 0;
+        searchRecord = QORAllocateBuffer(std::size_t(recordSize_), true);
+        ReadRecord(sessionID, search.recordID, searchRecord.get());
+        searchBuffer = searchRecord.get();
+    }
+    const TQORBuffer entryRecord = QORAllocateBuffer(std::size_t(recordSize_), true);
+    ReadRecord(sessionID, entryRecordID, entryRecord.get());
+    return CompareRecords(searchBuffer, entryRecord.get(), search.parts);
+}

@@ -1,0 +1,79 @@
+#pragma once
+// The key description of a record index: how an index key is built from a record buffer and how
+// two keys are ordered.
+//
+// A key is one part per index column, in column order. A part is a null-flag byte (1 = null, 0 =
+// a value follows) and the field's bytes in the record layout: MemoryDataSize bytes, or, for a
+// string column wider than its MaxIndexedSize, a truncated part of MaxIndexedSize bytes followed
+// by 2 zero bytes. A truncated part is cut at a character boundary (a wide string at an even byte
+// count, never between the halves of a surrogate pair), so the stored prefix is always a
+// well-formed, terminated string and a comparison never reads past the part.
+//
+// Order: part by part with CompareBuffers (the column's base type, case flag and compare length;
+// a null sorts before every value), negated for a descending column. When a truncated part whose
+// prefix may have been cut compares equal, the keys alone cannot order the entries: CompareKeys
+// stops there and reports a truncated tie, and ResolveTruncatedTie orders the full values of all
+// compared parts, read from the records. The tree's order is therefore the order of the full
+// values; only entries that are equal in full are ordered by record ID.
+#include <cstdint>
+#include <vector>
+
+#include "engine/btree/QORBTreeKeyRef.h"
+#include "engine/core/QORDataTypes.h"
+
+class TQORFieldDefs;
+class TQORIndexDef;
+class TQORTableData;
+
+// What a record index hands the tree with a search key: the full record the key was built from
+// (null when only the search's record ID names it) and the session to read records in.
+struct TQORRecordKeyContext {
+    const std::uint8_t* recordBuffer = nullptr;
+    int sessionID = -2;
+};
+
+struct TQORRecordKeyPart {
+    int KeyOffset = 0;   // of the null flag in the key
+    int FieldOffset = 0; // of the field's data in the record buffer
+    int FieldNo = 0;
+    int PartSize = 0;     // null flag and stored data
+    int FullDataSize = 0; // MemoryDataSize of the field
+    bool Truncated = false;
+    int StoredLimit = 0; // bytes of the value a truncated part keeps
+    int TieLength = 0;   // a truncated prefix at least this long may have been cut
+    TQORBaseDataType DataType = bdtNone;
+    bool Descending = false;
+    bool CaseInsensitive = false;
+    int CompareLength = -1; // characters compared, -1 = whole values
+};
+
+class TQORRecordKeyRef : public TQORBTreeKeyRef {
+public:
+    // Fails with 20295 for a BLOB column, 20043 for a column naming no field.
+    TQORRecordKeyRef(const TQORFieldDefs& fieldDefs, const TQORIndexDef& indexDef, TQORTableData& table);
+
+    const std::vector<TQORRecordKeyPart>& Parts() const { return parts_; }
+
+    // Writes the key of a record buffer (KeySize bytes).
+    void BuildKey(const std::uint8_t* recordBuffer, std::uint8_t* key) const;
+    int CompareKeys(const std::uint8_t* key1, const std::uint8_t* key2, int parts,
+                    bool& truncatedTie) const override;
+    int ResolveTruncatedTie(const TQORBTreeSearchKey& search, const std::uint8_t* entryKey,
+                            const std::uint8_t* entryRecordID) const override;
+    // Compares the full values of two record buffers over the first `parts` columns.
+    int CompareRecords(const std::uint8_t* record1, const std::uint8_t* record2, int parts) const;
+    // True when a key's truncated parts among the first `parts` may stand for longer values, so
+    // that keys equal to it are not necessarily equal in full.
+    bool MayTie(const std::uint8_t* key, int parts) const;
+    // Reads a record for comparing full values; 20170 when it cannot be read.
+    void ReadRecord(int sessionID, const std::uint8_t* recordID, std::uint8_t* buffer) const;
+    std::int32_t RecordSize() const { return recordSize_; }
+
+private:
+    static int ComputeKeySize(const TQORFieldDefs& fieldDefs, const TQORIndexDef& indexDef);
+    bool PrefixMayBeCut(const TQORRecordKeyPart& part, const std::uint8_t* data) const;
+
+    std::vector<TQORRecordKeyPart> parts_;
+    TQORTableData& table_;
+    std::int32_t recordSize_;
+};

@@ -1,0 +1,242 @@
+#include "engine/memory/QORTemporaryTableData.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "engine/core/QORBaseSession.h"
+#include "engine/core/QORCursor.h"
+#include "engine/core/QORDatabaseData.h"
+#include "engine/core/QORException.h"
+#include "engine/core/QORLittleEndian.h"
+#include "engine/core/QORRecordBuffer.h"
+#include "engine/disk/QORMemoryStream.h"
+#include "engine/disk/QORTemporaryStream.h"
+#include "engine/memory/QORMemoryBLOBStream.h"
+
+TQORTemporaryTableData::TQORTemporaryTableData(TQORDatabaseData& database, std::string tableName,
+                                               std::int32_t growthStep, std::int32_t writeBufferRecords,
+                                               TQORIndexFactory indexFactory)
+    : TQORTableData(database, std::move(tableName)), growthStep_(growthStep),
+      writeBufferRecords_(writeBufferRecords), indexFactory_(indexFactory) {
+    // Until the table is created there are no pages for indexes.
+    indexManager_ = std::make_unique<TQORBaseIndexManager>(*this, nullptr, nullptr, indexFactory_);
+}
+
+TQORTemporaryTableData::~TQORTemporaryTableData() {
+    // Index objects go before the pages they live in; the spill files close with their managers.
+    indexManager_.reset();
+    if (pages_) pages_->CancelChanges(QOR_SYSTEM_SESSION);
+}
+
+void TQORTemporaryTableData::CreateRecordManager() {
+    recordManager_ = std::make_unique<TQORTemporaryRecordManager>(RecordSize(), growthStep_,
+                                                                  writeBufferRecords_, inMemory_);
+}
+
+void TQORTemporaryTableData::CreateTable(TQORCursor& cursor, const TQORFieldDefs& fieldDefs,
+                                         const TQORIndexDefs& indexDefs,
+                                         const TQORConstraintDefs& constraintDefs) {
+    TQORTableLock lock(*this);
+    if (fieldDefs.Count() == 0) throw EQORException(10132, "Error creating table - no fields were specified");
+    SetTableName(cursor.TableName);
+    inMemory_ = cursor.InMemory;
+    pages_ = std::make_unique<TQORTemporaryPageManager>(inMemory_);
+    pageManager_ = pages_.get();
+    indexManager_ = std::make_unique<TQORBaseIndexManager>(*this, pages_.get(), pages_.get(), indexFactory_);
+    SetFieldDefs(fieldDefs);
+    SetIndexDefs(indexDefs);
+    SetConstraintDefs(constraintDefs);
+    CreateRecordManager();
+    TQORRecordLayout layout;
+    GetRecordLayout(layout);
+    if (fieldManager_->HasBlobFields()) {
+        if (inMemory_) {
+            auto stream = std::make_unique<TQORMemoryStream>();
+            stream->Adopt(QORAllocateBuffer(1048576).release(), 0);
+            blobs_ = std::move(stream);
+        } else {
+            blobs_ = std::make_unique<TQORTemporaryStream>(false);
+        }
+    }
+    indexManager_->CreateAllIndexes(&cursor);
+    CommitSession(cursor.SessionID(), cursor.InTransaction());
+}
+
+bool TQORTemporaryTableData::DeleteTable(int sessionID, bool force) {
+    TQORTableData::DeleteTable(sessionID, force);
+    if (force && !Cursors().empty()) return false;
+    Database().DestroyTableData(*this);
+    return true;
+}
+
+void TQORTemporaryTableData::EmptyTable(TQORCursor* cursor) {
+    TQORTableLock lock(*this);
+    // An emptied table takes no more BLOB values: only creating a table makes a BLOB stream.
+    blobs_.reset();
+    TQORTableData::EmptyTable(cursor);
+    if (recordManager_) recordManager_->EmptyTable(QOR_SYSTEM_SESSION);
+    CommitSession(QOR_SYSTEM_SESSION, false);
+    if (cursor) CommitSession(cursor->SessionID(), cursor->InTransaction());
+}
+
+void TQORTemporaryTableData::AddCursor(TQORCursor& cursor) {
+    SetTableName(cursor.TableName);
+    TQORTableData::AddCursor(cursor);
+}
+
+void TQORTemporaryTableData::AddIndex(const TQORIndexDef& indexDef, TQORCursor* cursor) {
+    TQORTableLock lock(*this);
+    TQORTableData::AddIndex(indexDef, cursor);
+    CommitUnlessInTransaction(cursor);
+}
+
+void TQORTemporaryTableData::DropIndex(std::int32_t indexID, TQORCursor* cursor) {
+    TQORTableLock lock(*this);
+    TQORTableData::DropIndex(indexID, cursor);
+    CommitUnlessInTransaction(cursor);
+}
+
+std::int64_t TQORTemporaryTableData::MaxRecordPosition(int) {
+    return recordManager_ ? recordManager_->RecordCount() : 0;
+}
+
+std::int64_t TQORTemporaryTableData::GetRecordCount(TQORCursor*) {
+    TQORTableLock lock(*this);
+    if (!recordManager_) throw EQORException(10133, "Nil pointer occured");
+    return recordManager_->RecordCount();
+}
+
+bool TQORTemporaryTableData::InsertRecord(TQORCursor& cursor) {
+    if (!recordManager_) throw EQORException(10134, "Nil pointer occured");
+    if (!cursor.RecordBuffer) throw EQORException(10135, "Nil pointer occured");
+    return InsertFlow(cursor);
+}
+
+void TQORTemporaryTableData::SetRecNoNatural(TQORCursor& cursor, std::int64_t recNo) {
+    TQORTableLock lock(*this);
+    const TQORRecordID recordID = TQORRecordID::From48(recNo < 2 ? 0 : std::uint64_t(recNo - 1));
+    if (!ReadRecord(cursor.SessionID(), recordID, cursor.RecordBuffer.get())) return;
+    cursor.RecordID = recordID;
+    cursor.BeforeFirst = cursor.AfterLast = false;
+}
+
+std::int64_t TQORTemporaryTableData::GetRecNoNatural(TQORCursor& cursor) {
+    return static_cast<std::int64_t>(cursor.RecordID.As48()) + 1;
+}
+
+std::int64_t TQORTemporaryTableData::LastAutoincValue(std::int32_t fieldNo, const TQORBaseSession* session) {
+    return fieldManager_->LastAutoincValue(session, fieldNo);
+}
+
+TQORStream& TQORTemporaryTableData::BLOBStream(int code) {
+    if (!blobs_) throw EQORException(code, "Nil pointer occured");
+    return *blobs_;
+}
+
+void TQORTemporaryTableData::AppendBLOB(std::uint8_t* recordBuffer, std::int32_t fieldNo,
+                                        const TQORBLOBHeader& header, TQORStream* source,
+                                        const std::uint8_t* data, int seekCode, int writeCode) {
+    TQORStream& stream = BLOBStream(writeCode);
+    if (header.StoredSize < 0) throw EQORException(writeCode, "Invalid BLOB size = %d", header.StoredSize);
+    const std::int64_t offset = stream.Size();
+    if (stream.Seek(0, TQORSeekOrigin::End) != offset)
+        throw EQORException(seekCode, "Cannot set stream position to %d. Position = %d, Size = %d", offset,
+                            stream.Position(), stream.Size());
+    std::uint8_t full[TQORBLOBHeader::kFullSize];
+    header.WriteFull(full);
+    const std::int64_t written = stream.Write(full, sizeof full);
+    if (written != std::int64_t(sizeof full))
+        throw EQORException(writeCode,
+                            "Cannot write to stream. Position = %d, Stream size = %d, Block size = %d, Bytes "
+                            "Write = %d",
+                            offset, stream.Size(), std::int64_t(sizeof full), written);
+    if (source) {
+        source->SetPosition(0);
+        std::uint8_t chunk[8192];
+        for (std::int64_t left = header.StoredSize; left > 0;) {
+            const std::int64_t n = source->Read(chunk, std::min<std::int64_t>(left, sizeof chunk));
+            if (n <= 0 || stream.Write(chunk, n) != n) throw EQORException(10125, "Error writing to stream");
+            left -= n;
+        }
+    } else if (header.StoredSize > 0 && stream.Write(data, header.StoredSize) != header.StoredSize) {
+        throw EQORException(10125, "Error writing to stream");
+    }
+    const TQORFieldDef& field = fieldManager_->FieldDefs().Field(fieldNo);
+    QORWriteLE(recordBuffer + field.MemoryOffset, offset);
+    SetFieldNull(false, fieldNo, recordBuffer);
+}
+
+TQORBLOBHeader TQORTemporaryTableData::ReadBLOB(const std::uint8_t* recordBuffer, std::int32_t fieldNo,
+                                                TQORBuffer& data, int seekCode, int readCode) {
+    TQORStream& stream = BLOBStream(readCode);
+    const TQORFieldDef& field = fieldManager_->FieldDefs().Field(fieldNo);
+    const auto offset = QORReadLE<std::int64_t>(recordBuffer + field.MemoryOffset);
+    const std::int64_t saved = stream.Position();
+    if (offset < 0 || offset > stream.Size() - TQORBLOBHeader::kFullSize ||
+        stream.Seek(offset, TQORSeekOrigin::Beginning) != offset)
+        throw EQORException(seekCode, "Cannot set stream position to %d. Position = %d, Size = %d", offset,
+                            stream.Position(), stream.Size());
+    std::uint8_t full[TQORBLOBHeader::kFullSize];
+    std::int64_t read = stream.Read(full, sizeof full);
+    const TQORBLOBHeader header = TQORBLOBHeader::ReadFull(full);
+    // A stored size is trusted only as far as the stream reaches.
+    if (read == std::int64_t(sizeof full) &&
+        (header.StoredSize < 0 || header.StoredSize > stream.Size() - offset - TQORBLOBHeader::kFullSize))
+        read = -1;
+    if (read == std::int64_t(sizeof full) && header.StoredSize > 0) {
+        data = QORAllocateBuffer(std::size_t(header.StoredSize));
+        if (stream.Read(data.get(), header.StoredSize) != header.StoredSize) read = -1;
+    }
+    stream.SetPosition(saved);
+    if (read != std::int64_t(sizeof full))
+        throw EQORException(
+            readCode,
+            "Cannot read from stream. Position = %d, Stream size = %d, Block size = %d, Bytes "
+            "Read = %d",
+            offset, stream.Size(), std::int64_t(sizeof full), read);
+    return header;
+}
+
+void TQORTemporaryTableData::WriteBLOB(TQORCursor& cursor, std::int32_t fieldNo,
+                                       TQORFieldBLOBStream& blobStream) {
+    BLOBStream(10144);
+    if (!blobStream.Modified()) return;
+    std::uint8_t* record = cursor.RecordBuffer.get();
+    if (blobStream.Size() == 0) {
+        SetFieldNull(true, fieldNo, record);
+        return;
+    }
+    AppendBLOB(record, fieldNo, blobStream.Header(), &blobStream.StoredBytes(), nullptr, 10422, 10145);
+}
+
+std::unique_ptr<TQORFieldBLOBStream> TQORTemporaryTableData::OpenBLOBStream(TQORCursor& cursor, bool editing,
+                                                                            int mode, std::int32_t fieldNo) {
+    BLOBStream(10140);
+    const TQORFieldDef& field = fieldManager_->FieldDefs().Field(fieldNo);
+    const std::uint8_t* record = cursor.RecordBuffer.get();
+    TQORBuffer data;
+    TQORBLOBHeader header;
+    if (!editing && mode != 0 && !IsFieldNull(fieldNo, record))
+        header = ReadBLOB(record, fieldNo, data, 10141, 10142);
+    return std::make_unique<TQORMemoryBLOBStream>(inMemory_, field.BlobCompressionAlgorithm,
+                                                  field.BlobCompressionMode, field.BlobBlockSize, data.get(),
+                                                  header);
+}
+
+void TQORTemporaryTableData::GetBLOBData(TQORCursor&, std::int32_t fieldNo, TQORBuffer& data,
+                                         TQORBLOBHeader& header, const std::uint8_t* recordBuffer) {
+    header = {};
+    data.reset();
+    if (IsFieldNull(fieldNo, recordBuffer)) return;
+    header = ReadBLOB(recordBuffer, fieldNo, data, 10509, 10510);
+}
+
+void TQORTemporaryTableData::SetBLOBData(TQORCursor&, std::int32_t fieldNo, const std::uint8_t* data,
+                                         const TQORBLOBHeader& header, std::uint8_t* recordBuffer) {
+    BLOBStream(10506);
+    if (header.UncompressedSize == 0) {
+        SetFieldNull(true, fieldNo, recordBuffer);
+        return;
+    }
+    AppendBLOB(recordBuffer, fieldNo, header, nullptr, data, 10507, 10508);
+}
