@@ -1,6 +1,8 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "engine/core/QORException.h"
 
 // Runs body and expects an EQORException with the given code.
@@ -13,3 +15,13 @@
             EXPECT_EQ(e.Code(), (code)) << e.what();                                                         \
         }                                                                                                    \
     } while (0)
+
+// The code of the engine error that f raises, or 0 when it raises none.
+inline int QORErrorCode(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const EQORException& e) {
+        return e.Code();
+    }
+    return 0;
+}

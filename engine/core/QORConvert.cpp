@@ -100,16 +100,8 @@ std::u16string WideText(const std::uint8_t* p, std::int32_t size) {
     return text;
 }
 
-std::string_view Trim(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
-        s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t'))
-        s.remove_suffix(1);
-    return s;
-}
-
 template <typename T> std::optional<T> ParseInt(std::string_view text) {
-    text = Trim(text);
+    text = QORTrimBlanks(text);
     if (!text.empty() && text.front() == '+') text.remove_prefix(1);
     T v{};
     const auto r = std::from_chars(text.data(), text.data() + text.size(), v);

@@ -8,14 +8,6 @@
 
 namespace {
 
-std::string_view Trim(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
-        s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t'))
-        s.remove_suffix(1);
-    return s;
-}
-
 bool IsDigit(char c) {
     return c >= '0' && c <= '9';
 }
@@ -106,21 +98,21 @@ std::optional<std::string> TQORLocaleFormat::DateTimeText(std::int32_t dayNumber
 }
 
 std::optional<std::int32_t> TQORLocaleFormat::ParseDate(std::string_view text) {
-    text = Trim(text);
+    text = QORTrimBlanks(text);
     std::size_t pos = 0;
     auto day = ParseDateAt(text, pos);
     return day && pos == text.size() ? day : std::nullopt;
 }
 
 std::optional<std::int32_t> TQORLocaleFormat::ParseTime(std::string_view text) {
-    text = Trim(text);
+    text = QORTrimBlanks(text);
     std::size_t pos = 0;
     auto ms = ParseTimeAt(text, pos);
     return ms && pos == text.size() ? ms : std::nullopt;
 }
 
 std::optional<TQORDayTime> TQORLocaleFormat::ParseDateTime(std::string_view text) {
-    text = Trim(text);
+    text = QORTrimBlanks(text);
     std::size_t pos = 0;
     const auto day = ParseDateAt(text, pos);
     if (!day) return std::nullopt;
@@ -141,7 +133,7 @@ std::string TQORLocaleFormat::FloatText(double value, int significantDigits) {
 }
 
 std::optional<double> TQORLocaleFormat::ParseFloat(std::string_view text) {
-    text = Trim(text);
+    text = QORTrimBlanks(text);
     if (!text.empty() && text.front() == '+') text.remove_prefix(1);
     if (text.empty() || text.front() == '+') return std::nullopt;
     double value = 0;
@@ -170,7 +162,7 @@ std::string TQORLocaleFormat::CurrencyText(std::int64_t tenThousandths) {
 }
 
 std::optional<std::int64_t> TQORLocaleFormat::ParseCurrency(std::string_view text) {
-    text = Trim(text);
+    text = QORTrimBlanks(text);
     bool negative = false;
     if (!text.empty() && (text.front() == '-' || text.front() == '+')) {
         negative = text.front() == '-';
@@ -203,4 +195,12 @@ std::optional<std::int64_t> TQORLocaleFormat::ParseCurrency(std::string_view tex
     if (value > limit) return std::nullopt;
     return negative ? static_cast<std::int64_t>(0 - static_cast<std::uint64_t>(value))
                     : static_cast<std::int64_t>(value);
+}
+
+std::string_view QORTrimBlanks(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
+        s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t'))
+        s.remove_suffix(1);
+    return s;
 }

@@ -42,3 +42,6 @@ public:
     // other text or a value outside the 64-bit range of ten-thousandths.
     static std::optional<std::int64_t> ParseCurrency(std::string_view text);
 };
+
+// The text without leading and trailing blanks and tabs.
+std::string_view QORTrimBlanks(std::string_view s);

@@ -8,18 +8,10 @@
 #include "engine/core/QORFieldDefs.h"
 #include "engine/core/QORIndexDefs.h"
 #include "engine/core/QORRecordBuffer.h"
+#include "tests/QORExpectError.h"
 #include "tests/engine/core/QORTestByteStream.h"
 
 namespace {
-
-int ErrorCode(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const EQORException& e) {
-        return e.Code();
-    }
-    return 0;
-}
 
 struct Column {
     const char* name;
@@ -131,7 +123,7 @@ TEST(QORDefinitionsTest, DetailsDefinitionsRoundTripByteExact) {
         TQORTestByteStream part(
             std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + static_cast<long>(n)));
         TQORFieldDefs partial;
-        EXPECT_NE(ErrorCode([&] { partial.LoadFromStream(part); }), 0) << n;
+        EXPECT_NE(QORErrorCode([&] { partial.LoadFromStream(part); }), 0) << n;
     }
 }
 
@@ -156,7 +148,7 @@ TEST(QORDefinitionsTest, DamagedFieldDefinitionsAreRefused) {
         damaged[c.offset] = c.value;
         TQORTestByteStream stream(damaged);
         TQORFieldDefs loaded;
-        EXPECT_EQ(ErrorCode([&] { loaded.LoadFromStream(stream); }), c.error) << c.what;
+        EXPECT_EQ(QORErrorCode([&] { loaded.LoadFromStream(stream); }), c.error) << c.what;
     }
 }
 
@@ -197,9 +189,9 @@ TEST(QORDefinitionsTest, IndexDefinitions) {
         EXPECT_EQ(indexes.FindIndex(&c.names, &c.dirs, &c.cases, fields, c.session), c.expected)
             << c.names[0];
     const L one = {"A"}, none;
-    EXPECT_EQ(ErrorCode([&] { indexes.FindIndex(nullptr, &one, &one, fields, 0); }), 10389);
-    EXPECT_EQ(ErrorCode([&] { indexes.FindIndex(&one, &none, &one, fields, 0); }), 10276);
-    EXPECT_EQ(ErrorCode([&] { temp.SetColumns(one, one, none); }), 10279);
+    EXPECT_EQ(QORErrorCode([&] { indexes.FindIndex(nullptr, &one, &one, fields, 0); }), 10389);
+    EXPECT_EQ(QORErrorCode([&] { indexes.FindIndex(&one, &none, &one, fields, 0); }), 10276);
+    EXPECT_EQ(QORErrorCode([&] { temp.SetColumns(one, one, none); }), 10279);
 
     // The temporary index is neither written nor counted.
     const auto bytes = Saved(indexes);
@@ -244,14 +236,14 @@ TEST(QORDefinitionsTest, ConstraintDefinitions) {
     copy.Assign(loaded);
     EXPECT_EQ(Saved(copy), bytes);
     loaded.AddNotNull("nn_title", "Title", 100);
-    EXPECT_EQ(ErrorCode([&] { copy.Assign(loaded); }), 10424);
+    EXPECT_EQ(QORErrorCode([&] { copy.Assign(loaded); }), 10424);
 
     auto damaged = bytes;
     damaged[4] = 1; // kind 1 does not exist
     TQORTestByteStream bad(damaged);
-    EXPECT_EQ(ErrorCode([&] { loaded.LoadFromStream(bad); }), 30316);
+    EXPECT_EQ(QORErrorCode([&] { loaded.LoadFromStream(bad); }), 30316);
     TQORMetaObjectDefs base;
-    EXPECT_EQ(ErrorCode([&] { base.AddCreated(); }), 30339);
+    EXPECT_EQ(QORErrorCode([&] { base.AddCreated(); }), 30339);
 }
 
 TEST(QORDefinitionsTest, FieldDataExchange) {
@@ -281,7 +273,7 @@ TEST(QORDefinitionsTest, FieldDataExchange) {
     std::int16_t smallBack = 0;
     ASSERT_TRUE(GetFieldData(2, defs, &smallBack, record.data()));
     EXPECT_EQ(smallBack, -5);
-    EXPECT_EQ(ErrorCode([&] { SetFieldData(2, defs, &tooBig, record.data()); }), 30051);
+    EXPECT_EQ(QORErrorCode([&] { SetFieldData(2, defs, &tooBig, record.data()); }), 30051);
     const std::int64_t card = 4000000000;
     SetFieldData(3, defs, &card, record.data());
     std::int64_t cardBack = 0;
@@ -294,9 +286,9 @@ TEST(QORDefinitionsTest, FieldDataExchange) {
     EXPECT_EQ(extBack, 2.5);
     EXPECT_TRUE(GetFieldData(5, defs, nullptr, record.data()) == !IsFieldNull(5, record.data()));
 
-    EXPECT_EQ(ErrorCode([&] { GetFieldData(6, defs, text, record.data()); }), 10000);
-    EXPECT_EQ(ErrorCode([&] { SetFieldData(-1, defs, text, record.data()); }), 10004);
-    EXPECT_EQ(ErrorCode([&] { SetFieldData(0, defs, text, nullptr); }), 10003);
-    EXPECT_EQ(ErrorCode([&] { RecordsEqual(record.data(), nullptr, 1); }), 10123);
+    EXPECT_EQ(QORErrorCode([&] { GetFieldData(6, defs, text, record.data()); }), 10000);
+    EXPECT_EQ(QORErrorCode([&] { SetFieldData(-1, defs, text, record.data()); }), 10004);
+    EXPECT_EQ(QORErrorCode([&] { SetFieldData(0, defs, text, nullptr); }), 10003);
+    EXPECT_EQ(QORErrorCode([&] { RecordsEqual(record.data(), nullptr, 1); }), 10123);
     EXPECT_TRUE(RecordsEqual(record.data(), record.data(), defs.MemoryRecordSize()));
 }

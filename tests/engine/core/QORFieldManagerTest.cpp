@@ -7,18 +7,10 @@
 #include "engine/core/QORBaseFieldManager.h"
 #include "engine/core/QORException.h"
 #include "engine/core/QORRecordBuffer.h"
+#include "tests/QORExpectError.h"
 #include "tests/engine/core/QORTestByteStream.h"
 
 namespace {
-
-int ErrorCode(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const EQORException& e) {
-        return e.Code();
-    }
-    return 0;
-}
 
 class FakeSession : public TQORSequenceSession {
 public:
@@ -78,13 +70,13 @@ TEST(QORFieldManagerTest, AutoincSequences) {
         auto m = Manager(c.type, c.increment, c.initial, c.max, c.cycled, c.min);
         for (const auto e : c.expected) {
             if (e == -1)
-                EXPECT_EQ(ErrorCode([&] { m.NextAutoincValue(0); }), 20160);
+                EXPECT_EQ(QORErrorCode([&] { m.NextAutoincValue(0); }), 20160);
             else
                 EXPECT_EQ(m.NextAutoincValue(0), e);
         }
     }
     auto m = Manager(fdtAutoinc, 1, 0);
-    EXPECT_EQ(ErrorCode([&] { m.NextAutoincValue(2); }), 30402);
+    EXPECT_EQ(QORErrorCode([&] { m.NextAutoincValue(2); }), 30402);
 }
 
 TEST(QORFieldManagerTest, FillAutoincFields) {
@@ -110,7 +102,7 @@ TEST(QORFieldManagerTest, FillAutoincFields) {
 
     FakeSession strict;
     strict.strictMode = true;
-    EXPECT_EQ(ErrorCode([&] { m.LastAutoincValue(&strict, 0); }), 30012);
+    EXPECT_EQ(QORErrorCode([&] { m.LastAutoincValue(&strict, 0); }), 30012);
     EXPECT_EQ(m.NextAutoincValueForSession(&strict, 0), 502);
     EXPECT_EQ(m.LastAutoincValue(&strict, 0), 502);
 }
@@ -132,15 +124,15 @@ TEST(QORFieldManagerTest, AutoincStateTravelsWithTheHeader) {
     EXPECT_EQ(other.NextAutoincValue(0), 43);
 
     position = 2;
-    EXPECT_EQ(ErrorCode([&] { other.ReadAutoincState(buffer.data(), 10, position); }), 30413);
+    EXPECT_EQ(QORErrorCode([&] { other.ReadAutoincState(buffer.data(), 10, position); }), 30413);
     buffer[2] = 0xFF; // count -254..: does not match the fields
     position = 2;
-    EXPECT_EQ(ErrorCode([&] {
+    EXPECT_EQ(QORErrorCode([&] {
                   other.ReadAutoincState(buffer.data(), static_cast<std::int32_t>(buffer.size()), position);
               }),
               30412);
     position = 2;
-    EXPECT_EQ(ErrorCode([&] { m.WriteAutoincState(buffer.data(), 8, position); }), 30409);
+    EXPECT_EQ(QORErrorCode([&] { m.WriteAutoincState(buffer.data(), 8, position); }), 30409);
 }
 
 TEST(QORFieldManagerTest, ConstantDefaults) {
@@ -181,5 +173,5 @@ TEST(QORFieldManagerTest, ConstantDefaults) {
     TQORVariant bad;
     bad.SetAsString("many");
     m.FieldDefs().Field(1).SetDefaultValue(bad);
-    EXPECT_EQ(ErrorCode([&] { m.ApplyDefaults(nullptr, record.data()); }), 30051);
+    EXPECT_EQ(QORErrorCode([&] { m.ApplyDefaults(nullptr, record.data()); }), 30051);
 }

@@ -8,12 +8,12 @@
 #include "engine/core/QORMemoryManager.h"
 
 TEST(EQORExceptionTest, FormatsMessageAndNativeCode) {
-    const EQORException e(20153, "Invalid page type. Possibly data is corrupted. Expected type %d, but found %d", 10,
-                          11);
+    const EQORException e(
+        20153, "Invalid page type. Possibly data is corrupted. Expected type %d, but found %d", 10, 11);
     EXPECT_EQ(e.Code(), 20153);
     EXPECT_EQ(e.Text(), "Invalid page type. Possibly data is corrupted. Expected type 10, but found 11");
-    EXPECT_STREQ(e.what(),
-                 "Invalid page type. Possibly data is corrupted. Expected type 10, but found 11 - Native error: 20153");
+    EXPECT_STREQ(e.what(), "Invalid page type. Possibly data is corrupted. Expected type 10, but found 11 - "
+                           "Native error: 20153");
 }
 
 TEST(EQORExceptionTest, ArgumentsThatDoNotFitKeepTheUnformattedText) {
@@ -55,7 +55,8 @@ TEST_F(MemoryManagerTest, CountsBytesAndZeroFills) {
     auto* p = static_cast<unsigned char*>(mm.Allocate(100, true));
     EXPECT_EQ(mm.BytesInUse(), before + 100);
     EXPECT_EQ(mm.BlockSize(p), 100u);
-    for (int i = 0; i < 100; ++i) ASSERT_EQ(p[i], 0);
+    for (int i = 0; i < 100; ++i)
+        ASSERT_EQ(p[i], 0);
     std::memset(p, 7, 100);
     p = static_cast<unsigned char*>(mm.Reallocate(p, 300));
     EXPECT_EQ(p[99], 7);

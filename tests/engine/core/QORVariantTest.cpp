@@ -6,6 +6,7 @@
 #include "engine/core/QORCompareBuffers.h"
 #include "engine/core/QORException.h"
 #include "engine/core/QORVariant.h"
+#include "tests/QORExpectError.h"
 #include "tests/engine/core/QORTestByteStream.h"
 
 namespace {
@@ -24,15 +25,6 @@ TQORVariant Null(TQORBaseDataType type) {
     return TQORVariant(type);
 }
 
-int ErrorCode(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const EQORException& e) {
-        return e.Code();
-    }
-    return 0;
-}
-
 } // namespace
 
 TEST(QORVariantTest, EmptyStringsAreNullAndNullReadsAsEmpty) {
@@ -44,7 +36,7 @@ TEST(QORVariantTest, EmptyStringsAreNullAndNullReadsAsEmpty) {
     EXPECT_EQ(v.DataType(), bdtString);
     EXPECT_EQ(v.AsString(), "");
     EXPECT_EQ(v.AsWideString(), u"");
-    EXPECT_EQ(ErrorCode([&] { (void)v.AsInteger(); }), 30016);
+    EXPECT_EQ(QORErrorCode([&] { (void)v.AsInteger(); }), 30016);
     EXPECT_EQ(v.StringLength(), -1);
 
     // A typed value keeps its type and receives converted data.
@@ -54,7 +46,7 @@ TEST(QORVariantTest, EmptyStringsAreNullAndNullReadsAsEmpty) {
     EXPECT_EQ(i.AsInteger(), 42);
     i.SetAsString(""); // an empty string leaves even a typed value null
     EXPECT_TRUE(i.IsNull());
-    EXPECT_EQ(ErrorCode([&] { i.SetAsString("x"); }), 30051);
+    EXPECT_EQ(QORErrorCode([&] { i.SetAsString("x"); }), 30051);
 }
 
 TEST(QORVariantTest, BorrowedBuffersAreNeverFreedOrWritten) {
@@ -82,7 +74,7 @@ TEST(QORVariantTest, CopyToBuffer) {
     EXPECT_FALSE(Null(bdtString).CopyToBuffer(buffer, -1));
     EXPECT_TRUE(Str("abc").CopyToBuffer(buffer, 4));
     EXPECT_STREQ(buffer, "abc");
-    EXPECT_EQ(ErrorCode([&] { Str("abcd").CopyToBuffer(buffer, 4); }), 20056);
+    EXPECT_EQ(QORErrorCode([&] { Str("abcd").CopyToBuffer(buffer, 4); }), 20056);
 }
 
 TEST(QORVariantTest, CompareResultCodes) {
@@ -143,8 +135,8 @@ TEST(QORVariantTest, CompareErrors) {
     const char data[] = "xy";
     blob.SetDataPointer(data, 3, true, bdtBlob);
     bytes.SetDataPointer(data, 3, true, bdtVarBytes);
-    EXPECT_EQ(ErrorCode([&] { blob.Compare(blob, true, false, false); }), 30047);
-    EXPECT_EQ(ErrorCode([&] { bytes.Compare(bytes, true, false, false); }), 30047);
+    EXPECT_EQ(QORErrorCode([&] { blob.Compare(blob, true, false, false); }), 30047);
+    EXPECT_EQ(QORErrorCode([&] { bytes.Compare(bytes, true, false, false); }), 30047);
     try {
         Str("x").Compare(blob, true, false, false);
         FAIL();
@@ -154,9 +146,9 @@ TEST(QORVariantTest, CompareErrors) {
     }
     // An empty date does not become a text to compare with.
     const auto emptyDate = Make(&TQORVariant::SetAsDate, QOR_EMPTY_DATE);
-    EXPECT_EQ(
-        ErrorCode([&] { emptyDate.Compare(Make(&TQORVariant::SetAsWideString, u"x"), true, false, false); }),
-        30051);
+    EXPECT_EQ(QORErrorCode(
+                  [&] { emptyDate.Compare(Make(&TQORVariant::SetAsWideString, u"x"), true, false, false); }),
+              30051);
 }
 
 TEST(QORVariantTest, Arithmetic) {
@@ -339,11 +331,11 @@ TEST(QORVariantTest, DamagedStreamsAreRefused) {
     for (const auto& c : cases) {
         TQORTestByteStream stream(c.bytes);
         TQORVariant v = Str("kept");
-        EXPECT_EQ(ErrorCode([&] { v.LoadFromStream(stream); }), c.error) << c.what;
+        EXPECT_EQ(QORErrorCode([&] { v.LoadFromStream(stream); }), c.error) << c.what;
     }
     TQORTestByteStream full;
     full.SetCapacity(3);
-    EXPECT_EQ(ErrorCode([&] { Str("abc").SaveToStream(full); }), 10181);
+    EXPECT_EQ(QORErrorCode([&] { Str("abc").SaveToStream(full); }), 10181);
 }
 
 TEST(QORVariantTest, PlatformDateValuesAndVariants) {
@@ -362,7 +354,7 @@ TEST(QORVariantTest, PlatformDateValuesAndVariants) {
     TQORVariant typed(bdtString);
     typed.FromPlatformVariant({varBoolean, true});
     EXPECT_EQ(typed.AsString(), "True");
-    EXPECT_EQ(ErrorCode([&] { typed.FromPlatformVariant({varInt64, std::int64_t{1}}); }), 30113);
+    EXPECT_EQ(QORErrorCode([&] { typed.FromPlatformVariant({varInt64, std::int64_t{1}}); }), 30113);
     EXPECT_EQ(Make(&TQORVariant::SetAsDate, 693595).ToPlatformVariant().Data,
               TQORPlatformVariant::Value(1.0));
     EXPECT_EQ(Make(&TQORVariant::SetAsByte, 7).ToPlatformVariant().VarType, varInteger);

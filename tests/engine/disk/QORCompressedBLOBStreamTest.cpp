@@ -9,6 +9,7 @@
 #include "engine/disk/QORCompression.h"
 #include "engine/disk/QORMemoryStream.h"
 #include "engine/disk/QORTemporaryStream.h"
+#include "tests/QORExpectError.h"
 
 namespace {
 using Bytes = std::vector<std::uint8_t>;
@@ -33,15 +34,6 @@ Bytes RandomData(std::size_t size, unsigned seed = 7) {
     for (auto& b : out)
         b = static_cast<std::uint8_t>(rng());
     return out;
-}
-
-int ErrorCode(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const EQORException& e) {
-        return e.Code();
-    }
-    return 0;
 }
 
 Bytes ReadAll(TQORStream& s) {
@@ -170,7 +162,7 @@ TEST_F(CompressedStreamTest, ReadingAcrossABoundaryDecompressesOnlyTheBlocksTouc
     EXPECT_EQ(s.Position(), 105);
 
     s.SetPosition(195);
-    EXPECT_EQ(ErrorCode([&] { s.Read(part.data(), 10); }), 10089);
+    EXPECT_EQ(QORErrorCode([&] { s.Read(part.data(), 10); }), 10089);
     s.SetPosition(0);
     EXPECT_EQ(s.Read(part.data(), 10), 10) << "earlier blocks stay readable";
 }
@@ -280,7 +272,7 @@ TEST_F(CompressedStreamTest, DamagedHeadersAreReportedBeforeTheirSizesAreUsed) {
         underlying.SetSize(0);
         underlying.Write(good.data(), std::int64_t(good.size()));
         PutHeaderField(second + c.offset, &c.value, c.size);
-        EXPECT_EQ(ErrorCode([&] { TQORCompressedBLOBStream s(underlying, false, false, d); }), c.code);
+        EXPECT_EQ(QORErrorCode([&] { TQORCompressedBLOBStream s(underlying, false, false, d); }), c.code);
         // Tolerant opening keeps what lies before the damage.
         TQORCompressedBLOBStream s(underlying, true, false, d);
         ASSERT_LE(s.BlockCount(), 1);
@@ -305,7 +297,7 @@ TEST_F(CompressedStreamTest, DamagedBlockContentFailsWithABlockError) {
         TQORCompressedBLOBStream s(underlying, false, false, d);
         Bytes out(250);
         s.SetPosition(100);
-        const int code = ErrorCode([&] { s.Read(out.data(), 100); });
+        const int code = QORErrorCode([&] { s.Read(out.data(), 100); });
         EXPECT_TRUE(code == 10087 || code == 10088 || code == 10089) << code;
         s.SetPosition(0);
         EXPECT_EQ(s.Read(out.data(), 100), 100);
@@ -317,7 +309,7 @@ TEST_F(CompressedStreamTest, OpeningChecksTheDescriptor) {
     auto with = [&](auto change) {
         auto copy = d;
         change(copy);
-        return ErrorCode([&] { TQORCompressedBLOBStream s(underlying, false, false, copy); });
+        return QORErrorCode([&] { TQORCompressedBLOBStream s(underlying, false, false, copy); });
     };
     EXPECT_EQ(with([](auto& x) { x.NumBlocks = 4; }), 10082);
     EXPECT_EQ(with([](auto& x) { x.NumBlocks = -1; }), 10091);
@@ -393,7 +385,7 @@ TEST_F(CompressedStreamTest, UncompressedImagesAreTheBytesThemselves) {
         EXPECT_EQ(e.Text(), "Stream size = 307 too small. Should be at least = 308");
     }
     EXPECT_EQ(
-        ErrorCode([&] { TQORCompressedBLOBStream s(underlying, false, false, Desc(0, 0, 100, 0, -1)); }),
+        QORErrorCode([&] { TQORCompressedBLOBStream s(underlying, false, false, Desc(0, 0, 100, 0, -1)); }),
         20248);
     {
         TQORCompressedBLOBStream tolerant(underlying, true, false, Desc(0, 0, 100, 0, 400));
