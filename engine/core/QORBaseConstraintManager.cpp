@@ -1,0 +1,180 @@
+#include "engine/core/QORBaseConstraintManager.h"
+
+#include "engine/core/QORCompareBuffers.h"
+#include "engine/core/QORDatabaseData.h"
+#include "engine/core/QORException.h"
+#include "engine/core/QORRecordBuffer.h"
+#include "engine/core/QORTableData.h"
+#include "platform/os/QORRandom.h"
+
+namespace {
+bool IsKeyKind(std::uint8_t kind) {
+    return kind == QOR_CONSTRAINT_PRIMARY || kind == QOR_CONSTRAINT_UNIQUE;
+}
+} // namespace
+
+void TQORBaseConstraintManager::Bind(TQORConstraintDef& constraint) const {
+    const TQORFieldDefs& fields = tableData_.FieldManager().FieldDefs();
+    switch (constraint.ConstraintKind) {
+    case QOR_CONSTRAINT_PRIMARY:
+    case QOR_CONSTRAINT_UNIQUE: {
+        const bool primary = constraint.ConstraintKind == QOR_CONSTRAINT_PRIMARY;
+        const TQORMetaObjectDef* index =
+            tableData_.IndexManager().IndexDefs().FindByName(constraint.TargetName);
+        if (!index)
+            throw EQORException(primary ? 30325 : 30326, "Index '%s' not found", constraint.TargetName);
+        constraint.TargetID = index->ObjectID;
+        for (TQORConstraintColumn& column : static_cast<TQORConstraintDefUnique&>(constraint).Columns) {
+            const TQORMetaObjectDef* field = fields.FindByName(column.FieldName);
+            if (!field)
+                throw EQORException(primary ? 30331 : 30332, "Field '%s' not found", column.FieldName);
+            column.FieldID = field->ObjectID;
+        }
+        break;
+    }
+    case QOR_CONSTRAINT_NOT_NULL:
+    case QOR_CONSTRAINT_CHECK: {
+        const TQORMetaObjectDef* field = fields.FindByName(constraint.TargetName);
+        if (!field) throw EQORException(30027, "Field '%s' not found", constraint.TargetName);
+        constraint.TargetID = field->ObjectID;
+        break;
+    }
+    default:
+        throw EQORException(30037, "Not implemented yet");
+    }
+}
+
+void TQORBaseConstraintManager::BindAll() {
+    for (std::int32_t i = 0; i < constraintDefs_.Count(); ++i)
+        Bind(constraintDefs_.Constraint(i));
+}
+
+void TQORBaseConstraintManager::NameUnnamed() {
+    for (std::int32_t i = 0; i < constraintDefs_.Count(); ++i) {
+        TQORConstraintDef& constraint = constraintDefs_.Constraint(i);
+        if (!constraint.Name.empty()) continue;
+        const char* kindName = constraint.ConstraintKind == QOR_CONSTRAINT_NOT_NULL ? "C_NotNull"
+                               : constraint.ConstraintKind == QOR_CONSTRAINT_CHECK  ? "C_Check"
+                                                                                    : nullptr;
+        if (!kindName) throw EQORException(30038, "Not implemented yet");
+        const std::string base =
+            std::string("$") + kindName + "$" + tableData_.TableName() + "$" + constraint.TargetName;
+        std::string candidate = base;
+        while (constraintDefs_.IndexOfName(candidate) != -1)
+            candidate = base + std::to_string(QORRandom(65535));
+        constraint.Name = candidate.substr(0, QOR_MAX_NAME_LENGTH);
+    }
+}
+
+void TQORBaseConstraintManager::AddFromIndex(const TQORIndexDef& indexDef) {
+    if (!indexDef.Primary && !indexDef.Unique) return;
+    std::string name = indexDef.Primary ? "C_PK" : "C_Unique";
+    std::vector<TQORConstraintColumn> columns;
+    for (const TQORIndexColumn& column : indexDef.Columns) {
+        name += "$" + column.FieldName;
+        columns.push_back({column.FieldName.substr(0, QOR_MAX_NAME_LENGTH), 0});
+    }
+    name = name.substr(0, QOR_MAX_NAME_LENGTH);
+    TQORConstraintDefUnique& constraint =
+        indexDef.Primary ? static_cast<TQORConstraintDefUnique&>(
+                               constraintDefs_.AddPrimary(name, indexDef.Name, indexDef.ObjectID, columns))
+                         : constraintDefs_.AddUnique(name, indexDef.Name, indexDef.ObjectID, columns);
+    constraint.TableName = tableData_.TableName();
+    constraint.ObjectID = tableData_.Database().NextObjectID();
+    try {
+        Bind(constraint);
+    } catch (...) {
+        constraintDefs_.Delete(constraintDefs_.Count() - 1);
+        throw;
+    }
+}
+
+void TQORBaseConstraintManager::DropForIndex(std::int32_t indexID) {
+    for (std::int32_t i = 0; i < constraintDefs_.Count(); ++i) {
+        const TQORConstraintDef& constraint = constraintDefs_.Constraint(i);
+        if (IsKeyKind(constraint.ConstraintKind) && constraint.TargetID == indexID) {
+            constraintDefs_.Delete(i);
+            return;
+        }
+    }
+}
+
+bool TQORBaseConstraintManager::CheckRecord(int sessionID, const std::uint8_t* recordBuffer, bool raise,
+                                            const TQORRecordID& recordID, bool isInsert,
+                                            const std::uint8_t* oldRecordBuffer) {
+    const TQORFieldDefs& fields = tableData_.FieldManager().FieldDefs();
+    auto fieldNo = [&](std::int32_t fieldID, int code) {
+        const std::int32_t n = fields.IndexOfID(fieldID);
+        if (n < 0) throw EQORException(code, "Field #%d not found", fieldID);
+        return n;
+    };
+    auto isDuplicate = [&](const TQORConstraintDef& constraint) {
+        if (!tableData_.RecordManager() || tableData_.RecordManager()->RecordCount() == 0) return false;
+        TQORIndex& index = tableData_.IndexManager().GetIndex(constraint.TargetID);
+        if (isInsert || !oldRecordBuffer) return !index.CanInsert(sessionID, recordBuffer);
+        return !index.CanUpdate(sessionID, oldRecordBuffer, recordBuffer);
+    };
+
+    for (std::int32_t i = 0; i < constraintDefs_.Count(); ++i) {
+        const TQORConstraintDef& constraint = constraintDefs_.Constraint(i);
+        std::optional<EQORException> violation;
+        switch (constraint.ConstraintKind) {
+        case QOR_CONSTRAINT_PRIMARY: {
+            const auto& columns = static_cast<const TQORConstraintDefUnique&>(constraint).Columns;
+            bool allNull = true;
+            std::string names;
+            for (const TQORConstraintColumn& column : columns) {
+                const std::int32_t n = fieldNo(column.FieldID, 30329);
+                allNull = allNull && IsFieldNull(n, recordBuffer);
+                names += (names.empty() ? "" : ",") + fields.Field(n).Name;
+            }
+            if (allNull)
+                violation.emplace(30330, "Constraint '%s' violated. Value in field '%s' cannot be null",
+                                  constraint.Name, names);
+            else if (isDuplicate(constraint))
+                violation.emplace(30319, "Primary Key constraint '%s' violated. Duplicate found.",
+                                  constraint.Name);
+            break;
+        }
+        case QOR_CONSTRAINT_UNIQUE:
+            if (isDuplicate(constraint))
+                violation.emplace(30320, "Constraint unique '%s' violated. Duplicate found.",
+                                  constraint.Name);
+            break;
+        case QOR_CONSTRAINT_NOT_NULL: {
+            const std::int32_t n = fieldNo(constraint.TargetID, 30024);
+            if (IsFieldNull(n, recordBuffer))
+                violation.emplace(30026, "Constraint '%s' violated. Value in field '%s' cannot be null",
+                                  constraint.Name, fields.Field(n).Name);
+            break;
+        }
+        case QOR_CONSTRAINT_CHECK: {
+            const std::int32_t n = fieldNo(constraint.TargetID, 30028);
+            if (IsFieldNull(n, recordBuffer)) break;
+            const TQORFieldDef& field = fields.Field(n);
+            const auto& check = static_cast<const TQORConstraintDefCheck&>(constraint);
+            auto compareWith = [&](const TQORVariant& bound) {
+                return CompareBuffers(bound.Data(), bound.DataSize(), bound.DataType(),
+                                      recordBuffer + field.MemoryOffset, field.MemoryDataSize, field.BaseType,
+                                      false, -1, false, false);
+            };
+            if (!check.MinValue.IsNull() && compareWith(check.MinValue) == QOR_CMP_GREATER)
+                violation.emplace(30029,
+                                  "Constraint '%s' violated. Value in field '%s' cannot be lower than '%s'",
+                                  constraint.Name, field.Name, check.MinValue.AsString());
+            else if (!check.MaxValue.IsNull() && compareWith(check.MaxValue) == QOR_CMP_LESS)
+                violation.emplace(30030,
+                                  "Constraint '%s' violated. Value in field '%s' cannot be greater than '%s'",
+                                  constraint.Name, field.Name, check.MaxValue.AsString());
+            break;
+        }
+        default:
+            violation.emplace(30036, "Not implemented yet");
+        }
+        if (violation) {
+            if (raise) throw *violation;
+            return false;
+        }
+    }
+    return true;
+}
