@@ -59,13 +59,15 @@ void TQORDiskTableFiles::FillEntry(TQORTableListEntry& entry) const {
     entry.locksPageNo = locks_.FirstPageNo();
 }
 
-void TQORDiskTableFiles::WriteMetadata(int session, const TQORTableMetadata& metadata) {
+void TQORDiskTableFiles::WriteMetadata(int session, const TQORFieldDefs& fields, const TQORIndexDefs& indexes,
+                                       const TQORConstraintDefs& constraints,
+                                       std::int32_t recordPageIndexRoot, std::int32_t blobPageIndexRoot) {
     TQORMemoryStream stream;
-    metadata.fields.SaveToStream(stream);
-    metadata.indexes.SaveToStream(stream);
-    metadata.constraints.SaveToStream(stream);
-    QORWriteInt(stream, metadata.recordPageIndexRoot, kWriteCode);
-    QORWriteInt(stream, metadata.blobPageIndexRoot, kWriteCode);
+    fields.SaveToStream(stream);
+    indexes.SaveToStream(stream);
+    constraints.SaveToStream(stream);
+    QORWriteInt(stream, recordPageIndexRoot, kWriteCode);
+    QORWriteInt(stream, blobPageIndexRoot, kWriteCode);
     metadata_.WriteFile(session, stream.Memory(), kMetadataLevel, QOR_COMPRESSION_ZLIB,
                         static_cast<std::int32_t>(stream.Size()));
 }

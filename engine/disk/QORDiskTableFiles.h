@@ -49,7 +49,9 @@ public:
 
     TQORTableLocksFile& Locks() { return locks_; }
 
-    void WriteMetadata(int session, const TQORTableMetadata& metadata);
+    void WriteMetadata(int session, const TQORFieldDefs& fields, const TQORIndexDefs& indexes,
+                       const TQORConstraintDefs& constraints, std::int32_t recordPageIndexRoot,
+                       std::int32_t blobPageIndexRoot);
     // 20189 when the content cannot be decompressed, the definitions' own codes when damaged.
     void ReadMetadata(int session, TQORTableMetadata& metadata);
 

@@ -2,25 +2,13 @@
 
 #include <map>
 
-#include "engine/disk/QORDiskPageManager.h"
-#include "engine/disk/QORDiskSystemFiles.h"
+#include "engine/disk/QORDiskDatabaseData.h"
 #include "engine/disk/QORPageTypes.h"
-#include "platform/os/QORFileSystem.h"
 #include "tools/qor/QORDatabaseInspector.h"
 
 int QORCreateDatabase(const TQORToolCommandLine& line, std::ostream& out) {
-    TQORDiskPageManager pm;
-    pm.CreateDatabaseFile(line.fileName, {}, line.extentPages, line.pageSize);
-    try {
-        TQORDiskSystemFiles files(pm);
-        files.Create(line.maxConnections);
-        files.Close();
-    } catch (...) {
-        pm.CloseDatabaseFile();
-        QORDeleteFile(line.fileName);
-        throw;
-    }
-    pm.CloseDatabaseFile();
+    TQORDiskDatabaseData::CreateDatabaseFile(line.fileName,
+                                             {line.pageSize, line.extentPages, line.maxConnections});
     out << "Created " << line.fileName << "\n";
     return 0;
 }

@@ -1,0 +1,238 @@
+#include <string>
+#include <vector>
+
+#include "engine/btree/QORBTreeRecordPageIndex.h"
+#include "engine/core/QORRecordBuffer.h"
+#include "engine/disk/QORDiskDatabaseData.h"
+#include "engine/disk/QORDiskTableData.h"
+#include "tests/engine/disk/QORDiskTestCursor.h"
+#include "tests/engine/disk/QORDiskTestSupport.h"
+#include "tests/support/QORTestProcess.h"
+
+namespace {
+
+// The catalogue's table: strings, a memo and a Boolean.
+TQORFieldDefs CatalogueFields() {
+    TQORFieldDefs fields;
+    const std::pair<const char*, int> strings[] = {
+        {"Title", 50}, {"Category", 30}, {"Director", 20}, {"Producer", 20}, {"Format", 20}, {"Runtime", 20},
+        {"User1", 30}, {"User2", 30},    {"User3", 30},    {"User4", 30},    {"Rated", 20},  {"Rating", 20}};
+    for (const auto& [name, size] : strings)
+        fields.AddField(name, fdtString, size);
+    fields.AddField("Summary", fdtMemo);
+    const std::pair<const char*, int> more[] = {
+        {"Star1", 30}, {"Star2", 30}, {"Star3", 30},     {"Star4", 30},   {"Year", 20},
+        {"Speed", 20}, {"Sound", 20}, {"Close_cap", 20}, {"Content", 20}, {"Price", 20}};
+    for (const auto& [name, size] : more)
+        fields.AddField(name, fdtString, size);
+    fields.AddField("Marked", fdtLogical);
+    const std::pair<const char*, int> rest[] = {{"Multiset", 20}, {"Tapes", 20},    {"Av_clip", 20},
+                                                {"Picture", 20},  {"Surround", 20}, {"Clipfile", 100},
+                                                {"Display", 20},  {"ID", 20}};
+    for (const auto& [name, size] : rest)
+        fields.AddField(name, fdtString, size);
+    return fields;
+}
+
+// One connection: a database object, a session and a cursor on "Details".
+struct Connection {
+    explicit Connection(const std::string& path, TQORDiskDatabaseOptions options = {})
+        : database(new TQORDiskDatabaseData("videos", path, options)) {
+        database->AddSession(session);
+        cursor = std::make_unique<TQORDiskTestCursor>(session, *database, "Details");
+    }
+    ~Connection() {
+        cursor.reset();
+        database->RemoveSession(session);
+        database->FreeIfUnused();
+    }
+    void Open() { cursor->OpenTable(nullptr, nullptr, nullptr); }
+    void Post(const std::string& title) {
+        cursor->InitRecordBuffer(cursor->RecordBuffer.get(), false);
+        SetFieldData(0, cursor->FieldDefs, title.c_str(), cursor->RecordBuffer.get());
+        ASSERT_EQ(cursor->Post(true), 0);
+    }
+    std::vector<std::string> Titles() {
+        std::vector<std::string> titles;
+        cursor->First();
+        while (cursor->GetRecord(grmNext) == grrFound) {
+            char title[64] = {};
+            GetFieldData(0, cursor->FieldDefs, title, cursor->RecordBuffer.get());
+            titles.emplace_back(title);
+        }
+        return titles;
+    }
+    std::int32_t CommitCounter() {
+        database->DiskPages().ReadHeader();
+        return database->DiskPages().Header().commitCounter;
+    }
+
+    TQORBaseSession session;
+    TQORDiskDatabaseData* database;
+    std::unique_ptr<TQORDiskTestCursor> cursor;
+};
+
+class DiskTableDataTest : public TQORScratchFolderTest {
+protected:
+    void SetUp() override {
+        TQORScratchFolderTest::SetUp();
+        path_ = PathOf("videos.QOR");
+        TQORDiskDatabaseData::CreateDatabaseFile(path_, {});
+    }
+    void CreateDetails() {
+        Connection c(path_);
+        c.cursor->CreateTable(CatalogueFields(), {}, {});
+    }
+    // Pages in use besides the free-space maps and the three system files of a new database.
+    std::int32_t LastUsedPage() {
+        const auto bytes = ReadAll(path_);
+        return At<std::int32_t>(bytes, 34);
+    }
+    std::string path_;
+};
+
+TEST_F(DiskTableDataTest, TablesAreListedCreatedOnceAndReadBackInAnotherProcess) {
+    {
+        Connection c(path_);
+        std::vector<std::string> names;
+        c.database->GetTableNames(names);
+        EXPECT_TRUE(names.empty());
+        c.cursor->CreateTable(CatalogueFields(), {}, {});
+        TQORDiskTestCursor again(c.session, *c.database, "DETAILS");
+        EXPECT_QOR_ERROR(30395, again.CreateTable(CatalogueFields(), {}, {}));
+        c.Open();
+        for (int i = 0; i < 60; ++i)
+            c.Post("Film " + std::to_string(i));
+    }
+    EXPECT_EQ(QORRunInChild([&] {
+                  Connection c(path_);
+                  std::vector<std::string> names;
+                  c.database->GetTableNames(names);
+                  c.Open();
+                  const auto titles = c.Titles();
+                  const bool ok = names == std::vector<std::string>{"Details"} && titles.size() == 60 &&
+                                  titles.front() == "Film 0" && titles.back() == "Film 59" &&
+                                  c.cursor->GetRecordCount() == 60;
+                  return ok ? 0 : 1;
+              }),
+              0);
+}
+
+TEST_F(DiskTableDataTest, ChangesOutsideATransactionCommitOneByOne) {
+    CreateDetails();
+    Connection c(path_);
+    c.Open();
+    const std::int32_t start = c.CommitCounter();
+    for (int i = 0; i < 5; ++i) {
+        c.Post("Film " + std::to_string(i));
+        EXPECT_EQ(c.CommitCounter(), start + i + 1);
+    }
+    c.cursor->First();
+    ASSERT_EQ(c.cursor->GetRecord(grmNext), grrFound);
+    EXPECT_EQ(c.cursor->Delete(), 0);
+    EXPECT_EQ(c.CommitCounter(), start + 6);
+
+    // Inside a transaction no page content reaches the file before the commit: only the
+    // free-space maps and the page totals in the header follow allocations at once.
+    const auto before = ReadAll(path_);
+    const auto unchangedPages = [&] {
+        const auto now = ReadAll(path_);
+        if (At<std::int32_t>(now, 38) != At<std::int32_t>(before, 38)) return false; // CommitCounter
+        for (std::size_t at = 380 + 2 * 4096; at < before.size(); ++at)
+            if (now[at] != before[at]) return false;
+        return true;
+    };
+    c.session.InTransaction = true;
+    for (int i = 0; i < 50; ++i)
+        c.Post("Batch " + std::to_string(i));
+    EXPECT_TRUE(unchangedPages());
+    EXPECT_EQ(c.cursor->GetRecordCount(), 54);
+    // Another process (read-only, since this one holds the database single-user) sees 4.
+    EXPECT_EQ(QORRunInChild([&] {
+                  Connection other(path_);
+                  other.Open();
+                  return other.database->ReadOnly() && other.Titles().size() == 4 ? 0 : 1;
+              }),
+              0);
+    c.session.InTransaction = false;
+    c.database->Rollback(0);
+    EXPECT_EQ(At<std::int32_t>(ReadAll(path_), 34), At<std::int32_t>(before, 34)); // pages given back
+    EXPECT_EQ(c.cursor->GetRecordCount(), 4);
+
+    c.session.InTransaction = true;
+    for (int i = 0; i < 50; ++i)
+        c.Post("Batch " + std::to_string(i));
+    c.session.InTransaction = false;
+    c.database->Commit(0, true);
+    EXPECT_EQ(c.CommitCounter(), start + 7);
+    EXPECT_EQ(c.Titles().size(), 54u);
+}
+
+TEST_F(DiskTableDataTest, RenameEmptyAndDropGiveEveryPageBack) {
+    const std::int32_t empty = LastUsedPage();
+    CreateDetails();
+    {
+        Connection c(path_);
+        c.Open();
+        for (int i = 0; i < 200; ++i)
+            c.Post("Film " + std::to_string(i));
+        c.cursor->EmptyTable();
+        EXPECT_EQ(c.cursor->GetRecordCount(), 0);
+        EXPECT_TRUE(c.Titles().empty());
+        c.Post("Kept");
+        c.cursor->RenameTable("Films");
+    }
+    {
+        Connection c(path_);
+        EXPECT_QOR_ERROR(30396, c.Open());
+        TQORDiskTestCursor films(c.session, *c.database, "films");
+        films.OpenTable(nullptr, nullptr, nullptr);
+        EXPECT_EQ(films.GetRecordCount(), 1);
+        films.CloseTable();
+        films.DeleteTable();
+        std::vector<std::string> names;
+        c.database->GetTableNames(names);
+        EXPECT_TRUE(names.empty());
+    }
+    EXPECT_EQ(LastUsedPage(), empty);
+}
+
+TEST_F(DiskTableDataTest, AFailedCreationLeavesNoTraceAndNoPages) {
+    const std::int32_t empty = LastUsedPage();
+    Connection c(path_);
+    TQORFieldDefs huge;
+    huge.AddField("Text", fdtString, 5000);
+    EXPECT_QOR_ERROR(20174, c.cursor->CreateTable(huge, {}, {}));
+    EXPECT_QOR_ERROR(20128, c.cursor->CreateTable(TQORFieldDefs{}, {}, {}));
+    std::vector<std::string> names;
+    c.database->GetTableNames(names);
+    EXPECT_TRUE(names.empty());
+    EXPECT_EQ(c.database->DiskPages().Header().lastUsedPageNo, empty);
+}
+
+TEST_F(DiskTableDataTest, RepairModeRebuildsADamagedRecordPageIndex) {
+    CreateDetails();
+    {
+        Connection c(path_);
+        c.Open();
+        for (int i = 0; i < 100; ++i)
+            c.Post("Film " + std::to_string(i));
+        // Damage: the record page index forgets every page.
+        auto* table = static_cast<TQORDiskTableData*>(c.cursor->TableData());
+        table->DiskRecords()->PageIndex().Clear(0);
+        c.database->DiskPages().ApplyChanges(0);
+    }
+    {
+        Connection c(path_);
+        c.Open();
+        EXPECT_EQ(c.Titles().size(), 0u); // the index lists nothing
+    }
+    Connection c(path_);
+    c.database->SetRepairMode(true);
+    c.Open();
+    c.database->SetRepairMode(false);
+    EXPECT_EQ(c.Titles().size(), 100u);
+    EXPECT_EQ(c.cursor->GetRecordCount(), 100);
+}
+
+} // namespace
