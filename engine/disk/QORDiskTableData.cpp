@@ -1,9 +1,11 @@
 #include "engine/disk/QORDiskTableData.h"
 
-#include "engine/btree/QORBTreeBlobPageIndex.h"
+#include <cstring>
+
 #include "engine/core/QORBaseSession.h"
 #include "engine/core/QORCursor.h"
 #include "engine/core/QORException.h"
+#include "engine/core/QORRecordBuffer.h"
 #include "engine/disk/QORDiskDatabaseData.h"
 
 namespace {
@@ -21,8 +23,9 @@ TQORDiskTableData::~TQORDiskTableData() {
     Unload();
 }
 
-void TQORDiskTableData::BlobsNotSupported() {
-    throw EQORException(30040, "Not implemented yet");
+void TQORDiskTableData::DeleteBlobs(int sessionID, const std::vector<TQORBlobAddress>& addresses) {
+    for (const TQORBlobAddress& address : addresses)
+        blobs_->DeleteStored(sessionID, address);
 }
 
 void TQORDiskTableData::CreateRecordManager() {
@@ -30,13 +33,14 @@ void TQORDiskTableData::CreateRecordManager() {
         std::make_unique<TQORDiskRecordManager>(disk_.DiskPages(), fieldManager_->FieldDefs(), objectID_);
     records->SetRecordSize();
     recordManager_ = std::move(records);
+    blobs_ = std::make_unique<TQORDiskBlobManager>(disk_.DiskPages(), fieldManager_->FieldDefs());
 }
 
 void TQORDiskTableData::SetConstraintDefs(const TQORConstraintDefs& constraintDefs) {
     for (std::int32_t i = 0; i < constraintDefs.Count(); ++i) {
         const std::uint8_t kind = constraintDefs.Constraint(i).ConstraintKind;
-        if (kind != QOR_CONSTRAINT_PRIMARY && kind != QOR_CONSTRAINT_UNIQUE && kind != QOR_CONSTRAINT_NOT_NULL &&
-            kind != QOR_CONSTRAINT_CHECK)
+        if (kind != QOR_CONSTRAINT_PRIMARY && kind != QOR_CONSTRAINT_UNIQUE &&
+            kind != QOR_CONSTRAINT_NOT_NULL && kind != QOR_CONSTRAINT_CHECK)
             throw EQORException(30040, "Not implemented yet");
     }
     TQORTableData::SetConstraintDefs(constraintDefs);
@@ -45,7 +49,7 @@ void TQORDiskTableData::SetConstraintDefs(const TQORConstraintDefs& constraintDe
 void TQORDiskTableData::WriteMetadata(int sessionID) {
     files_->WriteMetadata(sessionID, fieldManager_->FieldDefs(), indexManager_->IndexDefs(),
                           constraintManager_->ConstraintDefs(), DiskRecords()->PageIndex().RootPageNo(),
-                          blobIndexRoot_);
+                          blobs_->PageIndexRoot());
 }
 
 void TQORDiskTableData::WriteCounters(int sessionID) {
@@ -61,6 +65,11 @@ void TQORDiskTableData::ReadCounters(int sessionID) {
 }
 
 void TQORDiskTableData::CommitSession(int sessionID, bool inTransaction) {
+    if (!pendingDeletes_.empty()) {
+        const std::vector<TQORBlobAddress> addresses = std::move(pendingDeletes_);
+        pendingDeletes_.clear();
+        DeleteBlobs(sessionID, addresses);
+    }
     // Every change of the records rewrites the table's header in the same session, so that it
     // reaches the file with them.
     if (files_ && DiskRecords() && DiskRecords()->ChangeCounter() != written_.modificationCounter)
@@ -86,11 +95,7 @@ void TQORDiskTableData::CreateTable(TQORCursor& cursor, const TQORFieldDefs& fie
         SetConstraintDefs(constraintDefs);
         CreateRecordManager();
         DiskRecords()->CreatePageIndex(kSystem);
-        if (fieldManager_->HasBlobFields()) {
-            TQORBTreeBlobPageIndex blobIndex(disk_.DiskPages());
-            blobIndex.Create(kSystem);
-            blobIndexRoot_ = blobIndex.RootPageNo();
-        }
+        if (fieldManager_->HasBlobFields()) blobs_->CreatePageIndex(kSystem);
         WriteCounters(kSystem);
         indexManager_->CreateAllIndexes(nullptr);
         WriteMetadata(kSystem);
@@ -123,8 +128,8 @@ void TQORDiskTableData::Load() {
         fieldManager_->ResetAutoincState();
         indexManager_->Assign(metadata.indexes);
         constraintManager_->ConstraintDefs().Assign(metadata.constraints);
-        blobIndexRoot_ = metadata.blobPageIndexRoot;
         CreateRecordManager();
+        blobs_->OpenPageIndex(metadata.blobPageIndexRoot);
         DiskRecords()->OpenPageIndex(metadata.recordPageIndexRoot);
         if (disk_.RepairMode())
             SelfRepair(kSystem);
@@ -156,6 +161,8 @@ void TQORDiskTableData::SelfRepair(int sessionID) {
 }
 
 void TQORDiskTableData::Unload() {
+    pendingDeletes_.clear();
+    blobs_.reset();
     recordManager_.reset();
     if (files_) files_->Close();
     files_.reset();
@@ -198,7 +205,10 @@ bool TQORDiskTableData::DeleteTable(int sessionID, bool force) {
             // table-list entry with them: one commit, or nothing on failure.
             while (indexManager_->IndexDefs().Count() > 0)
                 indexManager_->DropIndex(kSystem, indexManager_->IndexDefs().Index(0).ObjectID);
-            if (blobIndexRoot_ != -1) TQORBTreeBlobPageIndex(disk_.DiskPages(), blobIndexRoot_).Drop(kSystem);
+            if (blobs_->PageIndexRoot() != -1) {
+                blobs_->EmptyTableBlobs(kSystem, *DiskRecords());
+                blobs_->PageIndex().Drop(kSystem);
+            }
             DiskRecords()->EmptyTable(kSystem);
             DiskRecords()->PageIndex().Drop(kSystem);
             files_->Delete();
@@ -226,6 +236,7 @@ void TQORDiskTableData::EmptyTable(TQORCursor* cursor) {
     }
     try {
         TQORTableData::EmptyTable(cursor);
+        if (blobs_->PageIndexRoot() != -1) blobs_->EmptyTableBlobs(sessionID, *DiskRecords());
         DiskRecords()->EmptyTable(sessionID);
         WriteCounters(sessionID);
         CommitSession(sessionID, cursor && cursor->InTransaction());
@@ -329,20 +340,58 @@ std::int64_t TQORDiskTableData::GetRecNoNatural(TQORCursor& cursor) {
 bool TQORDiskTableData::InsertRecord(TQORCursor& cursor) {
     if (!recordManager_) throw EQORException(20135, "Nil pointer occured");
     if (!cursor.RecordBuffer) throw EQORException(20136, "Nil pointer occured");
-    return InsertFlow(cursor);
+    TQORTableLock lock(*this);
+    std::vector<TQORBlobAddress> replaced, written;
+    blobs_->StoreModifiedBlobs(cursor.SessionID(), cursor.RecordBuffer.get(), replaced, written);
+    bool inserted = false;
+    try {
+        inserted = InsertFlow(cursor);
+    } catch (...) {
+        DeleteBlobs(cursor.SessionID(), written);
+        throw;
+    }
+    if (!inserted) DeleteBlobs(cursor.SessionID(), written);
+    return inserted;
 }
 
 bool TQORDiskTableData::DeleteRecord(TQORCursor& cursor) {
     if (!recordManager_) throw EQORException(20137, "Nil pointer occured");
+    TQORTableLock lock(*this);
     if (disk_.MultiUser()) ReadCounters(cursor.SessionID());
-    return DeleteFlow(cursor);
+    TQORBuffer stored = QORAllocateBuffer(static_cast<std::size_t>(RecordSize()), true);
+    if (!ReadRecord(cursor.SessionID(), cursor.RecordID, stored.get())) return false;
+    blobs_->FreeRecordBlobCache(cursor.RecordBuffer.get(), true);
+    pendingDeletes_ = blobs_->StoredAddresses(stored.get());
+    bool deleted = false;
+    try {
+        deleted = DeleteFlow(cursor);
+    } catch (...) {
+        pendingDeletes_.clear();
+        throw;
+    }
+    pendingDeletes_.clear();
+    return deleted;
 }
 
 bool TQORDiskTableData::UpdateRecord(TQORCursor& cursor) {
     if (!recordManager_) throw EQORException(20138, "Nil pointer occured");
     if (!cursor.RecordBuffer) throw EQORException(20139, "Nil pointer occured");
+    TQORTableLock lock(*this);
     if (disk_.MultiUser()) ReadCounters(cursor.SessionID());
-    return UpdateFlow(cursor);
+    std::vector<TQORBlobAddress> replaced, written;
+    blobs_->StoreModifiedBlobs(cursor.SessionID(), cursor.RecordBuffer.get(), replaced, written);
+    pendingDeletes_ = replaced;
+    bool updated = false;
+    try {
+        updated = UpdateFlow(cursor);
+    } catch (...) {
+        pendingDeletes_.clear();
+        DeleteBlobs(cursor.SessionID(), written);
+        throw;
+    }
+    pendingDeletes_.clear();
+    if (!updated) DeleteBlobs(cursor.SessionID(), written);
+    return updated;
 }
 
 std::int64_t TQORDiskTableData::LastAutoincValue(std::int32_t fieldNo, const TQORBaseSession* session) {
@@ -355,20 +404,48 @@ void TQORDiskTableData::ReleaseSessionResources(int sessionID) {
     TQORTableData::ReleaseSessionResources(sessionID);
 }
 
-void TQORDiskTableData::WriteBLOB(TQORCursor&, std::int32_t, TQORFieldBLOBStream&) {
-    BlobsNotSupported();
+void TQORDiskTableData::FreeBLOB(std::uint8_t* recordBuffer, std::int32_t fieldNo) {
+    if (blobs_) blobs_->FreeBlobCache(recordBuffer, fieldNo, true);
 }
 
-std::unique_ptr<TQORFieldBLOBStream> TQORDiskTableData::OpenBLOBStream(TQORCursor&, bool, int, std::int32_t) {
-    BlobsNotSupported();
+void TQORDiskTableData::WriteBLOB(TQORCursor& cursor, std::int32_t fieldNo, TQORFieldBLOBStream& blobStream) {
+    if (!blobStream.Modified()) return;
+    const TQORBLOBHeader header = blobStream.Header();
+    if (header.StoredSize < 0 || header.StoredSize > blobStream.StoredBytes().Size())
+        throw EQORException(20248, "Invalid blob field size");
+    TQORBuffer bytes =
+        header.StoredSize ? QORAllocateBuffer(static_cast<std::size_t>(header.StoredSize)) : nullptr;
+    TQORStream& stored = blobStream.StoredBytes();
+    stored.SetPosition(0);
+    if (header.StoredSize && stored.Read(bytes.get(), header.StoredSize) != header.StoredSize)
+        throw EQORException(20162, "Cannot read BLOB field value");
+    blobs_->AssignBlob(cursor.RecordBuffer.get(), fieldNo, header.NumBlocks, header.UncompressedSize,
+                       bytes.get(), header.StoredSize);
 }
 
-void TQORDiskTableData::GetBLOBData(TQORCursor&, std::int32_t, TQORBuffer&, TQORBLOBHeader&,
-                                    const std::uint8_t*) {
-    BlobsNotSupported();
+std::unique_ptr<TQORFieldBLOBStream> TQORDiskTableData::OpenBLOBStream(TQORCursor&, bool, int,
+                                                                       std::int32_t fieldNo) {
+    if (fieldManager_->FieldDefs().Field(fieldNo).BlobBlockSize == 0)
+        throw EQORException(20149, "Stream block size = 0 is not allowed");
+    throw EQORException(30040, "Not implemented yet");
 }
 
-void TQORDiskTableData::SetBLOBData(TQORCursor&, std::int32_t, const std::uint8_t*, const TQORBLOBHeader&,
-                                    std::uint8_t*) {
-    BlobsNotSupported();
+void TQORDiskTableData::GetBLOBData(TQORCursor& cursor, std::int32_t fieldNo, TQORBuffer& data,
+                                    TQORBLOBHeader& header, const std::uint8_t* recordBuffer) {
+    TQORTableLock lock(*this);
+    header = {};
+    data.reset();
+    if (IsFieldNull(fieldNo, recordBuffer)) return;
+    TQORBlobDescriptor value = blobs_->ValueOf(cursor.SessionID(), recordBuffer, fieldNo);
+    header.NumBlocks = value.blockCount;
+    header.UncompressedSize = value.originalSize;
+    header.StoredSize = value.storedSize;
+    data = std::move(value.bytes);
+}
+
+void TQORDiskTableData::SetBLOBData(TQORCursor&, std::int32_t fieldNo, const std::uint8_t* data,
+                                    const TQORBLOBHeader& header, std::uint8_t* recordBuffer) {
+    TQORTableLock lock(*this);
+    blobs_->AssignBlob(recordBuffer, fieldNo, header.NumBlocks, header.UncompressedSize, data,
+                       header.StoredSize);
 }

@@ -5,12 +5,14 @@
 // under the table-list lock in the system session and commit as one unit; record changes outside
 // an explicit transaction commit at once.
 //
-// BLOB fields are not stored by this table yet: operations on BLOB values fail with 30040.
+// BLOB values are exchanged as stored bytes with their header (GetBLOBData, SetBLOBData,
+// WriteBLOB); opening a BLOB field as a stream is not available yet (30040).
 #include <cstdint>
 #include <memory>
 #include <string>
 
 #include "engine/core/QORTableData.h"
+#include "engine/disk/QORDiskBlobManager.h"
 #include "engine/disk/QORDiskRecordManager.h"
 #include "engine/disk/QORDiskTableFiles.h"
 
@@ -35,6 +37,7 @@ public:
     std::int64_t RecordIDToPosition(const TQORRecordID& recordID) override;
     TQORRecordID PositionToRecordID(std::int64_t position) override;
     TQORGetRecordResult GetRecord(TQORCursor& cursor, TQORGetRecordMode mode) override;
+    void FreeBLOB(std::uint8_t* recordBuffer, std::int32_t fieldNo) override;
     void WriteBLOB(TQORCursor& cursor, std::int32_t fieldNo, TQORFieldBLOBStream& blobStream) override;
     std::unique_ptr<TQORFieldBLOBStream> OpenBLOBStream(TQORCursor& cursor, bool editing, int mode,
                                                         std::int32_t fieldNo) override;
@@ -55,6 +58,7 @@ public:
     TQORDiskRecordManager* DiskRecords() const {
         return static_cast<TQORDiskRecordManager*>(recordManager_.get());
     }
+    TQORDiskBlobManager* Blobs() const { return blobs_.get(); }
     bool IsOpen() const { return files_ != nullptr; }
 
 private:
@@ -68,11 +72,15 @@ private:
     void ReadCounters(int sessionID);
     // A record operation under table lock type 1 in multi-user mode (20214.. when refused).
     template <typename F> auto UnderReadLock(TQORCursor* cursor, int refusedCode, F operation);
-    [[noreturn]] static void BlobsNotSupported();
+    // Deletes stored BLOBs (when a record change failed, or old values once it succeeded).
+    void DeleteBlobs(int sessionID, const std::vector<TQORBlobAddress>& addresses);
 
     TQORDiskDatabaseData& disk_;
     std::unique_ptr<TQORDiskTableFiles> files_;
     std::int32_t objectID_ = -1;
-    std::int32_t blobIndexRoot_ = -1;
+    std::unique_ptr<TQORDiskBlobManager> blobs_;
+    // Old values of a record change, deleted in the session right before its commit so that they
+    // go together with the record they belonged to.
+    std::vector<TQORBlobAddress> pendingDeletes_;
     TQORTableCounters written_; // the counters as last written to or read from the header
 };

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -233,6 +234,71 @@ TEST_F(DiskTableDataTest, RepairModeRebuildsADamagedRecordPageIndex) {
     c.database->SetRepairMode(false);
     EXPECT_EQ(c.Titles().size(), 100u);
     EXPECT_EQ(c.cursor->GetRecordCount(), 100);
+}
+
+TEST_F(DiskTableDataTest, MemoValuesAreStoredReadReplacedAndFreed) {
+    const std::int32_t empty = LastUsedPage();
+    CreateDetails();
+    const auto summary = [](std::size_t n, int seed) {
+        std::vector<std::uint8_t> v(n);
+        for (std::size_t i = 0; i < n; ++i)
+            v[i] = static_cast<std::uint8_t>('a' + (i * 7 + seed) % 26);
+        return v;
+    };
+    constexpr std::int32_t kSummary = 12;
+    {
+        Connection c(path_);
+        c.Open();
+        for (int i = 0; i < 6; ++i) {
+            c.cursor->InitRecordBuffer(c.cursor->RecordBuffer.get(), false);
+            const std::string title = "Film " + std::to_string(i);
+            SetFieldData(0, c.cursor->FieldDefs, title.c_str(), c.cursor->RecordBuffer.get());
+            // Short summaries share pages; every third one needs pages of its own.
+            const auto value = summary(i % 3 == 0 ? 9000 : 300, i);
+            TQORBLOBHeader header{0, static_cast<std::int64_t>(value.size()),
+                                  static_cast<std::int64_t>(value.size())};
+            c.cursor->TableData()->SetBLOBData(*c.cursor, kSummary, value.data(), header,
+                                               c.cursor->RecordBuffer.get());
+            ASSERT_EQ(c.cursor->Post(true), 0);
+        }
+    }
+    EXPECT_EQ(QORRunInChild([&] {
+                  Connection c(path_);
+                  c.Open();
+                  c.cursor->First();
+                  int i = 0;
+                  for (; c.cursor->GetRecord(grmNext) == grrFound; ++i) {
+                      TQORBuffer data;
+                      TQORBLOBHeader header;
+                      c.cursor->TableData()->GetBLOBData(*c.cursor, kSummary, data, header,
+                                                         c.cursor->RecordBuffer.get());
+                      const auto expected = summary(i % 3 == 0 ? 9000 : 300, i);
+                      if (header.StoredSize != static_cast<std::int64_t>(expected.size()) ||
+                          !std::equal(expected.begin(), expected.end(), data.get()))
+                          return 1;
+                  }
+                  return i == 6 ? 0 : 2;
+              }),
+              0);
+    {
+        // Replacing a large value by an empty one, then deleting every record, frees every BLOB page.
+        Connection c(path_);
+        c.Open();
+        c.cursor->First();
+        ASSERT_EQ(c.cursor->GetRecord(grmNext), grrFound);
+        c.cursor->TableData()->SetBLOBData(*c.cursor, kSummary, nullptr, {}, c.cursor->RecordBuffer.get());
+        ASSERT_EQ(c.cursor->Post(false), 0);
+        EXPECT_TRUE(IsFieldNull(kSummary, c.cursor->RecordBuffer.get()));
+        // A delete moves the cursor to the neighbour, so each round starts from the first record.
+        for (c.cursor->First(); c.cursor->GetRecord(grmNext) == grrFound; c.cursor->First())
+            ASSERT_EQ(c.cursor->Delete(), 0);
+        EXPECT_EQ(c.cursor->GetRecordCount(), 0);
+        auto* table = static_cast<TQORDiskTableData*>(c.cursor->TableData());
+        EXPECT_FALSE(table->Blobs()->PageIndex().GotoFirst(0));
+        c.cursor->CloseTable();
+        c.cursor->DeleteTable();
+    }
+    EXPECT_EQ(LastUsedPage(), empty);
 }
 
 } // namespace
