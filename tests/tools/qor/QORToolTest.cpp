@@ -66,6 +66,14 @@ protected:
                 cursor.InitRecordBuffer(cursor.RecordBuffer.get(), false);
                 const std::string title = "Film " + std::to_string(i);
                 SetFieldData(0, cursor.FieldDefs, title.c_str(), cursor.RecordBuffer.get());
+                // Notes on every tenth record, two of them long enough for pages of their own.
+                if (i % 10 == 0) {
+                    const std::vector<std::uint8_t> notes(i % 50 == 0 ? 6000 : 200,
+                                                          static_cast<std::uint8_t>('a' + i % 26));
+                    const auto size = static_cast<std::int64_t>(notes.size());
+                    cursor.TableData()->SetBLOBData(cursor, 1, notes.data(), {0, size, size},
+                                                    cursor.RecordBuffer.get());
+                }
                 EXPECT_EQ(cursor.Post(true), 0);
             }
             auto& index = static_cast<TQORDiskTableData*>(cursor.TableData())->DiskRecords()->PageIndex();
