@@ -301,4 +301,50 @@ TEST_F(DiskTableDataTest, MemoValuesAreStoredReadReplacedAndFreed) {
     EXPECT_EQ(LastUsedPage(), empty);
 }
 
+TEST_F(DiskTableDataTest, MultiUserProcessesShareTheTableWithinTheirSlots) {
+    path_ = PathOf("shared.QOR");
+    TQORDiskDatabaseData::CreateDatabaseFile(path_, {4096, 8, 2});
+    CreateDetails();
+    TQORDiskDatabaseOptions multi;
+    multi.multiUser = true;
+    // The first process adds 10 records and stays connected with the table open.
+    TQORChildProcess first([&] {
+        auto* c = new Connection(path_, multi);
+        c->Open();
+        for (int i = 0; i < 10; ++i)
+            c->Post("First " + std::to_string(i));
+        return c->session.SessionID;
+    });
+    ASSERT_EQ(first.Result(), 0);
+    // A second one sees them, adds 5 and reads 15 back.
+    EXPECT_EQ(QORRunInChild([&] {
+                  Connection c(path_, multi);
+                  c.Open();
+                  if (c.session.SessionID != 1 || c.cursor->GetRecordCount() != 10) return 1;
+                  for (int i = 0; i < 5; ++i)
+                      c.Post("Second " + std::to_string(i));
+                  return c.Titles().size() == 15 && c.cursor->GetRecordCount() == 15 ? 0 : 2;
+              }),
+              0);
+    // With both slots held a third connection is refused.
+    TQORChildProcess second([&] { return (new Connection(path_, multi))->session.SessionID; });
+    ASSERT_EQ(second.Result(), 1);
+    EXPECT_EQ(QORRunInChild([&] {
+                  try {
+                      Connection c(path_, multi);
+                  } catch (const EQORException& e) {
+                      return e.Code() == 20094 ? 0 : 1;
+                  }
+                  return 2;
+              }),
+              0);
+    // A single-user process cannot hold every slot, so it reads without writing.
+    EXPECT_EQ(QORRunInChild([&] {
+                  Connection c(path_);
+                  c.Open();
+                  return c.database->ReadOnly() && c.cursor->GetRecordCount() == 15 ? 0 : 1;
+              }),
+              0);
+}
+
 } // namespace
