@@ -57,6 +57,16 @@ bool TQORDatabaseTableLockManager::HoldsCovering(const List& list, int type, std
     });
 }
 
+bool TQORDatabaseTableLockManager::Lost(const Entry& entry) {
+    return entry.ownsByte && entry.generation != entry.file->Generation();
+}
+
+void TQORDatabaseTableLockManager::DropLostLocks(int session) {
+    List& list = ListOf(session);
+    if (std::erase_if(list, Lost) > 0)
+        throw EQORException(20306, "Table locks were lost when the database file was reopened");
+}
+
 void TQORDatabaseTableLockManager::SleepUnlocked(std::unique_lock<std::recursive_mutex>& lock,
                                                  int milliseconds) {
     lock.unlock();
@@ -88,6 +98,7 @@ bool TQORDatabaseTableLockManager::TryTakeTypeByte(int session, int type, bool e
 bool TQORDatabaseTableLockManager::LockTable(int session, int type, bool edit, int attempts,
                                              int waitMilliseconds, TQORTableLocksFile& file) {
     std::unique_lock lock(mutex_);
+    DropLostLocks(session);
     List& list = ListOf(session);
     const std::int32_t table = file.FirstPageNo();
     if (Entry* held = Find(list, type, table)) {
@@ -96,7 +107,7 @@ bool TQORDatabaseTableLockManager::LockTable(int session, int type, bool edit, i
         return true;
     }
     if (HoldsCovering(list, type, table)) {
-        list.push_back({type, table, &file, 1, false, true, {}});
+        list.push_back({type, table, &file, 1, false, true, {}, file.Generation()});
         return true;
     }
     for (int attempt = 0; attempt < attempts; ++attempt) {
@@ -106,7 +117,7 @@ bool TQORDatabaseTableLockManager::LockTable(int session, int type, bool edit, i
                           half + static_cast<int>(QORRandom(static_cast<std::uint32_t>(std::max(half, 1)))));
         }
         if (TryTakeTypeByte(session, type, edit, file)) {
-            ListOf(session).push_back({type, table, &file, 1, true, edit, {}});
+            ListOf(session).push_back({type, table, &file, 1, true, edit, {}, file.Generation()});
             return true;
         }
     }
@@ -140,6 +151,7 @@ void TQORDatabaseTableLockManager::GiveBytesToWeaker(int session, List& list, co
         }
         if (!exclusive) file.UnlockFirstByte();
         entry.ownsByte = locked;
+        entry.generation = file.Generation();
     }
 }
 
@@ -156,7 +168,7 @@ bool TQORDatabaseTableLockManager::UnlockTable(int session, int type, bool force
     if (--held->nesting > 0 && !forced) return true;
     const Entry leaving = *held;
     list.erase(list.begin() + (held - list.data()));
-    if (leaving.ownsByte) {
+    if (leaving.ownsByte && !Lost(leaving)) {
         GiveBytesToWeaker(session, list, leaving);
         if (!ReleaseByte(session, leaving)) {
             list.push_back(
@@ -194,13 +206,14 @@ bool TQORDatabaseTableLockManager::TryTakeRecordByte(int session, TQORTableLocks
 bool TQORDatabaseTableLockManager::LockRecord(int session, TQORTableLocksFile& file, int waitMilliseconds,
                                               int attempts, const TQORRecordID& recordID) {
     std::unique_lock lock(mutex_);
+    DropLostLocks(session);
     const std::int32_t table = file.FirstPageNo();
     {
         List& list = ListOf(session);
         if (Find(list, QOR_LOCK_RECORD, table)) return false;
         const Entry* transaction = Find(list, QOR_LOCK_TRANSACTION, table);
         if (Find(list, QOR_LOCK_EXCLUSIVE, table) || (transaction && !transaction->edit)) {
-            list.push_back({QOR_LOCK_RECORD, table, &file, 1, false, true, recordID});
+            list.push_back({QOR_LOCK_RECORD, table, &file, 1, false, true, recordID, file.Generation()});
             return true;
         }
     }
@@ -212,7 +225,8 @@ bool TQORDatabaseTableLockManager::LockRecord(int session, TQORTableLocksFile& f
             SleepUnlocked(lock, waitMilliseconds);
         }
         if (TryTakeRecordByte(session, file, recordID)) {
-            ListOf(session).push_back({QOR_LOCK_RECORD, table, &file, 1, true, false, recordID});
+            ListOf(session).push_back(
+                {QOR_LOCK_RECORD, table, &file, 1, true, false, recordID, file.Generation()});
             return true;
         }
     }
@@ -227,7 +241,7 @@ bool TQORDatabaseTableLockManager::UnlockRecord(int session, TQORTableLocksFile&
     if (!held) return false;
     const Entry leaving = *held;
     list.erase(list.begin() + (held - list.data()));
-    if (leaving.ownsByte && !ReleaseByte(session, leaving)) {
+    if (leaving.ownsByte && !Lost(leaving) && !ReleaseByte(session, leaving)) {
         list.push_back(leaving);
         throw EQORException(20206, "Cannot unlock record");
     }

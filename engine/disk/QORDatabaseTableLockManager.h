@@ -8,6 +8,10 @@
 // when the compatibility matrix says so; type A covers B when every type compatible with A is
 // compatible with B, and a session holding A gets B without touching the file.
 //
+// A file that is reopened after its handle went bad has lost every byte lock; the entries that
+// owned one are then dropped and the session is told (20306) instead of acting on locks it no
+// longer holds.
+//
 // Per session (a connection slot) there is one list of entries {type, table, nesting count,
 // whether the entry owns a byte in the locks file, the edit flag of the request}. Within the
 // process the manager's critical section guards the lists; it is released while a request
@@ -93,7 +97,8 @@ private:
         int nesting;
         bool ownsByte;
         bool edit;
-        TQORRecordID recordID; // type 5 only
+        TQORRecordID recordID;    // type 5 only
+        std::uint32_t generation; // of the locks file when the byte was taken
     };
     using List = std::vector<Entry>;
 
@@ -109,6 +114,10 @@ private:
     // Gives the session's byte-less entries of a table their own bytes before the entry that
     // stood for them goes.
     void GiveBytesToWeaker(int session, List& list, const Entry& leaving);
+    // Byte-owning entries whose byte went with a reopened file are dropped; 20306 when there
+    // were any, so that the caller does not go on as if it held them.
+    void DropLostLocks(int session);
+    static bool Lost(const Entry& entry);
     void SleepUnlocked(std::unique_lock<std::recursive_mutex>& lock, int milliseconds);
 
     mutable std::recursive_mutex mutex_;

@@ -1,6 +1,7 @@
 #include "engine/disk/QORTableLocksFile.h"
 
 #include "engine/core/QORException.h"
+#include "engine/disk/QORDiskPageManager.h"
 #include "engine/disk/QORPageTypes.h"
 
 namespace {
@@ -9,7 +10,11 @@ constexpr int kRecordIDSize = 6;
 } // namespace
 
 TQORTableLocksFile::TQORTableLocksFile(TQORDiskPageManager& pageManager, int connections)
-    : file_(pageManager, QOR_PAGE_TABLE_LOCKS), connections_(connections) {}
+    : pm_(pageManager), file_(pageManager, QOR_PAGE_TABLE_LOCKS), connections_(connections) {}
+
+std::uint32_t TQORTableLocksFile::Generation() const {
+    return pm_.File().ReconnectCount();
+}
 
 void TQORTableLocksFile::CreateFile() {
     file_.CreateFile(12 * connections_);

@@ -33,11 +33,15 @@ public:
     // Whether any session but `except` holds the type's byte.
     bool IsTypeHeldByOthers(int type, int except);
 
+    // Changes when the database file was reopened and every byte lock taken before was lost.
+    std::uint32_t Generation() const;
+
     void WriteRecordID(int session, const std::uint8_t (&recordID)[6]);
     // The record IDs of every session, 6 bytes each in session order.
     void ReadRecordIDs(std::uint8_t* ids);
 
 private:
+    TQORDiskPageManager& pm_;
     TQORInternalDBDirectAccessFile file_;
     int connections_;
 };

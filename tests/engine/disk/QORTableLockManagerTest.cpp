@@ -1,4 +1,6 @@
+#include <filesystem>
 #include <memory>
+#include <unistd.h>
 
 #include "engine/disk/QORDatabaseTableLockManager.h"
 #include "engine/disk/QORDiskPageManager.h"
@@ -158,6 +160,30 @@ TEST_F(TableLockManagerTest, NestingCoveringAndRelease) {
     EXPECT_TRUE(p.manager.UnlockRecord(0, p.locks, {4, 4}));
     p.manager.UnlockTable(0, 2, false, false, p.locks);
     EXPECT_NO_THROW(p.manager.CheckReleased(0));
+}
+
+// Closes this process's descriptor of the file, as a network failure would invalidate it.
+void BreakHandle(const std::string& path) {
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code error;
+        if (std::filesystem::read_symlink(entry.path(), error) == std::filesystem::path(path))
+            ::close(std::stoi(entry.path().filename().string()));
+    }
+}
+
+TEST_F(TableLockManagerTest, LocksLostWithAReopenedFileAreReportedNotAssumed) {
+    LockingProcess p(path_, locksPage_);
+    ASSERT_TRUE(p.Lock(0, 0));
+    ASSERT_TRUE(p.LockRecord(0, {3, 3}));
+    BreakHandle(path_);
+    p.pm.File().GetSize(); // the failed call reopens the file, without its locks
+    ASSERT_EQ(p.pm.File().ReconnectCount(), 1u);
+    EXPECT_QOR_ERROR(20306, p.Lock(0, 1));
+    EXPECT_EQ(p.manager.LockCount(0), 0);
+    // Taken again, the locks are real ones: another process is kept off the record.
+    EXPECT_TRUE(p.Lock(0, 0));
+    EXPECT_TRUE(p.LockRecord(0, {3, 3}));
+    EXPECT_FALSE(InOtherProcess([](LockingProcess& other) { return other.LockRecord(1, {3, 3}); }));
 }
 
 } // namespace
