@@ -184,6 +184,30 @@ void TQORDiskTableData::AddCursor(TQORCursor& cursor) {
     }
 }
 
+void TQORDiskTableData::RenameField(const std::string& oldName, const std::string& newName) {
+    TQORTableLock lock(*this);
+    TQORTableData::RenameField(oldName, newName);
+    WriteMetadata(kSystem);
+    disk_.Commit(kSystem, false);
+}
+
+void TQORDiskTableData::AddIndex(const TQORIndexDef& indexDef, TQORCursor* cursor) {
+    TQORTableLock lock(*this);
+    if (!disk_.IndexFactory()) throw EQORException(30040, "Not implemented yet");
+    const int sessionID = cursor ? cursor->SessionID() : kSystem;
+    TQORTableData::AddIndex(indexDef, cursor);
+    WriteMetadata(sessionID);
+    CommitSession(sessionID, cursor && cursor->InTransaction());
+}
+
+void TQORDiskTableData::DropIndex(std::int32_t indexID, TQORCursor* cursor) {
+    TQORTableLock lock(*this);
+    const int sessionID = cursor ? cursor->SessionID() : kSystem;
+    TQORTableData::DropIndex(indexID, cursor);
+    WriteMetadata(sessionID);
+    CommitSession(sessionID, cursor && cursor->InTransaction());
+}
+
 void TQORDiskTableData::RemoveCursor(TQORCursor& cursor) {
     TQORTableLock lock(*this);
     const bool listed = std::find(Cursors().begin(), Cursors().end(), &cursor) != Cursors().end();
@@ -311,6 +335,25 @@ auto TQORDiskTableData::UnderReadLock(TQORCursor* cursor, int refusedCode, F ope
 
 TQORGetRecordResult TQORDiskTableData::GetRecord(TQORCursor& cursor, TQORGetRecordMode mode) {
     return UnderReadLock(&cursor, 20304, [&] { return TQORTableData::GetRecord(cursor, mode); });
+}
+
+bool TQORDiskTableData::LocateRecord(TQORCursor& cursor, TQORSearchExpression* expression) {
+    return UnderReadLock(&cursor, 20214, [&] { return TQORTableData::LocateRecord(cursor, expression); });
+}
+
+bool TQORDiskTableData::FindKey(TQORCursor& cursor, TQORKeyOperation operation) {
+    return UnderReadLock(&cursor, 20215, [&] { return TQORTableData::FindKey(cursor, operation); });
+}
+
+void TQORDiskTableData::SetRecNo(TQORCursor& cursor, std::int64_t recNo) {
+    UnderReadLock(&cursor, 20216, [&] {
+        TQORTableData::SetRecNo(cursor, recNo);
+        return 0;
+    });
+}
+
+std::int64_t TQORDiskTableData::GetRecNo(TQORCursor& cursor) {
+    return UnderReadLock(&cursor, 20217, [&] { return TQORTableData::GetRecNo(cursor); });
 }
 
 std::int64_t TQORDiskTableData::GetRecordCount(TQORCursor* cursor) {

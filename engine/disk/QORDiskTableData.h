@@ -32,11 +32,20 @@ public:
     void EmptyTable(TQORCursor* cursor) override;
     void RenameTable(const std::string& newName, TQORCursor* cursor) override;
     void AddCursor(TQORCursor& cursor) override;
+    // Each rewrites the table's metadata and commits it with the change.
+    void RenameField(const std::string& oldName, const std::string& newName) override;
+    void AddIndex(const TQORIndexDef& indexDef, TQORCursor* cursor) override;
+    void DropIndex(std::int32_t indexID, TQORCursor* cursor) override;
     void RemoveCursor(TQORCursor& cursor) override;
     std::int64_t MaxRecordPosition(int sessionID) override;
     std::int64_t RecordIDToPosition(const TQORRecordID& recordID) override;
     TQORRecordID PositionToRecordID(std::int64_t position) override;
+    // Reads run under table lock type 1 in multi-user mode.
     TQORGetRecordResult GetRecord(TQORCursor& cursor, TQORGetRecordMode mode) override;
+    bool LocateRecord(TQORCursor& cursor, TQORSearchExpression* expression) override;
+    bool FindKey(TQORCursor& cursor, TQORKeyOperation operation) override;
+    void SetRecNo(TQORCursor& cursor, std::int64_t recNo) override;
+    std::int64_t GetRecNo(TQORCursor& cursor) override;
     void FreeBLOB(std::uint8_t* recordBuffer, std::int32_t fieldNo) override;
     void WriteBLOB(TQORCursor& cursor, std::int32_t fieldNo, TQORFieldBLOBStream& blobStream) override;
     std::unique_ptr<TQORFieldBLOBStream> OpenBLOBStream(TQORCursor& cursor, bool editing, int mode,
