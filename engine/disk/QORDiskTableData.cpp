@@ -4,6 +4,7 @@
 
 #include "engine/core/QORBaseSession.h"
 #include "engine/core/QORCursor.h"
+#include "engine/core/QORDatabaseData.h"
 #include "engine/core/QORException.h"
 #include "engine/core/QORRecordBuffer.h"
 #include "engine/disk/QORDiskDatabaseData.h"
@@ -218,7 +219,8 @@ void TQORDiskTableData::RemoveCursor(TQORCursor& cursor) {
 }
 
 bool TQORDiskTableData::DeleteTable(int sessionID, bool force) {
-    TQORTableLock lock(*this);
+    // The database's lock, not the table's: the table object is gone before the lock is released.
+    TQORDatabaseLock lock(Database());
     TQORTableData::DeleteTable(sessionID, force);
     {
         TQORTableListLock listLock(disk_);
