@@ -188,4 +188,30 @@ TEST_F(QorToolTest, CheckFindsPlantedDamage) {
     }
 }
 
+TEST_F(QorToolTest, DamageAnywhereEndsInAReportNeverACrash) {
+    const std::string path = PathOf("fuzz.QOR");
+    std::int32_t indexRoot = -1;
+    MakeFilledDatabase(path, indexRoot);
+    const auto good = ReadAll(path);
+    const std::size_t pages = (good.size() - 380) / 4096;
+    // Every page gets a wrong type, then a data area that starts with all bits set, then a run of
+    // all bits set in its middle.
+    const std::pair<std::size_t, std::size_t> damage[] = {{8, 2}, {40, 16}, {2000, 64}};
+    int reported = 0;
+    for (std::size_t page = 0; page < pages; ++page)
+        for (const auto& [offset, length] : damage) {
+            auto bytes = good;
+            std::fill_n(bytes.begin() + static_cast<std::ptrdiff_t>(380 + page * 4096 + offset), length,
+                        0xFF);
+            WriteAll(path, bytes);
+            const RunResult r = Qor("check " + path);
+            ASSERT_TRUE(r.status == 0 || r.status == 1)
+                << "page " << page << " offset " << offset << ": " << r.err;
+            EXPECT_LE(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+            reported += r.status;
+        }
+    // Most damage is found: only record contents and unused bytes can change unnoticed.
+    EXPECT_GT(reported, static_cast<int>(pages));
+}
+
 } // namespace
