@@ -43,6 +43,10 @@ void TQORDiskDatabaseData::Open() {
         options_.multiUser = open.multiUser;
         options_.readOnly = open.readOnly;
         needsRepair_ = open.needsRepair;
+        // A single-user reader may have a writer beside it: cached pages are checked by their
+        // stamps and every read re-reads the table counters.
+        sharedReadOnly_ = options_.readOnly && !options_.multiUser;
+        if (sharedReadOnly_) pm_->SetMultiUser(true);
         SetPageManager(pm_.get());
         files_ = std::make_unique<TQORDiskSystemFiles>(*pm_);
         files_->Open();
@@ -66,6 +70,7 @@ void TQORDiskDatabaseData::Close() {
     }
     pm_.reset();
     holdsAllSlots_ = false;
+    sharedReadOnly_ = false;
     connected_ = 0;
 }
 

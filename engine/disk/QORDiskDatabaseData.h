@@ -54,6 +54,9 @@ public:
     const std::string& FileName() const { return fileName_; }
     bool MultiUser() const { return options_.multiUser; }
     bool ReadOnly() const { return options_.readOnly; }
+    // Single-user, but only reading beside another process that holds the database: every read
+    // re-reads the table counters and checks cached pages against the file.
+    bool SharedReadOnly() const { return sharedReadOnly_; }
     bool NeedsRepair() const { return needsRepair_; }
     bool RepairMode() const { return pm_->FreeSpace().RepairMode(); }
     void SetRepairMode(bool repairMode) { pm_->FreeSpace().SetRepairMode(repairMode); }
@@ -83,6 +86,7 @@ private:
     int connections_ = 0;
     bool needsRepair_ = false;
     bool holdsAllSlots_ = false;
+    bool sharedReadOnly_ = false;
     int connected_ = 0;
 };
 

@@ -308,7 +308,10 @@ TQORRecordID TQORDiskTableData::PositionToRecordID(std::int64_t position) {
 
 template <typename F>
 auto TQORDiskTableData::UnderReadLock(TQORCursor* cursor, int refusedCode, F operation) {
-    if (!disk_.MultiUser() || !cursor) return operation();
+    if (!disk_.MultiUser() || !cursor) {
+        if (disk_.SharedReadOnly() && files_) ReadCounters(cursor ? cursor->SessionID() : kSystem);
+        return operation();
+    }
     const int sessionID = cursor->SessionID();
     TQORDatabaseTableLockManager& locks = disk_.LockManager();
     // A refused lock is reported: answering "not found" would hide records that exist.

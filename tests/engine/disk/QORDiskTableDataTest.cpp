@@ -301,6 +301,34 @@ TEST_F(DiskTableDataTest, MemoValuesAreStoredReadReplacedAndFreed) {
     EXPECT_EQ(LastUsedPage(), empty);
 }
 
+TEST_F(DiskTableDataTest, AReadOnlyLatecomerSeesTheWritersLaterCommits) {
+    CreateDetails();
+    Connection writer(path_);
+    writer.Open();
+    for (int i = 0; i < 3; ++i)
+        writer.Post("Film " + std::to_string(i));
+    // A second database object on the same file cannot hold the slots: it only reads.
+    TQORBaseSession session;
+    auto* reader = new TQORDiskDatabaseData("reader", path_, {});
+    reader->AddSession(session);
+    ASSERT_TRUE(reader->SharedReadOnly());
+    {
+        TQORDiskTestCursor cursor(session, *reader, "Details");
+        cursor.OpenTable(nullptr, nullptr, nullptr);
+        EXPECT_EQ(cursor.GetRecordCount(), 3);
+        for (int i = 3; i < 60; ++i)
+            writer.Post("Film " + std::to_string(i));
+        EXPECT_EQ(cursor.GetRecordCount(), 60);
+        cursor.First();
+        int seen = 0;
+        while (cursor.GetRecord(grmNext) == grrFound)
+            ++seen;
+        EXPECT_EQ(seen, 60);
+    }
+    reader->RemoveSession(session);
+    reader->FreeIfUnused();
+}
+
 TEST_F(DiskTableDataTest, MultiUserProcessesShareTheTableWithinTheirSlots) {
     path_ = PathOf("shared.QOR");
     TQORDiskDatabaseData::CreateDatabaseFile(path_, {4096, 8, 2});
