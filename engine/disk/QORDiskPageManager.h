@@ -93,6 +93,7 @@ public:
 
 protected:
     void RevalidateCachedPage(TQORPage& page) override;
+    bool CanSpillNewPages() const override { return true; }
 
 private:
     void ResetPositions();

@@ -66,6 +66,9 @@ public:
     // Set when another session of this process committed a newer copy while this one was pinned:
     // the page leaves the cache when its last pin is released.
     bool Stale() const { return stale_; }
+    // Allocated in its session's current transaction: nothing committed refers to it yet.
+    bool New() const { return new_; }
+    void SetNew(bool isNew) { new_ = isNew; }
     void SetStale(bool stale) { stale_ = stale; }
 
     // Multi-user validation: the table version a session saw this page at.
@@ -91,6 +94,7 @@ private:
     bool justRead_ = false;
     bool encipherable_ = true;
     bool stale_ = false;
+    bool new_ = false;
     std::vector<SessionVersionEntry> sessionVersions_; // indexed by session number + 2
 
     TQORSortedPageList* list_ = nullptr;

@@ -53,6 +53,11 @@ bool TQORPageManager::IsCachedPageValid(int, TQORPage&) {
 
 void TQORPageManager::MarkCachedPageValid(int, TQORPage&) {}
 
+std::size_t TQORPageManager::DirtyPageCount(int session) const {
+    const SessionPages* pages = FindSession(session);
+    return pages ? pages->dirty.Count() : 0;
+}
+
 bool TQORPageManager::HasChanges(int session) const {
     const SessionPages* pages = FindSession(session);
     return pages && (!pages->dirty.Empty() || !pages->allocated.empty() || !pages->freeAtCommit.empty());
@@ -74,6 +79,7 @@ TQORPage* TQORPageManager::AddPage(int session, int pageType) {
             page->SetStamp(static_cast<std::int32_t>(QORRandom(QORPageHeader::kMaxInitialStamp + 1u)));
         }
         page->SetSession(session);
+        page->SetNew(true);
         // A stale clean copy of a number that was freed and handed out again must not be served.
         if (TQORPage* old = sharedCache_.Find(pageNo)) {
             if (old->PinCount() > 0) throw EQORException(20090, "Page is used by other session");
@@ -91,7 +97,14 @@ TQORPage* TQORPageManager::GetPage(int session, std::int32_t pageNo, bool valida
     std::lock_guard lock(mutex_);
     if (session == QOR_INVALID_SESSION) throw EQORException(20186, "Invalid Session ID");
     TQORPage* page = nullptr;
-    if (SessionPages* pages = FindSession(session)) page = pages->dirty.Find(pageNo);
+    SessionPages* pages = FindSession(session);
+    if (pages) {
+        page = pages->dirty.Find(pageNo);
+        if (page)
+            pages->dirty.Touch(pageNo);
+        else if (pages->spilled.erase(pageNo))
+            page = ReadBackSpilledPage(*pages, pageNo);
+    }
     if (!page) {
         page = sharedCache_.Find(pageNo);
         if (!page) {
@@ -117,11 +130,41 @@ TQORPage* TQORPageManager::GetPage(int session, std::int32_t pageNo, bool valida
     return page;
 }
 
+TQORPage* TQORPageManager::ReadBackSpilledPage(SessionPages& pages, std::int32_t pageNo) {
+    auto page = std::make_unique<TQORPage>(this, pageNo, pageSize_, headerSize_);
+    ReadPage(*page);
+    // It is still the session's new page: dirty again, it is written again at the commit.
+    page->SetNew(true);
+    page->SetDirty(true);
+    return pages.dirty.Add(std::move(page));
+}
+
+void TQORPageManager::SpillNewPages(SessionPages& pages) {
+    const std::size_t target = SpillLimit() / 2;
+    std::vector<TQORPage*> victims;
+    for (TQORPage* page = pages.dirty.LeastRecentlyUsed();
+         page && pages.dirty.Count() - victims.size() > target; page = TQORSortedPageList::NextByUse(page))
+        if (page->New() && page->PinCount() == 0) victims.push_back(page);
+    std::sort(victims.begin(), victims.end(), [](auto* a, auto* b) { return a->PageNo() < b->PageNo(); });
+    for (TQORPage* page : victims) {
+        WritePage(*page);
+        pages.spilled.insert(page->PageNo());
+        pages.dirty.Remove(page->PageNo());
+    }
+}
+
 void TQORPageManager::PutPage(TQORPage* page) {
     std::lock_guard lock(mutex_);
     page->Unpin();
     const bool inSharedCache = sharedCache_.Find(page->PageNo()) == page;
-    if (!inSharedCache || page->PinCount() > 0) return;
+    if (!inSharedCache) {
+        if (page->PinCount() == 0 && page->Dirty() && CanSpillNewPages()) {
+            SessionPages& pages = Session(page->Session());
+            if (pages.dirty.Count() > SpillLimit()) SpillNewPages(pages);
+        }
+        return;
+    }
+    if (page->PinCount() > 0) return;
     if (page->Dirty()) {
         Session(page->Session()).dirty.Add(sharedCache_.Remove(page->PageNo()));
         return;
@@ -228,6 +271,7 @@ void TQORPageManager::CommitSessionPages(int session) {
     while (!pages->dirty.Empty()) {
         TQORPage* page = pages->dirty.At(0);
         page->SetDirty(false);
+        page->SetNew(false);
         KeepCommittedPage(pages->dirty.Remove(page->PageNo()));
     }
     sessions_.erase(session);

@@ -7,10 +7,18 @@
 // Invariants: a page object lives in exactly one list (the shared cache or one session's dirty
 // list); every GetPage/AddPage is matched by one PutPage; a pinned page is never evicted or
 // dropped; the shared cache holds at most CacheCapacity() unpinned pages after a PutPage.
+//
+// A large transaction need not keep all its pages in memory: stores that allow it write a
+// session's new pages (allocated in the current transaction) to the store early, when its dirty
+// list grows past SpillLimit(). Nothing committed refers to a new page before the commit, so an
+// early write is invisible to other sessions and harmless after a crash or a rollback; the
+// session reads such a page back into its own dirty list.
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/disk/QORPage.h"
@@ -46,6 +54,8 @@ public:
     void PutPage(TQORPage* page);
     // Rolls the session back.
     void CancelChanges(int session);
+    // The pages a session holds in memory to write at its commit.
+    std::size_t DirtyPageCount(int session) const;
     // True when the session has pages to write, to free or allocated since its last commit.
     bool HasChanges(int session) const;
 
@@ -53,6 +63,8 @@ public:
     int HeaderSize() const { return headerSize_; }
     int DataSize() const { return pageSize_ - headerSize_; }
     std::size_t CacheCapacity() const { return cacheCapacity_; }
+    // The number of dirty pages a session may hold before its new pages are written early.
+    std::size_t SpillLimit() const { return 2 * std::max<std::size_t>(cacheCapacity_, 16); }
     std::size_t CachedPageCount() const { return sharedCache_.Count(); }
     bool MultiUser() const { return multiUser_; }
     void SetMultiUser(bool multiUser) { multiUser_ = multiUser; }
@@ -73,6 +85,9 @@ protected:
     // dirty pages in page-number order. The session's lists change only once every write has
     // succeeded, so a commit that fails part-way can be undone on the store and tried again.
     void CommitSessionPages(int session);
+    // Whether new pages may be written before the commit (true for stores whose writes are only
+    // seen through the pages that refer to them).
+    virtual bool CanSpillNewPages() const { return false; }
     // Called for a cached clean page that IsCachedPageValid did not vouch for; stores shared
     // between processes compare it with the stored copy.
     virtual void RevalidateCachedPage(TQORPage& page) {}
@@ -86,12 +101,18 @@ private:
         TQORSortedPageList dirty;
         std::vector<std::int32_t> allocated;
         std::vector<std::int32_t> freeAtCommit;
+        // New pages written early and no longer in memory.
+        std::unordered_set<std::int32_t> spilled;
     };
 
     SessionPages& Session(int session);
     SessionPages* FindSession(int session);
     const SessionPages* FindSession(int session) const;
     void EvictUnpinned();
+    // Writes the least recently used unpinned new pages of the session until its dirty list is
+    // down to half the spill limit.
+    void SpillNewPages(SessionPages& pages);
+    TQORPage* ReadBackSpilledPage(SessionPages& pages, std::int32_t pageNo);
     // Puts a committed page into the shared cache, or drops it when the cache is full.
     void KeepCommittedPage(std::unique_ptr<TQORPage> page);
 

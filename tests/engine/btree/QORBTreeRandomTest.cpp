@@ -125,8 +125,9 @@ protected:
             const long next = expected + (forward ? 1 : -1);
             const bool stepped = forward ? tree.Next(0, path) : tree.Prior(0, path);
             ASSERT_EQ(stepped, next >= 0 && next < static_cast<long>(ordered.size()));
-            if (stepped)
+            if (stepped) {
                 ASSERT_EQ(RIDAt(tree, path), RIDNumber(ordered[static_cast<std::size_t>(next)].RID().data()));
+            }
         }
     }
 
@@ -188,7 +189,9 @@ TEST_P(BTreeRandomTest, HundredThousandInsertsAndDeletesMatchTheModel) {
             model_.erase(e);
             ASSERT_TRUE(Delete(tree, e, op % 2 == 0)) << "op " << op;
         }
-        if (op % 1000 == 0) ASSERT_FALSE(Delete(tree, NewEntry(), true));
+        if (op % 1000 == 0) {
+            ASSERT_FALSE(Delete(tree, NewEntry(), true));
+        }
         if (op % 5000 == 0) {
             SCOPED_TRACE(testing::Message() << "after " << op << " operations");
             ASSERT_NO_FATAL_FAILURE(CheckStructure(tree));
@@ -212,7 +215,9 @@ TEST_P(BTreeRandomTest, HundredThousandInsertsAndDeletesMatchTheModel) {
         live_.pop_back();
         model_.erase(e);
         ASSERT_TRUE(Delete(tree, e, false));
-        if (live_.size() % 2000 == 0) ASSERT_NO_FATAL_FAILURE(CheckStructure(tree));
+        if (live_.size() % 2000 == 0) {
+            ASSERT_NO_FATAL_FAILURE(CheckStructure(tree));
+        }
     }
     const auto empty = TQORBTreeChecker(pm_, keyRef_).Check(0, root);
     EXPECT_TRUE(empty.Ok()) << ProblemsOf(empty);

@@ -234,10 +234,10 @@ TEST_F(DiskPageManagerTest, DatabaseInsideALargerFileIsFound) {
     }
     auto db = ReadAll(path_);
     // A prefix longer than one scan chunk, with a decoy signature that lacks the size field.
-    std::vector<std::uint8_t> prefix(12345, 0xAB);
-    std::memcpy(prefix.data() + 9990, "QORSTORAGEENGINE", 16);
-    prefix.insert(prefix.end(), db.begin(), db.end());
-    WriteAll(path_, prefix);
+    std::vector<std::uint8_t> combined(12345 + db.size(), 0xAB);
+    std::memcpy(combined.data() + 9990, "QORSTORAGEENGINE", 16);
+    std::copy(db.begin(), db.end(), combined.begin() + 12345);
+    WriteAll(path_, combined);
 
     TQORDiskPageManager pm;
     TQOROpenDatabaseOptions options;
@@ -372,5 +372,59 @@ TEST_F(DiskPageManagerTest, MultiUserReadersRevalidateCachedPagesByStamp) {
     seen = reader.GetPage(0, 2, true, QOR_PAGE_TABLE_RECORD);
     EXPECT_EQ(TextOf(seen, 2), "v2");
     reader.PutPage(seen);
+}
+} // namespace
+
+namespace {
+class SpillTest : public DiskPageManagerTest {};
+
+TEST_F(SpillTest, ALargeTransactionWritesItsNewPagesEarlyAndStillCommitsOrRollsBack) {
+    QORSetFreePhysicalMemoryOverride(4 * 65536);
+    TQORDiskPageManager pm;
+    QORSetFreePhysicalMemoryOverride(std::nullopt);
+    pm.CreateDatabaseFile(path_);
+    const auto existing = CommitPage(pm, QOR_PAGE_TABLE_RECORD, "committed");
+    const std::size_t limit = pm.SpillLimit();
+
+    auto fill = [&](char version) {
+        std::vector<std::int32_t> pages;
+        for (int i = 0; i < 200; ++i) {
+            TQORPage* page = pm.AddPage(0, QOR_PAGE_TABLE_RECORD);
+            const std::string text = version + std::to_string(i);
+            std::memcpy(page->Data(), text.c_str(), text.size() + 1);
+            pages.push_back(page->PageNo());
+            pm.PutPage(page);
+        }
+        // The existing page is changed too: it is never written early.
+        TQORPage* page = pm.GetPage(0, existing, true, QOR_PAGE_TABLE_RECORD);
+        page->Data()[0] = version;
+        page->SetDirty(true);
+        pm.PutPage(page);
+        return pages;
+    };
+    auto text = [&](int session, std::int32_t pageNo) {
+        TQORPage* page = pm.GetPage(session, pageNo, true, QOR_PAGE_ANY);
+        std::string t = reinterpret_cast<const char*>(page->Data());
+        pm.PutPage(page);
+        return t;
+    };
+
+    auto pages = fill('R');
+    EXPECT_LE(pm.DirtyPageCount(0), limit);
+    EXPECT_EQ(text(0, pages[0]), "R0"); // read back from the file into the session's own list
+    EXPECT_EQ(text(1, existing), "committed");
+    pm.CancelChanges(0);
+    EXPECT_EQ(pm.Header().lastUsedPageNo, existing);
+    EXPECT_EQ(text(0, existing), "committed");
+
+    pages = fill('C');
+    pm.ApplyChanges(0);
+    pm.CloseDatabaseFile();
+    TQOROpenDatabaseOptions options;
+    pm.OpenDatabaseFile(path_, "", options);
+    for (int i = 0; i < 200; ++i)
+        ASSERT_EQ(text(0, pages[i]), "C" + std::to_string(i));
+    EXPECT_EQ(text(0, existing), "Committed");
+    EXPECT_LT(limit, 200u);
 }
 } // namespace

@@ -1,0 +1,48 @@
+#include <memory>
+
+#include "engine/disk/QORSortedPageList.h"
+#include "tests/QORExpectError.h"
+
+namespace {
+
+std::unique_ptr<TQORPage> MakePage(std::int32_t pageNo) {
+    return std::make_unique<TQORPage>(nullptr, pageNo, 64, 40);
+}
+
+TEST(SortedPageListTest, KeepsPageOrderAndUseOrder) {
+    TQORSortedPageList list;
+    for (const std::int32_t n : {7, 3, 9, 1})
+        list.Add(MakePage(n));
+    ASSERT_EQ(list.Count(), 4u);
+    for (std::size_t i = 0; i + 1 < list.Count(); ++i)
+        EXPECT_LT(list.At(i)->PageNo(), list.At(i + 1)->PageNo());
+    EXPECT_EQ(list.LeastRecentlyUsed()->PageNo(), 7);
+    list.Touch(7);
+    list.Touch(9);
+    std::vector<std::int32_t> byUse;
+    for (TQORPage* p = list.LeastRecentlyUsed(); p; p = TQORSortedPageList::NextByUse(p))
+        byUse.push_back(p->PageNo());
+    EXPECT_EQ(byUse, (std::vector<std::int32_t>{3, 1, 7, 9}));
+    EXPECT_EQ(list.Remove(3)->PageNo(), 3);
+    EXPECT_EQ(list.LeastRecentlyUsed()->PageNo(), 1);
+    EXPECT_EQ(list.Find(3), nullptr);
+}
+
+TEST(SortedPageListTest, MissingPagesAreReported) {
+    TQORSortedPageList list;
+    EXPECT_QOR_ERROR(20165, list.Remove(1));
+    list.Add(MakePage(1));
+    EXPECT_QOR_ERROR(20166, list.Remove(2));
+    EXPECT_QOR_ERROR(20167, list.Touch(2));
+}
+
+TEST(PageTest, ResizingNeverShrinksBelowThePageSize) {
+    TQORPage page(nullptr, 5, 64, 40);
+    page.Buffer()[63] = 0x7E;
+    page.Resize(128);
+    EXPECT_EQ(page.PageSize(), 128);
+    EXPECT_EQ(page.Buffer()[63], 0x7E);
+    EXPECT_EQ(page.Buffer()[127], 0);
+    EXPECT_QOR_ERROR(20039, page.Resize(100));
+}
+} // namespace
