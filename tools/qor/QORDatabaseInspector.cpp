@@ -1,9 +1,7 @@
 #include "tools/qor/QORDatabaseInspector.h"
 
-#include <vector>
-
 #include "engine/core/QORException.h"
-#include "engine/disk/QORInternalDBTransactedAccessFile.h"
+#include "engine/disk/QORDiskTableFiles.h"
 
 TQORDatabaseInspector::TQORDatabaseInspector(const std::string& fileName) : files_(pm_) {
     TQOROpenDatabaseOptions options;
@@ -19,20 +17,11 @@ TQORDatabaseInspector::TQORDatabaseInspector(const std::string& fileName) : file
         TQORInspectedTable table;
         table.entry = entry;
         try {
-            TQORInternalDBTransactedAccessFile file(pm_, QOR_PAGE_TABLE_MOST_UPDATED);
-            file.OpenFile(entry.mostUpdatedPageNo);
-            const std::int32_t size = file.GetSize(QOR_SYSTEM_SESSION);
-            // An int32 count of int64 values, then the modification counter and record count.
-            if (size < 12 || size > 4 * (8 * 65535 + 8))
-                throw EQORException(20164, "Invalid table header data");
-            std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
-            file.ReadFile(QOR_SYSTEM_SESSION, bytes.data(), true, size);
-            const std::int32_t values = QORReadLE<std::int32_t>(bytes.data());
-            if (values < 0 || 4 + 8 * static_cast<std::int64_t>(values) + 8 > size)
-                throw EQORException(20164, "Invalid table header data");
-            const std::uint8_t* counters = bytes.data() + 4 + 8 * values;
-            table.modificationCounter = QORReadLE<std::int32_t>(counters);
-            table.recordCount = QORReadLE<std::int32_t>(counters + 4);
+            TQORDiskTableFiles files(pm_, files_.ActiveSessions().Connections());
+            files.Open(entry);
+            const TQORTableCounters counters = files.ReadCounters(QOR_SYSTEM_SESSION, true);
+            table.modificationCounter = counters.modificationCounter;
+            table.recordCount = counters.recordCount;
         } catch (const EQORException& e) {
             table.mostUpdatedError = e.Message();
         }
