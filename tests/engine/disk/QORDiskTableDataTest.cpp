@@ -132,6 +132,9 @@ TEST_F(DiskTableDataTest, ChangesOutsideATransactionCommitOneByOne) {
     ASSERT_EQ(c.cursor->GetRecord(grmNext), grrFound);
     EXPECT_EQ(c.cursor->Delete(), 0);
     EXPECT_EQ(c.CommitCounter(), start + 6);
+    SetFieldData(0, c.cursor->FieldDefs, "Changed", c.cursor->RecordBuffer.get());
+    EXPECT_EQ(c.cursor->Post(false), 0);
+    EXPECT_EQ(c.CommitCounter(), start + 7);
 
     // Inside a transaction no page content reaches the file before the commit: only the
     // free-space maps and the page totals in the header follow allocations at once.
@@ -165,7 +168,7 @@ TEST_F(DiskTableDataTest, ChangesOutsideATransactionCommitOneByOne) {
         c.Post("Batch " + std::to_string(i));
     c.session.InTransaction = false;
     c.database->Commit(0, true);
-    EXPECT_EQ(c.CommitCounter(), start + 7);
+    EXPECT_EQ(c.CommitCounter(), start + 8);
     EXPECT_EQ(c.Titles().size(), 54u);
 }
 
