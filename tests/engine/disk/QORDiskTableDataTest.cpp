@@ -6,6 +6,7 @@
 #include "engine/core/QORRecordBuffer.h"
 #include "engine/disk/QORDiskDatabaseData.h"
 #include "engine/disk/QORDiskTableData.h"
+#include "platform/os/QORFaultInjection.h"
 #include "tests/engine/disk/QORDiskTestCursor.h"
 #include "tests/engine/disk/QORDiskTestSupport.h"
 #include "tests/support/QORTestProcess.h"
@@ -199,6 +200,43 @@ TEST_F(DiskTableDataTest, RenameEmptyAndDropGiveEveryPageBack) {
         EXPECT_TRUE(names.empty());
     }
     EXPECT_EQ(LastUsedPage(), empty);
+}
+
+TEST_F(DiskTableDataTest, ADropStoppedAtAnyWriteLeavesTheTableWholeOrGone) {
+    const std::int32_t empty = LastUsedPage();
+    CreateDetails();
+    {
+        Connection c(path_);
+        c.Open();
+        for (int i = 0; i < 30; ++i)
+            c.Post("Film " + std::to_string(i));
+    }
+    const auto image = ReadAll(path_);
+    int gone = 0, whole = 0;
+    for (std::int64_t allowed = 0; allowed < 60; allowed += 4) {
+        WriteAll(path_, image);
+        // The process dies at the failing write: nothing after it reaches the file.
+        QORRunInChild([&] {
+            Connection c(path_);
+            TQORFaultInjector::Instance().StopWritesAfter(allowed);
+            c.cursor->DeleteTable();
+            return 0;
+        });
+        Connection c(path_);
+        std::vector<std::string> names;
+        c.database->GetTableNames(names);
+        if (names.empty()) {
+            EXPECT_EQ(c.database->DiskPages().Header().lastUsedPageNo, empty) << allowed;
+            ++gone;
+        } else {
+            c.Open();
+            EXPECT_EQ(c.cursor->GetRecordCount(), 30) << allowed;
+            EXPECT_EQ(c.Titles().size(), 30u) << allowed;
+            ++whole;
+        }
+    }
+    EXPECT_GT(gone, 0);
+    EXPECT_GT(whole, 0);
 }
 
 TEST_F(DiskTableDataTest, AFailedCreationLeavesNoTraceAndNoPages) {
