@@ -112,6 +112,7 @@ bool TQORDatabaseFile::Reconnect() {
         if (file_->Open(fileName_, ToAccess(accessMode_), ToShare(shareMode_),
                         TQORFileCreation::OpenExisting) == 0) {
             lockingUnsupported_ = false;
+            ++reconnects_;
             return true;
         }
     }

@@ -53,6 +53,9 @@ public:
     bool IsByteLocked(std::int64_t position);
     bool IsRegionLocked(std::int64_t position, std::int64_t length);
     bool LockingUnsupported() const { return lockingUnsupported_; }
+    // How often the file was reopened after its handle went bad. A reopened file holds none of
+    // the byte locks taken before, so lock holders compare this with the count they took them at.
+    std::uint32_t ReconnectCount() const { return reconnects_; }
 
 private:
     // Raises 30376 naming the operation when the file is closed.
@@ -72,6 +75,7 @@ private:
     int accessMode_ = QOR_ACCESS_READ;
     int shareMode_ = QOR_SHARE_NONE;
     bool lockingUnsupported_ = false;
+    std::uint32_t reconnects_ = 0;
     std::unique_ptr<TQOROSFile> file_; // null while closed; its handle may be closed after a failed reconnect
     std::int64_t position_ = 0;        // the file pointer: where the last transfer ended, or as set
     TQORCriticalSection section_;      // every operation runs inside it, so sessions may share the object

@@ -1,0 +1,125 @@
+#pragma once
+// Which table and record locks each session of this process holds, and the protocol that takes
+// and releases them in the tables' locks files.
+//
+// Lock types: 0 table open (shared), 1 a read or record operation in progress, 2 a record edited
+// outside a transaction, 3 table changed inside a transaction, 4 changes being written, 5 a
+// record lock on the table, 6 exclusive use. Two types may be held by different sessions at once
+// when the compatibility matrix says so; type A covers B when every type compatible with A is
+// compatible with B, and a session holding A gets B without touching the file.
+//
+// A file that is reopened after its handle went bad has lost every byte lock; the entries that
+// owned one are then dropped and the session is told (20306) instead of acting on locks it no
+// longer holds.
+//
+// Per session (a connection slot) there is one list of entries {type, table, nesting count,
+// whether the entry owns a byte in the locks file, the edit flag of the request}. Within the
+// process the manager's critical section guards the lists; it is released while a request
+// sleeps between attempts.
+#include <cstdint>
+#include <mutex>
+#include <vector>
+
+#include "engine/core/QORRecordID.h"
+
+class TQORTableLocksFile;
+
+enum : int {
+    QOR_LOCK_OPEN = 0,
+    QOR_LOCK_READ = 1,
+    QOR_LOCK_EDIT = 2,
+    QOR_LOCK_TRANSACTION = 3,
+    QOR_LOCK_WRITE = 4,
+    QOR_LOCK_RECORD = 5,
+    QOR_LOCK_EXCLUSIVE = 6,
+};
+
+// Attempts and waits of the callers, in milliseconds.
+struct TQORLockAttempts {
+    int attempts;
+    int waitMilliseconds;
+};
+namespace QORLockAttempts {
+constexpr TQORLockAttempts kOpenTable{50, 100};
+constexpr TQORLockAttempts kOpenExclusive{50, 100};
+constexpr TQORLockAttempts kRead{2250, 40};
+constexpr TQORLockAttempts kComponentRead{900, 100};
+constexpr TQORLockAttempts kQuerySources{2, 20};
+constexpr TQORLockAttempts kStartEdit{900, 100};
+constexpr TQORLockAttempts kPost{2250, 40};
+constexpr TQORLockAttempts kDelete{900, 100};
+constexpr TQORLockAttempts kRecordLock{15, 100};
+constexpr TQORLockAttempts kCommit{900, 100};
+constexpr TQORLockAttempts kKeepEditAfterCommit{900, 100};
+constexpr TQORLockAttempts kSQLWrite{1125, 80};
+constexpr TQORLockAttempts kSQLTransaction{1, 0};
+} // namespace QORLockAttempts
+
+class TQORDatabaseTableLockManager {
+public:
+    static bool Compatible(int type1, int type2);
+    static bool Covers(int stronger, int weaker);
+
+    explicit TQORDatabaseTableLockManager(int connections);
+
+    int Connections() const { return static_cast<int>(lists_.size()); }
+
+    // 20200 for a session outside the connection slots; 20203 when the type's byte cannot be
+    // locked although no other session holds an incompatible type.
+    bool LockTable(int session, int type, bool edit, int attempts, int waitMilliseconds,
+                   TQORTableLocksFile& file);
+    // 20202 for a lock the session does not hold (unless ignoreMissing); 20204 when the byte
+    // cannot be released (the entry stays registered).
+    bool UnlockTable(int session, int type, bool forced, bool ignoreMissing, TQORTableLocksFile& file);
+    // One record lock per session and table; 20205 when the type-5 byte cannot be locked.
+    bool LockRecord(int session, TQORTableLocksFile& file, int waitMilliseconds, int attempts,
+                    const TQORRecordID& recordID);
+    // False when the session holds no record lock on the table; 20206 when the byte cannot be
+    // released.
+    bool UnlockRecord(int session, TQORTableLocksFile& file, const TQORRecordID& recordID);
+    // Before a commit: type 4 on every table the session changed in its transaction. On failure
+    // the type-4 locks taken are released again (20234 when that fails) and the answer is false.
+    bool LockModifiedTables(int session);
+    // After a commit or rollback: keep type 2 where a record lock is still held, drop every
+    // type-3 and type-4 lock.
+    void ReleaseTransactionLocks(int session);
+
+    bool HoldsLock(int session, int type, std::int32_t table) const;
+    int LockCount(int session) const;
+    // 20201 when the session still holds locks.
+    void CheckReleased(int session) const;
+
+private:
+    struct Entry {
+        int type;
+        std::int32_t table;
+        TQORTableLocksFile* file;
+        int nesting;
+        bool ownsByte;
+        bool edit;
+        TQORRecordID recordID;    // type 5 only
+        std::uint32_t generation; // of the locks file when the byte was taken
+    };
+    using List = std::vector<Entry>;
+
+    List& ListOf(int session);
+    const List& ListOf(int session) const;
+    static Entry* Find(List& list, int type, std::int32_t table);
+    static bool HoldsCovering(const List& list, int type, std::int32_t table);
+    // One check-and-lock step under the table's first byte; false on a conflict.
+    bool TryTakeTypeByte(int session, int type, bool edit, TQORTableLocksFile& file);
+    bool TryTakeRecordByte(int session, TQORTableLocksFile& file, const TQORRecordID& recordID);
+    // Releases an entry's byte (under the first byte when it is a type byte), retrying.
+    bool ReleaseByte(int session, const Entry& entry);
+    // Gives the session's byte-less entries of a table their own bytes before the entry that
+    // stood for them goes.
+    void GiveBytesToWeaker(int session, List& list, const Entry& leaving);
+    // Byte-owning entries whose byte went with a reopened file are dropped; 20306 when there
+    // were any, so that the caller does not go on as if it held them.
+    void DropLostLocks(int session);
+    static bool Lost(const Entry& entry);
+    void SleepUnlocked(std::unique_lock<std::recursive_mutex>& lock, int milliseconds);
+
+    mutable std::recursive_mutex mutex_;
+    std::vector<List> lists_;
+};

@@ -1,0 +1,160 @@
+#include "engine/disk/QORDiskDatabaseData.h"
+
+#include "engine/core/QORBaseSession.h"
+#include "engine/core/QORCursor.h"
+#include "engine/core/QORException.h"
+#include "engine/disk/QORDiskTableData.h"
+
+TQORDiskDatabaseData::TQORDiskDatabaseData(std::string databaseName, std::string fileName,
+                                           TQORDiskDatabaseOptions options, TQORIndexFactory indexFactory)
+    : TQORDatabaseData(std::move(databaseName)), fileName_(std::move(fileName)), options_(options),
+      indexFactory_(indexFactory) {}
+
+TQORDiskDatabaseData::~TQORDiskDatabaseData() {
+    try {
+        Close();
+    } catch (...) {
+    }
+}
+
+void TQORDiskDatabaseData::CreateDatabaseFile(const std::string& fileName,
+                                              const TQORDiskDatabaseCreation& creation) {
+    TQORDiskPageManager pm;
+    pm.CreateDatabaseFile(fileName, {}, creation.extentPageCount, creation.pageSize);
+    try {
+        TQORDiskSystemFiles files(pm);
+        files.Create(creation.connections);
+        files.Close();
+    } catch (...) {
+        pm.CloseDatabaseFile();
+        throw;
+    }
+    pm.CloseDatabaseFile();
+}
+
+void TQORDiskDatabaseData::Open() {
+    try {
+        pm_ = std::make_unique<TQORDiskPageManager>();
+        TQOROpenDatabaseOptions open;
+        open.multiUser = options_.multiUser;
+        open.exclusive = options_.exclusive;
+        open.readOnly = options_.readOnly;
+        pm_->OpenDatabaseFile(fileName_, {}, open);
+        options_.multiUser = open.multiUser;
+        options_.readOnly = open.readOnly;
+        needsRepair_ = open.needsRepair;
+        // A single-user reader may have a writer beside it: cached pages are checked by their
+        // stamps and every read re-reads the table counters.
+        sharedReadOnly_ = options_.readOnly && !options_.multiUser;
+        if (sharedReadOnly_) pm_->SetMultiUser(true);
+        SetPageManager(pm_.get());
+        files_ = std::make_unique<TQORDiskSystemFiles>(*pm_);
+        files_->Open();
+        connections_ = files_->ActiveSessions().Connections();
+        lockManager_ = std::make_unique<TQORDatabaseTableLockManager>(connections_);
+    } catch (...) {
+        Close();
+        throw;
+    }
+}
+
+void TQORDiskDatabaseData::Close() {
+    DestroyAllTables();
+    SetPageManager(nullptr);
+    lockManager_.reset();
+    if (files_) files_->Close();
+    files_.reset();
+    if (pm_ && pm_->IsOpen()) {
+        pm_->CancelChanges(QOR_SYSTEM_SESSION);
+        pm_->CloseDatabaseFile();
+    }
+    pm_.reset();
+    holdsAllSlots_ = false;
+    sharedReadOnly_ = false;
+    connected_ = 0;
+}
+
+void TQORDiskDatabaseData::AddSession(TQORBaseSession& session) {
+    TQORDatabaseLock lock(*this);
+    if (!IsOpen()) Open();
+    if (options_.multiUser) {
+        const int slot = files_->ActiveSessions().TakeSlot();
+        TQORDatabaseData::AddSession(session);
+        session.SessionID = slot;
+    } else {
+        if (connected_ == 0 && !options_.readOnly && !options_.exclusive) {
+            holdsAllSlots_ = files_->ActiveSessions().HoldAllSlots();
+            if (!holdsAllSlots_) {
+                // Another process is connected: this one may only read, through a read-only handle.
+                Close();
+                options_.readOnly = true;
+                Open();
+            }
+        }
+        TQORDatabaseData::AddSession(session);
+        session.SessionID = 0;
+    }
+    ++connected_;
+}
+
+void TQORDiskDatabaseData::RemoveSession(TQORBaseSession& session) {
+    TQORDatabaseLock lock(*this);
+    if (IsOpen()) {
+        if (options_.multiUser && session.SessionID >= 0)
+            files_->ActiveSessions().FreeSlot(session.SessionID);
+        if (!options_.multiUser && connected_ == 1 && holdsAllSlots_) {
+            files_->ActiveSessions().FreeAllSlots();
+            holdsAllSlots_ = false;
+        }
+    }
+    TQORDatabaseData::RemoveSession(session);
+    if (connected_ > 0) --connected_;
+    if (connected_ == 0) Close();
+}
+
+void TQORDiskDatabaseData::GetTableNames(std::vector<std::string>& list) {
+    TQORDatabaseLock lock(*this);
+    files_->TableList().Read(QOR_SYSTEM_SESSION, true);
+    for (const TQORTableListEntry& entry : files_->TableList().Entries())
+        list.push_back(entry.name);
+}
+
+const TQORTableListEntry* TQORDiskDatabaseData::FindTable(const std::string& name) {
+    files_->TableList().Read(QOR_SYSTEM_SESSION, true);
+    return files_->TableList().Find(name);
+}
+
+TQORTableData& TQORDiskDatabaseData::CreateTableData(TQORCursor& cursor) {
+    return RegisterTableData(std::make_unique<TQORDiskTableData>(*this, cursor.TableName));
+}
+
+std::int32_t TQORDiskDatabaseData::NextObjectID() {
+    return pm_->GetNextObjectID();
+}
+
+void TQORDiskDatabaseData::Commit(int sessionID, bool flush) {
+    TQORDatabaseLock lock(*this);
+    if (options_.multiUser && !lockManager_->LockModifiedTables(sessionID))
+        throw EQORException(20233, "Cannot commit changes. Locks of modified tables failed");
+    const bool flushing = pm_->FlushCommits();
+    pm_->SetFlushCommits(flushing || flush);
+    try {
+        pm_->ApplyChanges(sessionID);
+    } catch (...) {
+        pm_->SetFlushCommits(flushing);
+        throw;
+    }
+    pm_->SetFlushCommits(flushing);
+    if (options_.multiUser) lockManager_->ReleaseTransactionLocks(sessionID);
+}
+
+void TQORDiskDatabaseData::Rollback(int sessionID) {
+    TQORDatabaseLock lock(*this);
+    if (options_.multiUser) lockManager_->ReleaseTransactionLocks(sessionID);
+    TQORDatabaseData::Rollback(sessionID);
+}
+
+void TQORDiskDatabaseData::Flush() {
+    TQORDatabaseLock lock(*this);
+    pm_->File().Flush();
+}

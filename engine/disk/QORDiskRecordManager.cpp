@@ -1,0 +1,325 @@
+#include "engine/disk/QORDiskRecordManager.h"
+
+#include <cstring>
+
+#include "engine/core/QORException.h"
+#include "engine/disk/QORDatabaseHeader.h"
+#include "engine/disk/QORDiskPageManager.h"
+#include "engine/disk/QORSmallRecordPage.h"
+
+namespace {
+constexpr std::int32_t kLastValidStamp = 0x7FFFFFFD;
+} // namespace
+
+TQORDiskRecordManager::TQORDiskRecordManager(TQORDiskPageManager& pageManager, const TQORFieldDefs& fields,
+                                             std::int32_t objectID)
+    : TQORBaseRecordManager(fields.MemoryRecordSize()), pm_(pageManager), fields_(fields),
+      objectID_(objectID), index_(std::make_unique<TQORBTreeRecordPageIndex>(pageManager, 1)) {}
+
+void TQORDiskRecordManager::SetRecordSize() {
+    recordSize_ = fields_.StoredRecordSize();
+    perPage_ = TQORSmallRecordPage::RecordsPerPage(pm_.DataSize(), recordSize_);
+    if (perPage_ == 0)
+        throw EQORException(
+            20174, "Cannot create table. Record is too large to fit in current database page. Please "
+                   "increase page size of database file or decrease record size");
+    recordBufferSize_ = fields_.MemoryRecordSize();
+    work_ = QORAllocateBuffer(static_cast<std::size_t>(recordSize_));
+    index_->SetRecordsPerPage(perPage_);
+    // Consecutive fields whose bytes are consecutive in both forms copy as one run.
+    runs_.assign(1, {0, 0, fields_.NullBitmapSize()});
+    for (std::int32_t i = 0; i < fields_.Count(); ++i) {
+        const TQORFieldDef& field = fields_.Field(i);
+        CopyRun& last = runs_.back();
+        if (field.MemoryOffset == last.memoryOffset + last.size &&
+            field.StoredOffset == last.storedOffset + last.size)
+            last.size += field.StoredDataSize;
+        else
+            runs_.push_back({field.MemoryOffset, field.StoredOffset, field.StoredDataSize});
+    }
+}
+
+void TQORDiskRecordManager::CreatePageIndex(int session) {
+    index_->Create(session);
+}
+
+void TQORDiskRecordManager::OpenPageIndex(std::int32_t rootPageNo) {
+    index_->SetRootPageNo(rootPageNo);
+}
+
+void TQORDiskRecordManager::SetCounters(std::int64_t recordCount, std::int32_t changeCounter) {
+    recordCount_ = recordCount;
+    changeCounter_ = changeCounter;
+}
+
+void TQORDiskRecordManager::ToStored(const std::uint8_t* buffer, std::uint8_t* stored) const {
+    for (const CopyRun& run : runs_)
+        std::memcpy(stored + run.storedOffset, buffer + run.memoryOffset, static_cast<std::size_t>(run.size));
+}
+
+void TQORDiskRecordManager::FromStored(const std::uint8_t* stored, std::uint8_t* buffer) const {
+    // What the stored form lacks (the BLOB cache references) starts empty.
+    std::memset(buffer, 0, static_cast<std::size_t>(recordBufferSize_));
+    for (const CopyRun& run : runs_)
+        std::memcpy(buffer + run.memoryOffset, stored + run.storedOffset, static_cast<std::size_t>(run.size));
+}
+
+bool TQORDiskRecordManager::RelaxedPageChecks() const {
+    return pm_.FreeSpace().RepairMode() ||
+           pm_.Header().formatVersion < QORDatabaseHeader::kMinimumCurrentFormat;
+}
+
+bool TQORDiskRecordManager::IsRecordPage(const TQORPage& page) const {
+    if (RelaxedPageChecks()) return true;
+    return page.Stamp() >= 0 && page.Stamp() <= kLastValidStamp && page.PageType() == QOR_PAGE_TABLE_RECORD &&
+           page.Owner() == objectID_;
+}
+
+TQORPinnedPage TQORDiskRecordManager::IndexedPage(int sessionID, std::int32_t pageNo) {
+    if (pageNo <= 0 || pageNo >= pm_.GetTotalPageCount())
+        throw EQORException(20303, "Invalid record page. PageNo=%d", pageNo);
+    TQORPinnedPage page(pm_, pm_.GetPage(sessionID, pageNo, true, QOR_PAGE_TABLE_RECORD));
+    if (!IsRecordPage(*page)) throw EQORException(20303, "Invalid record page. PageNo=%d", pageNo);
+    return page;
+}
+
+void TQORDiskRecordManager::EmptyTable(int sessionID) {
+    std::vector<std::int32_t> pages;
+    if (index_->GotoFirst(sessionID)) do
+            pages.push_back(index_->CurrentPage(sessionID));
+        while (index_->Next(sessionID));
+    for (const std::int32_t pageNo : pages)
+        pm_.RemovePage(sessionID, pageNo);
+    index_->Clear(sessionID);
+    recordCount_ = 0;
+    // The version only grows: a table emptied back to 0 must not look like an older state.
+    CountChange();
+}
+
+bool TQORDiskRecordManager::InsertRecord(int sessionID, const std::uint8_t* buffer, TQORRecordID& recordID) {
+    try {
+        const std::int32_t withRoom = index_->FindPageWithRoom(sessionID, 1);
+        TQORPinnedPage page;
+        if (withRoom != -1) {
+            page = IndexedPage(sessionID, withRoom);
+        } else {
+            page = TQORPinnedPage(pm_, pm_.AddPage(sessionID, QOR_PAGE_TABLE_RECORD));
+            page->SetOwner(objectID_);
+        }
+        ToStored(buffer, work_.get());
+        TQORSmallRecordPage view(page.Get(), recordSize_, perPage_);
+        const int slot = view.AddRecord(work_.get());
+        index_->AddAmount(sessionID, page->PageNo(), 1);
+        recordID = {page->PageNo(), static_cast<std::int16_t>(slot)};
+        ++recordCount_;
+        CountChange();
+        return true;
+    } catch (const EQORException&) {
+        return false;
+    }
+}
+
+bool TQORDiskRecordManager::UpdateRecord(int sessionID, const std::uint8_t* buffer,
+                                         const TQORRecordID& recordID) {
+    TQORPinnedPage page = IndexedPage(sessionID, recordID.Number);
+    ToStored(buffer, work_.get());
+    if (!TQORSmallRecordPage(page.Get(), recordSize_, perPage_).UpdateRecord(recordID.Slot, work_.get()))
+        return false;
+    CountChange();
+    return true;
+}
+
+bool TQORDiskRecordManager::DeleteRecord(int sessionID, TQORRecordID& recordID) {
+    TQORPinnedPage page = IndexedPage(sessionID, recordID.Number);
+    TQORSmallRecordPage view(page.Get(), recordSize_, perPage_);
+    if (!view.DeleteRecord(recordID.Slot)) return false;
+    --recordCount_;
+    CountChange();
+    if (view.RecordCount() == 0) pm_.RemovePage(sessionID, page->PageNo());
+    index_->SetOrSubtract(sessionID, page->PageNo(), -1, 1);
+    return true;
+}
+
+int TQORDiskRecordManager::CompareRecordIDs(const TQORRecordID& id1, const TQORRecordID& id2) const {
+    if (id1.Number != id2.Number) return id1.Number < id2.Number ? -1 : 1;
+    if (id1.Slot != id2.Slot) return id1.Slot < id2.Slot ? -1 : 1;
+    return 0;
+}
+
+std::int64_t TQORDiskRecordManager::GetApproxRecordNo(int sessionID, const TQORRecordID& recordID) {
+    return recordCount_ / 2;
+}
+
+void TQORDiskRecordManager::Deliver(int sessionID, TQORRecordRequest& request, const TQORRecordID& id,
+                                    int missingCode) {
+    if (request.RecordBuffer) {
+        TQORPinnedPage page = IndexedPage(sessionID, id.Number);
+        if (!TQORSmallRecordPage(page.Get(), recordSize_, perPage_).ReadRecord(id.Slot, work_.get()))
+            throw EQORException(missingCode, "Record not found");
+        FromStored(work_.get(), request.RecordBuffer);
+    }
+    request.RecordID = id;
+    request.Result = grrFound;
+    request.BeforeFirst = request.AfterLast = false;
+}
+
+bool TQORDiskRecordManager::FirstFrom(int sessionID, bool fromStart, std::int32_t afterPage,
+                                      TQORRecordID& id) {
+    bool positioned = false;
+    if (fromStart) {
+        positioned = index_->GotoFirst(sessionID);
+    } else if (index_->Find(sessionID, afterPage)) {
+        positioned = index_->Next(sessionID);
+    } else if (index_->GotoFirst(sessionID)) {
+        // The page left the index meanwhile: the first listed page after it.
+        while ((positioned = index_->CurrentPage(sessionID) > afterPage) == false &&
+               index_->Next(sessionID)) {
+        }
+    }
+    if (!positioned) return false;
+    const std::int32_t pageNo = index_->CurrentPage(sessionID);
+    const int indexed = index_->GetValue(sessionID);
+    TQORPinnedPage page = IndexedPage(sessionID, pageNo);
+    const int slot = TQORSmallRecordPage(page.Get(), recordSize_, perPage_).First();
+    if (slot == -1)
+        throw EQORException(20143, "Record not found. PageNo=%d, PageRecordCount=%d", pageNo, indexed);
+    id = {pageNo, static_cast<std::int16_t>(slot)};
+    return true;
+}
+
+bool TQORDiskRecordManager::LastFrom(int sessionID, bool fromEnd, std::int32_t beforePage, TQORRecordID& id) {
+    bool positioned = false;
+    if (fromEnd) {
+        positioned = index_->GotoLast(sessionID);
+    } else if (index_->Find(sessionID, beforePage)) {
+        positioned = index_->Prior(sessionID);
+    } else if (index_->GotoLast(sessionID)) {
+        while ((positioned = index_->CurrentPage(sessionID) < beforePage) == false &&
+               index_->Prior(sessionID)) {
+        }
+    }
+    if (!positioned) return false;
+    const std::int32_t pageNo = index_->CurrentPage(sessionID);
+    TQORPinnedPage page = IndexedPage(sessionID, pageNo);
+    const int slot = TQORSmallRecordPage(page.Get(), recordSize_, perPage_).Last();
+    if (slot == -1) throw EQORException(20144, "Record not found");
+    id = {pageNo, static_cast<std::int16_t>(slot)};
+    return true;
+}
+
+void TQORDiskRecordManager::GetRecord(int sessionID, TQORRecordRequest& request) {
+    TQORRecordID id;
+    if (recordCount_ == 0) {
+        request.Result = grrEndReached;
+        return;
+    }
+    if (request.BeforeFirst || request.AfterLast) {
+        const bool first = request.BeforeFirst;
+        if (request.Mode == grmCurrent) {
+            request.Result = grrRecordNotFound;
+        } else if (first && request.Mode == grmPrior) {
+            request.Result = grrBeginningReached;
+        } else if (!first && request.Mode == grmNext) {
+            request.Result = grrEndReached;
+        } else if (first ? FirstFrom(sessionID, true, 0, id) : LastFrom(sessionID, true, 0, id)) {
+            Deliver(sessionID, request, id, first ? 20145 : 20147);
+        } else {
+            request.Result = first ? grrEndReached : grrBeginningReached;
+        }
+        return;
+    }
+
+    // The current record's own page: still a record page of this table?
+    const TQORRecordID current = request.RecordID;
+    bool ownPage = false;
+    int slot = -1;
+    if (current.Number > 0 && current.Number < pm_.GetTotalPageCount() &&
+        !pm_.FreeSpace().IsSystemPage(current.Number)) {
+        TQORPinnedPage page(pm_, pm_.GetPage(sessionID, current.Number, true, QOR_PAGE_ANY));
+        ownPage = IsRecordPage(*page);
+        if (ownPage) {
+            const TQORSmallRecordPage view(page.Get(), recordSize_, perPage_);
+            slot = request.Mode == grmNext    ? view.NextAfter(current.Slot)
+                   : request.Mode == grmPrior ? view.PriorBefore(current.Slot)
+                                              : (view.IsOccupied(current.Slot) ? current.Slot : -1);
+        }
+    }
+    // A page the index still lists but that cannot be trusted is damage, not the table's end.
+    if (!ownPage && current.Number > 0 && index_->Find(sessionID, current.Number))
+        throw EQORException(20303, "Invalid record page. PageNo=%d", current.Number);
+
+    switch (request.Mode) {
+    case grmCurrent:
+        if (slot == -1) {
+            request.Result = grrRecordNotFound;
+            return;
+        }
+        Deliver(sessionID, request, current, 20145);
+        return;
+    case grmNext:
+        if (!ownPage) {
+            request.Result = grrEndReached;
+            return;
+        }
+        if (slot != -1)
+            Deliver(sessionID, request, {current.Number, static_cast<std::int16_t>(slot)}, 20145);
+        else if (FirstFrom(sessionID, false, current.Number, id))
+            Deliver(sessionID, request, id, 20145);
+        else
+            request.Result = grrEndReached;
+        return;
+    case grmPrior:
+        if (slot != -1)
+            Deliver(sessionID, request, {current.Number, static_cast<std::int16_t>(slot)}, 20147);
+        else if (!ownPage ? LastFrom(sessionID, true, 0, id) : LastFrom(sessionID, false, current.Number, id))
+            Deliver(sessionID, request, id, 20147);
+        else
+            request.Result = grrBeginningReached;
+        return;
+    }
+}
+
+TQORRecordID TQORDiskRecordManager::GetRecordIDByNo(int sessionID, std::int64_t ordinal) {
+    int position = 0;
+    const std::int32_t pageNo = index_->RecordPositionToPage(sessionID, ordinal - 1, position);
+    TQORPinnedPage page = IndexedPage(sessionID, pageNo);
+    const int slot = TQORSmallRecordPage(page.Get(), recordSize_, perPage_).SlotOfRecord(position);
+    if (slot == -1) throw EQORException(20146, "Record not found");
+    return {pageNo, static_cast<std::int16_t>(slot)};
+}
+
+std::int64_t TQORDiskRecordManager::GetRecordNo(int sessionID, const TQORRecordID& recordID) {
+    std::int64_t before = 0;
+    if (index_->GotoFirst(sessionID)) do {
+            if (index_->CurrentPage(sessionID) >= recordID.Number) break;
+            before += index_->GetValue(sessionID);
+        } while (index_->Next(sessionID));
+    TQORPinnedPage page = IndexedPage(sessionID, recordID.Number);
+    return before + TQORSmallRecordPage(page.Get(), recordSize_, perPage_).RecordsBefore(recordID.Slot) + 1;
+}
+
+void TQORDiskRecordManager::RebuildPageIndex(int sessionID) {
+    index_->Clear(sessionID);
+    recordCount_ = 0;
+    TQORDatabaseFreeSpaceManager& freeSpace = pm_.FreeSpace();
+    const std::int32_t total = pm_.GetTotalPageCount();
+    for (std::int32_t pageNo = 1; pageNo < total; ++pageNo) {
+        if (freeSpace.IsSystemPage(pageNo) || !freeSpace.IsPageUsed(pageNo)) continue;
+        TQORPinnedPage page;
+        try {
+            page = TQORPinnedPage(pm_, pm_.GetPage(sessionID, pageNo, true, QOR_PAGE_TABLE_RECORD));
+        } catch (const EQORException&) {
+            continue; // unreadable or of another type: not one of ours
+        }
+        if (page->PageType() != QOR_PAGE_TABLE_RECORD || page->Owner() != objectID_ || !IsRecordPage(*page))
+            continue;
+        const int count = TQORSmallRecordPage(page.Get(), recordSize_, perPage_).RecordCount();
+        if (count == 0) {
+            // An empty page of the table is given back rather than listed with nothing on it.
+            pm_.RemovePage(sessionID, pageNo);
+            continue;
+        }
+        index_->AddAmount(sessionID, pageNo, count);
+        recordCount_ += count;
+    }
+}

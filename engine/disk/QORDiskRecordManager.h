@@ -1,0 +1,85 @@
+#pragma once
+// The records of a disk table: fixed slots on record pages (type 10) whose owner field is the
+// table's object number, and the record page index listing every such page with its record
+// count. A record ID is {page number, slot}; IDs order by page, then slot, which is also the
+// table's physical order. Every record fits one page.
+//
+// A record page is trusted only when it is still the table's: readable (its stamp is not the
+// freed mark), of type 10 and owned by the table; while the database is repaired or in files of
+// an old format every page counts. A page the index lists that fails this test is damage and is
+// reported, never taken for the end of the table.
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "engine/btree/QORBTreeRecordPageIndex.h"
+#include "engine/core/QORBaseRecordManager.h"
+#include "engine/core/QORFieldDefs.h"
+#include "engine/core/QORMemoryManager.h"
+#include "engine/disk/QORPageManager.h"
+
+class TQORDiskPageManager;
+class TQORSmallRecordPage;
+
+class TQORDiskRecordManager : public TQORBaseRecordManager {
+public:
+    TQORDiskRecordManager(TQORDiskPageManager& pageManager, const TQORFieldDefs& fields,
+                          std::int32_t objectID);
+
+    // Sizes slots from the stored record size; 20174 when no record fits a page.
+    void SetRecordSize();
+    int RecordsPerPage() const { return perPage_; }
+    int StoredRecordSize() const { return recordSize_; }
+    std::int32_t ObjectID() const { return objectID_; }
+
+    // The record page index: a new empty one, or an existing one by its root page.
+    void CreatePageIndex(int session);
+    void OpenPageIndex(std::int32_t rootPageNo);
+    TQORBTreeRecordPageIndex& PageIndex() { return *index_; }
+
+    // The persistent counters, as read from and written to the table's header.
+    void SetCounters(std::int64_t recordCount, std::int32_t changeCounter);
+
+    void EmptyTable(int sessionID) override;
+    bool InsertRecord(int sessionID, const std::uint8_t* buffer, TQORRecordID& recordID) override;
+    bool UpdateRecord(int sessionID, const std::uint8_t* buffer, const TQORRecordID& recordID) override;
+    bool DeleteRecord(int sessionID, TQORRecordID& recordID) override;
+    void GetRecord(int sessionID, TQORRecordRequest& request) override;
+    int CompareRecordIDs(const TQORRecordID& id1, const TQORRecordID& id2) const override;
+    std::int64_t GetApproxRecordNo(int sessionID, const TQORRecordID& recordID) override;
+
+    // The record at a 1-based ordinal in physical order (20146 when there is none).
+    TQORRecordID GetRecordIDByNo(int sessionID, std::int64_t ordinal);
+    // The 1-based ordinal of a record in physical order.
+    std::int64_t GetRecordNo(int sessionID, const TQORRecordID& recordID);
+    // Rebuilds the record page index from the pages of the file that belong to the table.
+    void RebuildPageIndex(int sessionID);
+
+    // Converts between a record buffer and the stored form (BLOB references shrink to their
+    // 6-byte address).
+    void ToStored(const std::uint8_t* buffer, std::uint8_t* stored) const;
+    void FromStored(const std::uint8_t* stored, std::uint8_t* buffer) const;
+
+private:
+    struct CopyRun {
+        std::int32_t memoryOffset, storedOffset, size;
+    };
+
+    bool IsRecordPage(const TQORPage& page) const;
+    bool RelaxedPageChecks() const;
+    // A page the index lists, which must be a record page of the table.
+    TQORPinnedPage IndexedPage(int sessionID, std::int32_t pageNo);
+    // The first or last record of the table, or of the index pages after / before a page.
+    bool FirstFrom(int sessionID, bool fromStart, std::int32_t afterPage, TQORRecordID& id);
+    bool LastFrom(int sessionID, bool fromEnd, std::int32_t beforePage, TQORRecordID& id);
+    void Deliver(int sessionID, TQORRecordRequest& request, const TQORRecordID& id, int missingCode);
+
+    TQORDiskPageManager& pm_;
+    const TQORFieldDefs& fields_;
+    std::int32_t objectID_;
+    int recordSize_ = 0;
+    int perPage_ = 0;
+    TQORBuffer work_;
+    std::vector<CopyRun> runs_;
+    std::unique_ptr<TQORBTreeRecordPageIndex> index_;
+};

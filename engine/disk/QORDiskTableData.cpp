@@ -1,0 +1,499 @@
+#include "engine/disk/QORDiskTableData.h"
+
+#include <cstring>
+
+#include "engine/core/QORBaseSession.h"
+#include "engine/core/QORCursor.h"
+#include "engine/core/QORDatabaseData.h"
+#include "engine/core/QORException.h"
+#include "engine/core/QORRecordBuffer.h"
+#include "engine/disk/QORDiskDatabaseData.h"
+
+namespace {
+constexpr int kSystem = QOR_SYSTEM_SESSION;
+} // namespace
+
+TQORDiskTableData::TQORDiskTableData(TQORDiskDatabaseData& database, std::string tableName)
+    : TQORTableData(database, std::move(tableName)), disk_(database) {
+    pageManager_ = &database.DiskPages();
+    indexManager_ =
+        std::make_unique<TQORBaseIndexManager>(*this, pageManager_, nullptr, database.IndexFactory());
+}
+
+TQORDiskTableData::~TQORDiskTableData() {
+    Unload();
+}
+
+void TQORDiskTableData::DeleteBlobs(int sessionID, const std::vector<TQORBlobAddress>& addresses) {
+    for (const TQORBlobAddress& address : addresses)
+        blobs_->DeleteStored(sessionID, address);
+}
+
+void TQORDiskTableData::CreateRecordManager() {
+    auto records =
+        std::make_unique<TQORDiskRecordManager>(disk_.DiskPages(), fieldManager_->FieldDefs(), objectID_);
+    records->SetRecordSize();
+    recordManager_ = std::move(records);
+    blobs_ = std::make_unique<TQORDiskBlobManager>(disk_.DiskPages(), fieldManager_->FieldDefs());
+}
+
+void TQORDiskTableData::SetConstraintDefs(const TQORConstraintDefs& constraintDefs) {
+    for (std::int32_t i = 0; i < constraintDefs.Count(); ++i) {
+        const std::uint8_t kind = constraintDefs.Constraint(i).ConstraintKind;
+        if (kind != QOR_CONSTRAINT_PRIMARY && kind != QOR_CONSTRAINT_UNIQUE &&
+            kind != QOR_CONSTRAINT_NOT_NULL && kind != QOR_CONSTRAINT_CHECK)
+            throw EQORException(30040, "Not implemented yet");
+    }
+    TQORTableData::SetConstraintDefs(constraintDefs);
+}
+
+void TQORDiskTableData::WriteMetadata(int sessionID) {
+    files_->WriteMetadata(sessionID, fieldManager_->FieldDefs(), indexManager_->IndexDefs(),
+                          constraintManager_->ConstraintDefs(), DiskRecords()->PageIndex().RootPageNo(),
+                          blobs_->PageIndexRoot());
+}
+
+void TQORDiskTableData::WriteCounters(int sessionID) {
+    const TQORTableCounters counters{DiskRecords()->ChangeCounter(),
+                                     static_cast<std::int32_t>(DiskRecords()->RecordCount())};
+    files_->WriteMostUpdated(sessionID, *fieldManager_, counters);
+    written_ = counters;
+}
+
+void TQORDiskTableData::ReadCounters(int sessionID) {
+    written_ = files_->ReadMostUpdated(sessionID, *fieldManager_, true);
+    DiskRecords()->SetCounters(written_.recordCount, written_.modificationCounter);
+}
+
+void TQORDiskTableData::CommitSession(int sessionID, bool inTransaction) {
+    if (!pendingDeletes_.empty()) {
+        const std::vector<TQORBlobAddress> addresses = std::move(pendingDeletes_);
+        pendingDeletes_.clear();
+        DeleteBlobs(sessionID, addresses);
+    }
+    // Every change of the records rewrites the table's header in the same session, so that it
+    // reaches the file with them.
+    if (files_ && DiskRecords() && DiskRecords()->ChangeCounter() != written_.modificationCounter)
+        WriteCounters(sessionID);
+    if (!inTransaction) disk_.Commit(sessionID, false);
+}
+
+void TQORDiskTableData::CreateTable(TQORCursor& cursor, const TQORFieldDefs& fieldDefs,
+                                    const TQORIndexDefs& indexDefs,
+                                    const TQORConstraintDefs& constraintDefs) {
+    TQORTableLock lock(*this);
+    if (fieldDefs.Count() == 0) throw EQORException(20128, "Error creating table - no fields were specified");
+    // Indexes need the database's index implementation.
+    if (indexDefs.Count() > 0 && !disk_.IndexFactory()) throw EQORException(30040, "Not implemented yet");
+    SetTableName(cursor.TableName);
+    TQORTableListLock listLock(disk_);
+    try {
+        objectID_ = disk_.NextObjectID();
+        files_ = std::make_unique<TQORDiskTableFiles>(disk_.DiskPages(), disk_.Connections());
+        files_->Create();
+        SetFieldDefs(fieldDefs);
+        SetIndexDefs(indexDefs);
+        SetConstraintDefs(constraintDefs);
+        CreateRecordManager();
+        DiskRecords()->CreatePageIndex(kSystem);
+        if (fieldManager_->HasBlobFields()) blobs_->CreatePageIndex(kSystem);
+        WriteCounters(kSystem);
+        indexManager_->CreateAllIndexes(nullptr);
+        WriteMetadata(kSystem);
+        TQORTableListEntry entry{cursor.TableName, objectID_};
+        files_->FillEntry(entry);
+        disk_.SystemFiles().TableList().Read(kSystem, true);
+        disk_.SystemFiles().TableList().Add(kSystem, entry);
+        disk_.Commit(kSystem, false);
+    } catch (...) {
+        // Every page allocated for the table goes back with the system session.
+        disk_.DiskPages().CancelChanges(kSystem);
+        recordManager_.reset();
+        files_.reset();
+        throw;
+    }
+    Unload(); // the first cursor loads it again from the file
+}
+
+void TQORDiskTableData::Load() {
+    const TQORTableListEntry* entry = disk_.FindTable(TableName());
+    if (!entry) throw EQORException(30396, "Table '%s' not exists.", TableName());
+    try {
+        objectID_ = entry->objectID;
+        files_ = std::make_unique<TQORDiskTableFiles>(disk_.DiskPages(), disk_.Connections());
+        files_->Open(*entry);
+        TQORTableMetadata metadata;
+        files_->ReadMetadata(kSystem, metadata);
+        fieldManager_->FieldDefs().Assign(metadata.fields);
+        fieldManager_->FieldDefs().CalcOffsets();
+        fieldManager_->ResetAutoincState();
+        indexManager_->Assign(metadata.indexes);
+        constraintManager_->ConstraintDefs().Assign(metadata.constraints);
+        CreateRecordManager();
+        blobs_->OpenPageIndex(metadata.blobPageIndexRoot);
+        DiskRecords()->OpenPageIndex(metadata.recordPageIndexRoot);
+        if (disk_.RepairMode())
+            SelfRepair(kSystem);
+        else
+            ReadCounters(kSystem);
+    } catch (...) {
+        Unload();
+        throw;
+    }
+}
+
+void TQORDiskTableData::SelfRepair(int sessionID) {
+    try {
+        ReadCounters(sessionID);
+        DiskRecords()->PageIndex().CheckTotal(sessionID, DiskRecords()->RecordCount());
+        return;
+    } catch (const EQORException&) {
+    }
+    if (DiskRecords()->StoredRecordSize() >= disk_.DiskPages().DataSize())
+        throw EQORException(
+            10512, "Cannot repair table pages index for larg records table. Table name: \"%s\"", TableName());
+    fieldManager_->ResetAutoincState();
+    DiskRecords()->RebuildPageIndex(sessionID);
+    // The version moves on so that cached views of the damaged state are not trusted.
+    DiskRecords()->SetCounters(DiskRecords()->RecordCount(), written_.modificationCounter + 1);
+    WriteMetadata(sessionID);
+    WriteCounters(sessionID);
+    disk_.Commit(sessionID, false);
+}
+
+void TQORDiskTableData::Unload() {
+    pendingDeletes_.clear();
+    blobs_.reset();
+    recordManager_.reset();
+    if (files_) files_->Close();
+    files_.reset();
+}
+
+void TQORDiskTableData::AddCursor(TQORCursor& cursor) {
+    TQORTableLock lock(*this);
+    if (Cursors().empty() && !files_) {
+        TQORTableListLock listLock(disk_);
+        Load();
+    }
+    TQORTableData::AddCursor(cursor);
+    if (!disk_.MultiUser()) return;
+    if (!disk_.LockManager().LockTable(cursor.SessionID(), QOR_LOCK_OPEN, false,
+                                       QORLockAttempts::kOpenTable.attempts,
+                                       QORLockAttempts::kOpenTable.waitMilliseconds, files_->Locks())) {
+        RemoveCursor(cursor);
+        throw EQORException(20209, "Cannot open table '%s'. Table is locked", TableName());
+    }
+}
+
+void TQORDiskTableData::RenameField(const std::string& oldName, const std::string& newName) {
+    TQORTableLock lock(*this);
+    TQORTableData::RenameField(oldName, newName);
+    WriteMetadata(kSystem);
+    disk_.Commit(kSystem, false);
+}
+
+void TQORDiskTableData::AddIndex(const TQORIndexDef& indexDef, TQORCursor* cursor) {
+    TQORTableLock lock(*this);
+    if (!disk_.IndexFactory()) throw EQORException(30040, "Not implemented yet");
+    const int sessionID = cursor ? cursor->SessionID() : kSystem;
+    TQORTableData::AddIndex(indexDef, cursor);
+    WriteMetadata(sessionID);
+    CommitSession(sessionID, cursor && cursor->InTransaction());
+}
+
+void TQORDiskTableData::DropIndex(std::int32_t indexID, TQORCursor* cursor) {
+    TQORTableLock lock(*this);
+    const int sessionID = cursor ? cursor->SessionID() : kSystem;
+    TQORTableData::DropIndex(indexID, cursor);
+    WriteMetadata(sessionID);
+    CommitSession(sessionID, cursor && cursor->InTransaction());
+}
+
+void TQORDiskTableData::RemoveCursor(TQORCursor& cursor) {
+    TQORTableLock lock(*this);
+    const bool listed = std::find(Cursors().begin(), Cursors().end(), &cursor) != Cursors().end();
+    if (listed && disk_.MultiUser() && files_)
+        disk_.LockManager().UnlockTable(cursor.SessionID(), QOR_LOCK_OPEN, false, true, files_->Locks());
+    TQORTableData::RemoveCursor(cursor);
+    if (Cursors().empty()) Unload();
+}
+
+bool TQORDiskTableData::DeleteTable(int sessionID, bool force) {
+    // The database's lock, not the table's: the table object is gone before the lock is released.
+    TQORDatabaseLock lock(Database());
+    TQORTableData::DeleteTable(sessionID, force);
+    {
+        TQORTableListLock listLock(disk_);
+        const bool wasOpen = files_ != nullptr;
+        try {
+            if (!wasOpen) Load();
+            // Indexes, records, page indexes and system files go in the system session, and the
+            // table-list entry with them: one commit, or nothing on failure.
+            while (indexManager_->IndexDefs().Count() > 0)
+                indexManager_->DropIndex(kSystem, indexManager_->IndexDefs().Index(0).ObjectID);
+            if (blobs_->PageIndexRoot() != -1) {
+                blobs_->EmptyTableBlobs(kSystem, *DiskRecords());
+                blobs_->PageIndex().Drop(kSystem);
+            }
+            DiskRecords()->EmptyTable(kSystem);
+            DiskRecords()->PageIndex().Drop(kSystem);
+            files_->Delete();
+            disk_.SystemFiles().TableList().Read(kSystem, true);
+            disk_.SystemFiles().TableList().Remove(kSystem, TableName());
+            disk_.Commit(kSystem, false);
+        } catch (...) {
+            disk_.DiskPages().CancelChanges(kSystem);
+            Unload();
+            throw;
+        }
+        Unload();
+    }
+    Database().DestroyTableData(*this);
+    return true;
+}
+
+void TQORDiskTableData::EmptyTable(TQORCursor* cursor) {
+    TQORTableLock lock(*this);
+    const int sessionID = cursor ? cursor->SessionID() : kSystem;
+    const bool wasOpen = files_ != nullptr;
+    if (!wasOpen) {
+        TQORTableListLock listLock(disk_);
+        Load();
+    }
+    try {
+        TQORTableData::EmptyTable(cursor);
+        if (blobs_->PageIndexRoot() != -1) blobs_->EmptyTableBlobs(sessionID, *DiskRecords());
+        DiskRecords()->EmptyTable(sessionID);
+        WriteCounters(sessionID);
+        CommitSession(sessionID, cursor && cursor->InTransaction());
+    } catch (...) {
+        if (!wasOpen) Unload();
+        throw;
+    }
+    if (!wasOpen) Unload();
+}
+
+void TQORDiskTableData::RenameTable(const std::string& newName, TQORCursor* cursor) {
+    TQORTableLock lock(*this);
+    TQORTableListLock listLock(disk_);
+    TQORTableList& list = disk_.SystemFiles().TableList();
+    list.Read(kSystem, true);
+    if (list.Find(newName))
+        throw EQORException(30395, "Cannot create table. Table '%s' already exists", newName);
+    try {
+        list.Rename(kSystem, TableName(), newName);
+        disk_.Commit(kSystem, false);
+    } catch (...) {
+        disk_.DiskPages().CancelChanges(kSystem);
+        throw;
+    }
+    SetTableName(newName);
+}
+
+std::int64_t TQORDiskTableData::MaxRecordPosition(int sessionID) {
+    TQORTableLock lock(*this);
+    TQORBTreeRecordPageIndex& index = DiskRecords()->PageIndex();
+    if (!index.GotoLast(sessionID)) return 0;
+    return (static_cast<std::int64_t>(index.CurrentPage(sessionID)) + 1) * DiskRecords()->RecordsPerPage();
+}
+
+std::int64_t TQORDiskTableData::RecordIDToPosition(const TQORRecordID& recordID) {
+    return static_cast<std::int64_t>(recordID.Number) * DiskRecords()->RecordsPerPage() + recordID.Slot;
+}
+
+TQORRecordID TQORDiskTableData::PositionToRecordID(std::int64_t position) {
+    const int perPage = DiskRecords()->RecordsPerPage();
+    return {static_cast<std::int32_t>(position / perPage), static_cast<std::int16_t>(position % perPage)};
+}
+
+template <typename F>
+auto TQORDiskTableData::UnderReadLock(TQORCursor* cursor, int refusedCode, F operation) {
+    if (!disk_.MultiUser() || !cursor) {
+        if (disk_.SharedReadOnly() && files_) ReadCounters(cursor ? cursor->SessionID() : kSystem);
+        return operation();
+    }
+    const int sessionID = cursor->SessionID();
+    TQORDatabaseTableLockManager& locks = disk_.LockManager();
+    // A refused lock is reported: answering "not found" would hide records that exist.
+    if (!locks.LockTable(sessionID, QOR_LOCK_READ, false, QORLockAttempts::kRead.attempts,
+                         QORLockAttempts::kRead.waitMilliseconds, files_->Locks()))
+        throw EQORException(refusedCode, "Table is locked");
+    TQORDiskTablePagesCacheManager& cache = disk_.DiskPages().TablePagesCache();
+    cache.LockAcquired(sessionID, objectID_, QOR_LOCK_READ);
+    cache.EnterTable(sessionID, objectID_);
+    const auto release = [&] {
+        cache.LeaveTable(sessionID);
+        cache.LockReleased(sessionID, objectID_, QOR_LOCK_READ);
+        locks.UnlockTable(sessionID, QOR_LOCK_READ, false, false, files_->Locks());
+    };
+    try {
+        ReadCounters(sessionID);
+        cache.SetVersion(sessionID, objectID_, written_.modificationCounter);
+        auto result = operation();
+        release();
+        return result;
+    } catch (...) {
+        release();
+        throw;
+    }
+}
+
+TQORGetRecordResult TQORDiskTableData::GetRecord(TQORCursor& cursor, TQORGetRecordMode mode) {
+    return UnderReadLock(&cursor, 20304, [&] { return TQORTableData::GetRecord(cursor, mode); });
+}
+
+bool TQORDiskTableData::LocateRecord(TQORCursor& cursor, TQORSearchExpression* expression) {
+    return UnderReadLock(&cursor, 20214, [&] { return TQORTableData::LocateRecord(cursor, expression); });
+}
+
+bool TQORDiskTableData::FindKey(TQORCursor& cursor, TQORKeyOperation operation) {
+    return UnderReadLock(&cursor, 20215, [&] { return TQORTableData::FindKey(cursor, operation); });
+}
+
+void TQORDiskTableData::SetRecNo(TQORCursor& cursor, std::int64_t recNo) {
+    UnderReadLock(&cursor, 20216, [&] {
+        TQORTableData::SetRecNo(cursor, recNo);
+        return 0;
+    });
+}
+
+std::int64_t TQORDiskTableData::GetRecNo(TQORCursor& cursor) {
+    return UnderReadLock(&cursor, 20217, [&] { return TQORTableData::GetRecNo(cursor); });
+}
+
+std::int64_t TQORDiskTableData::GetRecordCount(TQORCursor* cursor) {
+    TQORTableLock lock(*this);
+    if (!recordManager_) throw EQORException(20176, "Pointer is nil");
+    return UnderReadLock(cursor, 20218, [&] { return recordManager_->RecordCount(); });
+}
+
+void TQORDiskTableData::SetRecNoNatural(TQORCursor& cursor, std::int64_t recNo) {
+    TQORTableLock lock(*this);
+    UnderReadLock(&cursor, 20219, [&] {
+        if (recNo < 1 || recNo > DiskRecords()->RecordCount()) return 0;
+        const TQORRecordID recordID = DiskRecords()->GetRecordIDByNo(cursor.SessionID(), recNo);
+        if (!ReadRecord(cursor.SessionID(), recordID, cursor.RecordBuffer.get())) return 0;
+        cursor.RecordID = recordID;
+        cursor.BeforeFirst = cursor.AfterLast = false;
+        return 0;
+    });
+}
+
+std::int64_t TQORDiskTableData::GetRecNoNatural(TQORCursor& cursor) {
+    TQORTableLock lock(*this);
+    return UnderReadLock(&cursor, 20220,
+                         [&] { return DiskRecords()->GetRecordNo(cursor.SessionID(), cursor.RecordID); });
+}
+
+bool TQORDiskTableData::InsertRecord(TQORCursor& cursor) {
+    if (!recordManager_) throw EQORException(20135, "Nil pointer occured");
+    if (!cursor.RecordBuffer) throw EQORException(20136, "Nil pointer occured");
+    TQORTableLock lock(*this);
+    std::vector<TQORBlobAddress> replaced, written;
+    blobs_->StoreModifiedBlobs(cursor.SessionID(), cursor.RecordBuffer.get(), replaced, written);
+    bool inserted = false;
+    try {
+        inserted = InsertFlow(cursor);
+    } catch (...) {
+        DeleteBlobs(cursor.SessionID(), written);
+        throw;
+    }
+    if (!inserted) DeleteBlobs(cursor.SessionID(), written);
+    return inserted;
+}
+
+bool TQORDiskTableData::DeleteRecord(TQORCursor& cursor) {
+    if (!recordManager_) throw EQORException(20137, "Nil pointer occured");
+    TQORTableLock lock(*this);
+    if (disk_.MultiUser()) ReadCounters(cursor.SessionID());
+    TQORBuffer stored = QORAllocateBuffer(static_cast<std::size_t>(RecordSize()), true);
+    if (!ReadRecord(cursor.SessionID(), cursor.RecordID, stored.get())) return false;
+    blobs_->FreeRecordBlobCache(cursor.RecordBuffer.get(), true);
+    pendingDeletes_ = blobs_->StoredAddresses(stored.get());
+    bool deleted = false;
+    try {
+        deleted = DeleteFlow(cursor);
+    } catch (...) {
+        pendingDeletes_.clear();
+        throw;
+    }
+    pendingDeletes_.clear();
+    return deleted;
+}
+
+bool TQORDiskTableData::UpdateRecord(TQORCursor& cursor) {
+    if (!recordManager_) throw EQORException(20138, "Nil pointer occured");
+    if (!cursor.RecordBuffer) throw EQORException(20139, "Nil pointer occured");
+    TQORTableLock lock(*this);
+    if (disk_.MultiUser()) ReadCounters(cursor.SessionID());
+    std::vector<TQORBlobAddress> replaced, written;
+    blobs_->StoreModifiedBlobs(cursor.SessionID(), cursor.RecordBuffer.get(), replaced, written);
+    pendingDeletes_ = replaced;
+    bool updated = false;
+    try {
+        updated = UpdateFlow(cursor);
+    } catch (...) {
+        pendingDeletes_.clear();
+        DeleteBlobs(cursor.SessionID(), written);
+        throw;
+    }
+    pendingDeletes_.clear();
+    if (!updated) DeleteBlobs(cursor.SessionID(), written);
+    return updated;
+}
+
+std::int64_t TQORDiskTableData::LastAutoincValue(std::int32_t fieldNo, const TQORBaseSession* session) {
+    return fieldManager_->LastAutoincValue(session, fieldNo);
+}
+
+void TQORDiskTableData::ReleaseSessionResources(int sessionID) {
+    // After a rollback the counters in memory may be ahead of the file's.
+    if (files_ && recordManager_) ReadCounters(sessionID);
+    TQORTableData::ReleaseSessionResources(sessionID);
+}
+
+void TQORDiskTableData::FreeBLOB(std::uint8_t* recordBuffer, std::int32_t fieldNo) {
+    if (blobs_) blobs_->FreeBlobCache(recordBuffer, fieldNo, true);
+}
+
+void TQORDiskTableData::WriteBLOB(TQORCursor& cursor, std::int32_t fieldNo, TQORFieldBLOBStream& blobStream) {
+    if (!blobStream.Modified()) return;
+    const TQORBLOBHeader header = blobStream.Header();
+    if (header.StoredSize < 0 || header.StoredSize > blobStream.StoredBytes().Size())
+        throw EQORException(20248, "Invalid blob field size");
+    TQORBuffer bytes =
+        header.StoredSize ? QORAllocateBuffer(static_cast<std::size_t>(header.StoredSize)) : nullptr;
+    TQORStream& stored = blobStream.StoredBytes();
+    stored.SetPosition(0);
+    if (header.StoredSize && stored.Read(bytes.get(), header.StoredSize) != header.StoredSize)
+        throw EQORException(20162, "Cannot read BLOB field value");
+    blobs_->AssignBlob(cursor.RecordBuffer.get(), fieldNo, header.NumBlocks, header.UncompressedSize,
+                       bytes.get(), header.StoredSize);
+}
+
+std::unique_ptr<TQORFieldBLOBStream> TQORDiskTableData::OpenBLOBStream(TQORCursor&, bool, int,
+                                                                       std::int32_t fieldNo) {
+    if (fieldManager_->FieldDefs().Field(fieldNo).BlobBlockSize == 0)
+        throw EQORException(20149, "Stream block size = 0 is not allowed");
+    throw EQORException(30040, "Not implemented yet");
+}
+
+void TQORDiskTableData::GetBLOBData(TQORCursor& cursor, std::int32_t fieldNo, TQORBuffer& data,
+                                    TQORBLOBHeader& header, const std::uint8_t* recordBuffer) {
+    TQORTableLock lock(*this);
+    header = {};
+    data.reset();
+    if (IsFieldNull(fieldNo, recordBuffer)) return;
+    TQORBlobDescriptor value = blobs_->ValueOf(cursor.SessionID(), recordBuffer, fieldNo);
+    header.NumBlocks = value.blockCount;
+    header.UncompressedSize = value.originalSize;
+    header.StoredSize = value.storedSize;
+    data = std::move(value.bytes);
+}
+
+void TQORDiskTableData::SetBLOBData(TQORCursor&, std::int32_t fieldNo, const std::uint8_t* data,
+                                    const TQORBLOBHeader& header, std::uint8_t* recordBuffer) {
+    TQORTableLock lock(*this);
+    blobs_->AssignBlob(recordBuffer, fieldNo, header.NumBlocks, header.UncompressedSize, data,
+                       header.StoredSize);
+}

@@ -1,0 +1,95 @@
+#pragma once
+// One table of a disk database, shared by every cursor that has it open: its system files
+// (metadata, most-updated counters, locks), its record manager over record pages and the record
+// page index, and its indexes. Table-level operations (create, open, empty, rename, drop) run
+// under the table-list lock in the system session and commit as one unit; record changes outside
+// an explicit transaction commit at once.
+//
+// BLOB values are exchanged as stored bytes with their header (GetBLOBData, SetBLOBData,
+// WriteBLOB); opening a BLOB field as a stream is not available yet (30040).
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "engine/core/QORTableData.h"
+#include "engine/disk/QORDiskBlobManager.h"
+#include "engine/disk/QORDiskRecordManager.h"
+#include "engine/disk/QORDiskTableFiles.h"
+
+class TQORDiskDatabaseData;
+
+class TQORDiskTableData : public TQORTableData {
+public:
+    TQORDiskTableData(TQORDiskDatabaseData& database, std::string tableName);
+    ~TQORDiskTableData() override;
+
+    void CreateRecordManager() override;
+    void SetConstraintDefs(const TQORConstraintDefs& constraintDefs) override;
+    void CommitSession(int sessionID, bool inTransaction) override;
+    void CreateTable(TQORCursor& cursor, const TQORFieldDefs& fieldDefs, const TQORIndexDefs& indexDefs,
+                     const TQORConstraintDefs& constraintDefs) override;
+    bool DeleteTable(int sessionID, bool force) override;
+    void EmptyTable(TQORCursor* cursor) override;
+    void RenameTable(const std::string& newName, TQORCursor* cursor) override;
+    void AddCursor(TQORCursor& cursor) override;
+    // Each rewrites the table's metadata and commits it with the change.
+    void RenameField(const std::string& oldName, const std::string& newName) override;
+    void AddIndex(const TQORIndexDef& indexDef, TQORCursor* cursor) override;
+    void DropIndex(std::int32_t indexID, TQORCursor* cursor) override;
+    void RemoveCursor(TQORCursor& cursor) override;
+    std::int64_t MaxRecordPosition(int sessionID) override;
+    std::int64_t RecordIDToPosition(const TQORRecordID& recordID) override;
+    TQORRecordID PositionToRecordID(std::int64_t position) override;
+    // Reads run under table lock type 1 in multi-user mode.
+    TQORGetRecordResult GetRecord(TQORCursor& cursor, TQORGetRecordMode mode) override;
+    bool LocateRecord(TQORCursor& cursor, TQORSearchExpression* expression) override;
+    bool FindKey(TQORCursor& cursor, TQORKeyOperation operation) override;
+    void SetRecNo(TQORCursor& cursor, std::int64_t recNo) override;
+    std::int64_t GetRecNo(TQORCursor& cursor) override;
+    void FreeBLOB(std::uint8_t* recordBuffer, std::int32_t fieldNo) override;
+    void WriteBLOB(TQORCursor& cursor, std::int32_t fieldNo, TQORFieldBLOBStream& blobStream) override;
+    std::unique_ptr<TQORFieldBLOBStream> OpenBLOBStream(TQORCursor& cursor, bool editing, int mode,
+                                                        std::int32_t fieldNo) override;
+    void GetBLOBData(TQORCursor& cursor, std::int32_t fieldNo, TQORBuffer& data, TQORBLOBHeader& header,
+                     const std::uint8_t* recordBuffer) override;
+    void SetBLOBData(TQORCursor& cursor, std::int32_t fieldNo, const std::uint8_t* data,
+                     const TQORBLOBHeader& header, std::uint8_t* recordBuffer) override;
+    bool InsertRecord(TQORCursor& cursor) override;
+    bool DeleteRecord(TQORCursor& cursor) override;
+    bool UpdateRecord(TQORCursor& cursor) override;
+    void SetRecNoNatural(TQORCursor& cursor, std::int64_t recNo) override;
+    std::int64_t GetRecNoNatural(TQORCursor& cursor) override;
+    std::int64_t GetRecordCount(TQORCursor* cursor) override;
+    std::int64_t LastAutoincValue(std::int32_t fieldNo, const TQORBaseSession* session) override;
+    void ReleaseSessionResources(int sessionID) override;
+
+    std::int32_t ObjectID() const { return objectID_; }
+    TQORDiskRecordManager* DiskRecords() const {
+        return static_cast<TQORDiskRecordManager*>(recordManager_.get());
+    }
+    TQORDiskBlobManager* Blobs() const { return blobs_.get(); }
+    bool IsOpen() const { return files_ != nullptr; }
+
+private:
+    // Loads the table from its files (the first cursor, or a table-level operation).
+    void Load();
+    void Unload();
+    // Repair mode: rebuilds the record page index when the counters and the index disagree.
+    void SelfRepair(int sessionID);
+    void WriteMetadata(int sessionID);
+    void WriteCounters(int sessionID);
+    void ReadCounters(int sessionID);
+    // A record operation under table lock type 1 in multi-user mode (20214.. when refused).
+    template <typename F> auto UnderReadLock(TQORCursor* cursor, int refusedCode, F operation);
+    // Deletes stored BLOBs (when a record change failed, or old values once it succeeded).
+    void DeleteBlobs(int sessionID, const std::vector<TQORBlobAddress>& addresses);
+
+    TQORDiskDatabaseData& disk_;
+    std::unique_ptr<TQORDiskTableFiles> files_;
+    std::int32_t objectID_ = -1;
+    std::unique_ptr<TQORDiskBlobManager> blobs_;
+    // Old values of a record change, deleted in the session right before its commit so that they
+    // go together with the record they belonged to.
+    std::vector<TQORBlobAddress> pendingDeletes_;
+    TQORTableCounters written_; // the counters as last written to or read from the header
+};

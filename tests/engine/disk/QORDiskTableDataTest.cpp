@@ -1,0 +1,419 @@
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "engine/btree/QORBTreeRecordPageIndex.h"
+#include "engine/core/QORRecordBuffer.h"
+#include "engine/disk/QORDiskDatabaseData.h"
+#include "engine/disk/QORDiskTableData.h"
+#include "platform/os/QORFaultInjection.h"
+#include "tests/engine/disk/QORDiskTestCursor.h"
+#include "tests/engine/disk/QORDiskTestSupport.h"
+#include "tests/support/QORTestProcess.h"
+
+namespace {
+
+// The catalogue's table: strings, a memo and a Boolean.
+TQORFieldDefs CatalogueFields() {
+    TQORFieldDefs fields;
+    const std::pair<const char*, int> strings[] = {
+        {"Title", 50}, {"Category", 30}, {"Director", 20}, {"Producer", 20}, {"Format", 20}, {"Runtime", 20},
+        {"User1", 30}, {"User2", 30},    {"User3", 30},    {"User4", 30},    {"Rated", 20},  {"Rating", 20}};
+    for (const auto& [name, size] : strings)
+        fields.AddField(name, fdtString, size);
+    fields.AddField("Summary", fdtMemo);
+    const std::pair<const char*, int> more[] = {
+        {"Star1", 30}, {"Star2", 30}, {"Star3", 30},     {"Star4", 30},   {"Year", 20},
+        {"Speed", 20}, {"Sound", 20}, {"Close_cap", 20}, {"Content", 20}, {"Price", 20}};
+    for (const auto& [name, size] : more)
+        fields.AddField(name, fdtString, size);
+    fields.AddField("Marked", fdtLogical);
+    const std::pair<const char*, int> rest[] = {{"Multiset", 20}, {"Tapes", 20},    {"Av_clip", 20},
+                                                {"Picture", 20},  {"Surround", 20}, {"Clipfile", 100},
+                                                {"Display", 20},  {"ID", 20}};
+    for (const auto& [name, size] : rest)
+        fields.AddField(name, fdtString, size);
+    return fields;
+}
+
+// One connection: a database object, a session and a cursor on "Details".
+struct Connection {
+    explicit Connection(const std::string& path, TQORDiskDatabaseOptions options = {})
+        : database(new TQORDiskDatabaseData("videos", path, options)) {
+        database->AddSession(session);
+        cursor = std::make_unique<TQORDiskTestCursor>(session, *database, "Details");
+    }
+    ~Connection() {
+        cursor.reset();
+        database->RemoveSession(session);
+        database->FreeIfUnused();
+    }
+    void Open() { cursor->OpenTable(nullptr, nullptr, nullptr); }
+    void Post(const std::string& title) {
+        cursor->InitRecordBuffer(cursor->RecordBuffer.get(), false);
+        SetFieldData(0, cursor->FieldDefs, title.c_str(), cursor->RecordBuffer.get());
+        ASSERT_EQ(cursor->Post(true), 0);
+    }
+    std::vector<std::string> Titles() {
+        std::vector<std::string> titles;
+        cursor->First();
+        while (cursor->GetRecord(grmNext) == grrFound) {
+            char title[64] = {};
+            GetFieldData(0, cursor->FieldDefs, title, cursor->RecordBuffer.get());
+            titles.emplace_back(title);
+        }
+        return titles;
+    }
+    std::int32_t CommitCounter() {
+        database->DiskPages().ReadHeader();
+        return database->DiskPages().Header().commitCounter;
+    }
+
+    TQORBaseSession session;
+    TQORDiskDatabaseData* database;
+    std::unique_ptr<TQORDiskTestCursor> cursor;
+};
+
+class DiskTableDataTest : public TQORScratchFolderTest {
+protected:
+    void SetUp() override {
+        TQORScratchFolderTest::SetUp();
+        path_ = PathOf("videos.QOR");
+        TQORDiskDatabaseData::CreateDatabaseFile(path_, {});
+    }
+    void CreateDetails() {
+        Connection c(path_);
+        c.cursor->CreateTable(CatalogueFields(), {}, {});
+    }
+    // Pages in use besides the free-space maps and the three system files of a new database.
+    std::int32_t LastUsedPage() {
+        const auto bytes = ReadAll(path_);
+        return At<std::int32_t>(bytes, 34);
+    }
+    std::string path_;
+};
+
+TEST_F(DiskTableDataTest, TablesAreListedCreatedOnceAndReadBackInAnotherProcess) {
+    {
+        Connection c(path_);
+        std::vector<std::string> names;
+        c.database->GetTableNames(names);
+        EXPECT_TRUE(names.empty());
+        c.cursor->CreateTable(CatalogueFields(), {}, {});
+        TQORDiskTestCursor again(c.session, *c.database, "DETAILS");
+        EXPECT_QOR_ERROR(30395, again.CreateTable(CatalogueFields(), {}, {}));
+        c.Open();
+        for (int i = 0; i < 60; ++i)
+            c.Post("Film " + std::to_string(i));
+    }
+    EXPECT_EQ(QORRunInChild([&] {
+                  Connection c(path_);
+                  std::vector<std::string> names;
+                  c.database->GetTableNames(names);
+                  c.Open();
+                  const auto titles = c.Titles();
+                  const bool ok = names == std::vector<std::string>{"Details"} && titles.size() == 60 &&
+                                  titles.front() == "Film 0" && titles.back() == "Film 59" &&
+                                  c.cursor->GetRecordCount() == 60;
+                  return ok ? 0 : 1;
+              }),
+              0);
+}
+
+TEST_F(DiskTableDataTest, ChangesOutsideATransactionCommitOneByOne) {
+    CreateDetails();
+    Connection c(path_);
+    c.Open();
+    const std::int32_t start = c.CommitCounter();
+    for (int i = 0; i < 5; ++i) {
+        c.Post("Film " + std::to_string(i));
+        EXPECT_EQ(c.CommitCounter(), start + i + 1);
+    }
+    c.cursor->First();
+    ASSERT_EQ(c.cursor->GetRecord(grmNext), grrFound);
+    EXPECT_EQ(c.cursor->Delete(), 0);
+    EXPECT_EQ(c.CommitCounter(), start + 6);
+    SetFieldData(0, c.cursor->FieldDefs, "Changed", c.cursor->RecordBuffer.get());
+    EXPECT_EQ(c.cursor->Post(false), 0);
+    EXPECT_EQ(c.CommitCounter(), start + 7);
+
+    // Inside a transaction no page content reaches the file before the commit: only the
+    // free-space maps and the page totals in the header follow allocations at once.
+    const auto before = ReadAll(path_);
+    const auto unchangedPages = [&] {
+        const auto now = ReadAll(path_);
+        if (At<std::int32_t>(now, 38) != At<std::int32_t>(before, 38)) return false; // CommitCounter
+        for (std::size_t at = 380 + 2 * 4096; at < before.size(); ++at)
+            if (now[at] != before[at]) return false;
+        return true;
+    };
+    c.session.InTransaction = true;
+    for (int i = 0; i < 50; ++i)
+        c.Post("Batch " + std::to_string(i));
+    EXPECT_TRUE(unchangedPages());
+    EXPECT_EQ(c.cursor->GetRecordCount(), 54);
+    // Another process (read-only, since this one holds the database single-user) sees 4.
+    EXPECT_EQ(QORRunInChild([&] {
+                  Connection other(path_);
+                  other.Open();
+                  return other.database->ReadOnly() && other.Titles().size() == 4 ? 0 : 1;
+              }),
+              0);
+    c.session.InTransaction = false;
+    c.database->Rollback(0);
+    EXPECT_EQ(At<std::int32_t>(ReadAll(path_), 34), At<std::int32_t>(before, 34)); // pages given back
+    EXPECT_EQ(c.cursor->GetRecordCount(), 4);
+
+    c.session.InTransaction = true;
+    for (int i = 0; i < 50; ++i)
+        c.Post("Batch " + std::to_string(i));
+    c.session.InTransaction = false;
+    c.database->Commit(0, true);
+    EXPECT_EQ(c.CommitCounter(), start + 8);
+    EXPECT_EQ(c.Titles().size(), 54u);
+}
+
+TEST_F(DiskTableDataTest, RenameEmptyAndDropGiveEveryPageBack) {
+    const std::int32_t empty = LastUsedPage();
+    CreateDetails();
+    {
+        Connection c(path_);
+        c.Open();
+        for (int i = 0; i < 200; ++i)
+            c.Post("Film " + std::to_string(i));
+        c.cursor->EmptyTable();
+        EXPECT_EQ(c.cursor->GetRecordCount(), 0);
+        EXPECT_TRUE(c.Titles().empty());
+        c.Post("Kept");
+        c.cursor->RenameTable("Films");
+    }
+    {
+        Connection c(path_);
+        EXPECT_QOR_ERROR(30396, c.Open());
+        TQORDiskTestCursor films(c.session, *c.database, "films");
+        films.OpenTable(nullptr, nullptr, nullptr);
+        EXPECT_EQ(films.GetRecordCount(), 1);
+        films.CloseTable();
+        films.DeleteTable();
+        std::vector<std::string> names;
+        c.database->GetTableNames(names);
+        EXPECT_TRUE(names.empty());
+    }
+    EXPECT_EQ(LastUsedPage(), empty);
+}
+
+TEST_F(DiskTableDataTest, ADropStoppedAtAnyWriteLeavesTheTableWholeOrGone) {
+    const std::int32_t empty = LastUsedPage();
+    CreateDetails();
+    {
+        Connection c(path_);
+        c.Open();
+        for (int i = 0; i < 30; ++i)
+            c.Post("Film " + std::to_string(i));
+    }
+    const auto image = ReadAll(path_);
+    int gone = 0, whole = 0;
+    for (std::int64_t allowed = 0; allowed < 60; allowed += 4) {
+        WriteAll(path_, image);
+        // The process dies at the failing write: nothing after it reaches the file.
+        QORRunInChild([&] {
+            Connection c(path_);
+            TQORFaultInjector::Instance().StopWritesAfter(allowed);
+            c.cursor->DeleteTable();
+            return 0;
+        });
+        Connection c(path_);
+        std::vector<std::string> names;
+        c.database->GetTableNames(names);
+        if (names.empty()) {
+            EXPECT_EQ(c.database->DiskPages().Header().lastUsedPageNo, empty) << allowed;
+            ++gone;
+        } else {
+            c.Open();
+            EXPECT_EQ(c.cursor->GetRecordCount(), 30) << allowed;
+            EXPECT_EQ(c.Titles().size(), 30u) << allowed;
+            ++whole;
+        }
+    }
+    EXPECT_GT(gone, 0);
+    EXPECT_GT(whole, 0);
+}
+
+TEST_F(DiskTableDataTest, AFailedCreationLeavesNoTraceAndNoPages) {
+    const std::int32_t empty = LastUsedPage();
+    Connection c(path_);
+    TQORFieldDefs huge;
+    huge.AddField("Text", fdtString, 5000);
+    EXPECT_QOR_ERROR(20174, c.cursor->CreateTable(huge, {}, {}));
+    EXPECT_QOR_ERROR(20128, c.cursor->CreateTable(TQORFieldDefs{}, {}, {}));
+    std::vector<std::string> names;
+    c.database->GetTableNames(names);
+    EXPECT_TRUE(names.empty());
+    EXPECT_EQ(c.database->DiskPages().Header().lastUsedPageNo, empty);
+}
+
+TEST_F(DiskTableDataTest, RepairModeRebuildsADamagedRecordPageIndex) {
+    CreateDetails();
+    {
+        Connection c(path_);
+        c.Open();
+        for (int i = 0; i < 100; ++i)
+            c.Post("Film " + std::to_string(i));
+        // Damage: the record page index forgets every page.
+        auto* table = static_cast<TQORDiskTableData*>(c.cursor->TableData());
+        table->DiskRecords()->PageIndex().Clear(0);
+        c.database->DiskPages().ApplyChanges(0);
+    }
+    {
+        Connection c(path_);
+        c.Open();
+        EXPECT_EQ(c.Titles().size(), 0u); // the index lists nothing
+    }
+    Connection c(path_);
+    c.database->SetRepairMode(true);
+    c.Open();
+    c.database->SetRepairMode(false);
+    EXPECT_EQ(c.Titles().size(), 100u);
+    EXPECT_EQ(c.cursor->GetRecordCount(), 100);
+}
+
+TEST_F(DiskTableDataTest, MemoValuesAreStoredReadReplacedAndFreed) {
+    const std::int32_t empty = LastUsedPage();
+    CreateDetails();
+    const auto summary = [](std::size_t n, int seed) {
+        std::vector<std::uint8_t> v(n);
+        for (std::size_t i = 0; i < n; ++i)
+            v[i] = static_cast<std::uint8_t>('a' + (i * 7 + seed) % 26);
+        return v;
+    };
+    constexpr std::int32_t kSummary = 12;
+    {
+        Connection c(path_);
+        c.Open();
+        for (int i = 0; i < 6; ++i) {
+            c.cursor->InitRecordBuffer(c.cursor->RecordBuffer.get(), false);
+            const std::string title = "Film " + std::to_string(i);
+            SetFieldData(0, c.cursor->FieldDefs, title.c_str(), c.cursor->RecordBuffer.get());
+            // Short summaries share pages; every third one needs pages of its own.
+            const auto value = summary(i % 3 == 0 ? 9000 : 300, i);
+            TQORBLOBHeader header{0, static_cast<std::int64_t>(value.size()),
+                                  static_cast<std::int64_t>(value.size())};
+            c.cursor->TableData()->SetBLOBData(*c.cursor, kSummary, value.data(), header,
+                                               c.cursor->RecordBuffer.get());
+            ASSERT_EQ(c.cursor->Post(true), 0);
+        }
+    }
+    EXPECT_EQ(QORRunInChild([&] {
+                  Connection c(path_);
+                  c.Open();
+                  c.cursor->First();
+                  int i = 0;
+                  for (; c.cursor->GetRecord(grmNext) == grrFound; ++i) {
+                      TQORBuffer data;
+                      TQORBLOBHeader header;
+                      c.cursor->TableData()->GetBLOBData(*c.cursor, kSummary, data, header,
+                                                         c.cursor->RecordBuffer.get());
+                      const auto expected = summary(i % 3 == 0 ? 9000 : 300, i);
+                      if (header.StoredSize != static_cast<std::int64_t>(expected.size()) ||
+                          !std::equal(expected.begin(), expected.end(), data.get()))
+                          return 1;
+                  }
+                  return i == 6 ? 0 : 2;
+              }),
+              0);
+    {
+        // Replacing a large value by an empty one, then deleting every record, frees every BLOB page.
+        Connection c(path_);
+        c.Open();
+        c.cursor->First();
+        ASSERT_EQ(c.cursor->GetRecord(grmNext), grrFound);
+        c.cursor->TableData()->SetBLOBData(*c.cursor, kSummary, nullptr, {}, c.cursor->RecordBuffer.get());
+        ASSERT_EQ(c.cursor->Post(false), 0);
+        EXPECT_TRUE(IsFieldNull(kSummary, c.cursor->RecordBuffer.get()));
+        // A delete moves the cursor to the neighbour, so each round starts from the first record.
+        for (c.cursor->First(); c.cursor->GetRecord(grmNext) == grrFound; c.cursor->First())
+            ASSERT_EQ(c.cursor->Delete(), 0);
+        EXPECT_EQ(c.cursor->GetRecordCount(), 0);
+        auto* table = static_cast<TQORDiskTableData*>(c.cursor->TableData());
+        EXPECT_FALSE(table->Blobs()->PageIndex().GotoFirst(0));
+        c.cursor->CloseTable();
+        c.cursor->DeleteTable();
+    }
+    EXPECT_EQ(LastUsedPage(), empty);
+}
+
+TEST_F(DiskTableDataTest, AReadOnlyLatecomerSeesTheWritersLaterCommits) {
+    CreateDetails();
+    Connection writer(path_);
+    writer.Open();
+    for (int i = 0; i < 3; ++i)
+        writer.Post("Film " + std::to_string(i));
+    // A second database object on the same file cannot hold the slots: it only reads.
+    TQORBaseSession session;
+    auto* reader = new TQORDiskDatabaseData("reader", path_, {});
+    reader->AddSession(session);
+    ASSERT_TRUE(reader->SharedReadOnly());
+    {
+        TQORDiskTestCursor cursor(session, *reader, "Details");
+        cursor.OpenTable(nullptr, nullptr, nullptr);
+        EXPECT_EQ(cursor.GetRecordCount(), 3);
+        for (int i = 3; i < 60; ++i)
+            writer.Post("Film " + std::to_string(i));
+        EXPECT_EQ(cursor.GetRecordCount(), 60);
+        cursor.First();
+        int seen = 0;
+        while (cursor.GetRecord(grmNext) == grrFound)
+            ++seen;
+        EXPECT_EQ(seen, 60);
+    }
+    reader->RemoveSession(session);
+    reader->FreeIfUnused();
+}
+
+TEST_F(DiskTableDataTest, MultiUserProcessesShareTheTableWithinTheirSlots) {
+    path_ = PathOf("shared.QOR");
+    TQORDiskDatabaseData::CreateDatabaseFile(path_, {4096, 8, 2});
+    CreateDetails();
+    TQORDiskDatabaseOptions multi;
+    multi.multiUser = true;
+    // The first process adds 10 records and stays connected with the table open.
+    TQORChildProcess first([&] {
+        auto* c = new Connection(path_, multi);
+        c->Open();
+        for (int i = 0; i < 10; ++i)
+            c->Post("First " + std::to_string(i));
+        return c->session.SessionID;
+    });
+    ASSERT_EQ(first.Result(), 0);
+    // A second one sees them, adds 5 and reads 15 back.
+    EXPECT_EQ(QORRunInChild([&] {
+                  Connection c(path_, multi);
+                  c.Open();
+                  if (c.session.SessionID != 1 || c.cursor->GetRecordCount() != 10) return 1;
+                  for (int i = 0; i < 5; ++i)
+                      c.Post("Second " + std::to_string(i));
+                  return c.Titles().size() == 15 && c.cursor->GetRecordCount() == 15 ? 0 : 2;
+              }),
+              0);
+    // With both slots held a third connection is refused.
+    TQORChildProcess second([&] { return (new Connection(path_, multi))->session.SessionID; });
+    ASSERT_EQ(second.Result(), 1);
+    EXPECT_EQ(QORRunInChild([&] {
+                  try {
+                      Connection c(path_, multi);
+                  } catch (const EQORException& e) {
+                      return e.Code() == 20094 ? 0 : 1;
+                  }
+                  return 2;
+              }),
+              0);
+    // A single-user process cannot hold every slot, so it reads without writing.
+    EXPECT_EQ(QORRunInChild([&] {
+                  Connection c(path_);
+                  c.Open();
+                  return c.database->ReadOnly() && c.cursor->GetRecordCount() == 15 ? 0 : 1;
+              }),
+              0);
+}
+
+} // namespace

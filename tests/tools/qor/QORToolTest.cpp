@@ -1,0 +1,217 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#include "engine/disk/QORDiskDatabaseData.h"
+#include "engine/disk/QORDiskTableData.h"
+#include "tests/engine/disk/QORDiskTestCursor.h"
+#include "tests/engine/disk/QORDiskTestSupport.h"
+
+namespace {
+
+struct RunResult {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+// The qor program built beside this test program.
+std::string QorPath() {
+    return (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "tools" / "qor" / "qor").string();
+}
+
+RunResult RunQor(const std::string& args, const std::filesystem::path& folder) {
+    const std::string errFile = (folder / "stderr.txt").string();
+    const std::string command = QorPath() + " " + args + " 2>" + errFile;
+    RunResult result{-1, {}, {}};
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe) return result;
+    std::array<char, 4096> chunk;
+    while (std::size_t n = std::fread(chunk.data(), 1, chunk.size(), pipe))
+        result.out.append(chunk.data(), n);
+    const int status = ::pclose(pipe);
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    std::ifstream err(errFile);
+    result.err.assign(std::istreambuf_iterator<char>(err), std::istreambuf_iterator<char>());
+    return result;
+}
+
+class QorToolTest : public TQORScratchFolderTest {
+protected:
+    RunResult Qor(const std::string& args) { return RunQor(args, folder_); }
+
+    // A database with a table of 100 records over many record pages; returns its record pages.
+    std::vector<std::int32_t> MakeFilledDatabase(const std::string& path, std::int32_t& indexRoot) {
+        TQORDiskDatabaseData::CreateDatabaseFile(path, {});
+        auto* database = new TQORDiskDatabaseData("check", path, {});
+        TQORBaseSession session;
+        database->AddSession(session);
+        std::vector<std::int32_t> pages;
+        {
+            TQORDiskTestCursor cursor(session, *database, "Details");
+            TQORFieldDefs fields;
+            fields.AddField("Title", fdtString, 500);
+            fields.AddField("Notes", fdtMemo);
+            cursor.CreateTable(fields, {}, {});
+            cursor.OpenTable(nullptr, nullptr, nullptr);
+            for (int i = 0; i < 100; ++i) {
+                cursor.InitRecordBuffer(cursor.RecordBuffer.get(), false);
+                const std::string title = "Film " + std::to_string(i);
+                SetFieldData(0, cursor.FieldDefs, title.c_str(), cursor.RecordBuffer.get());
+                // Notes on every tenth record, two of them long enough for pages of their own.
+                if (i % 10 == 0) {
+                    const std::vector<std::uint8_t> notes(i % 50 == 0 ? 6000 : 200,
+                                                          static_cast<std::uint8_t>('a' + i % 26));
+                    const auto size = static_cast<std::int64_t>(notes.size());
+                    cursor.TableData()->SetBLOBData(cursor, 1, notes.data(), {0, size, size},
+                                                    cursor.RecordBuffer.get());
+                }
+                EXPECT_EQ(cursor.Post(true), 0);
+            }
+            auto& index = static_cast<TQORDiskTableData*>(cursor.TableData())->DiskRecords()->PageIndex();
+            indexRoot = index.RootPageNo();
+            if (index.GotoFirst(0)) do
+                    pages.push_back(index.CurrentPage(0));
+                while (index.Next(0));
+        }
+        database->RemoveSession(session);
+        database->FreeIfUnused();
+        return pages;
+    }
+    static std::size_t DataOffset(std::int32_t pageNo, std::size_t offset) {
+        return 380 + pageNo * 4096 + 40 + offset;
+    }
+};
+
+TEST_F(QorToolTest, CreateMakesTheDefaultEmptyDatabaseAndInfoShowsIt) {
+    const std::string path = PathOf("new.QOR");
+    const RunResult created = Qor("create " + path);
+    ASSERT_EQ(created.status, 0) << created.err;
+    const auto bytes = ReadAll(path);
+    EXPECT_EQ(bytes.size(), 24956u);
+    const RunResult info = Qor("info " + path);
+    ASSERT_EQ(info.status, 0) << info.err;
+    for (const char* line : {"TotalPageCount: 6", "LastUsedPageNo: 4", "CommitCounter: 1", "FileState: 2",
+                             "FileSystemDirectory Page: 1", "ActiveSessionList Page: 1", "TableList Page: 1",
+                             "MaxConnections: 500", "Tables: 0"})
+        EXPECT_NE(info.out.find(line), std::string::npos) << line << "\n" << info.out;
+    EXPECT_EQ(Qor("check " + path).status, 0);
+    EXPECT_EQ(ReadAll(path), bytes); // neither info nor check writes
+
+    const RunResult small =
+        Qor("create " + PathOf("small.QOR") + " --page-size 1024 --extent-pages 4 --max-connections 2");
+    ASSERT_EQ(small.status, 0) << small.err;
+    const RunResult smallInfo = Qor("info " + PathOf("small.QOR"));
+    EXPECT_NE(smallInfo.out.find("PageSize: 1024"), std::string::npos);
+    EXPECT_NE(smallInfo.out.find("ExtentPageCount: 4"), std::string::npos);
+    EXPECT_NE(smallInfo.out.find("MaxConnections: 2"), std::string::npos);
+}
+
+TEST_F(QorToolTest, UsageErrorsAndBadFilesGiveOneLineAndAnExitStatus) {
+    // {arguments, exit status}
+    WriteAll(PathOf("text.QOR"), std::vector<std::uint8_t>(5000, 'x'));
+    ASSERT_EQ(Qor("create " + PathOf("good.QOR")).status, 0);
+    auto truncated = ReadAll(PathOf("good.QOR"));
+    truncated.resize(9000);
+    WriteAll(PathOf("truncated.QOR"), truncated);
+    const std::pair<std::string, int> cases[] = {
+        {"frobnicate x", 2},
+        {"info", 2},
+        {"create " + PathOf("x.QOR") + " --page-size 12", 2},
+        {"create " + PathOf("x.QOR") + " --colour red", 2},
+        {"info " + PathOf("missing.QOR"), 1},
+        {"info " + PathOf("text.QOR"), 1},
+        {"check " + PathOf("text.QOR"), 1},
+        {"check " + PathOf("truncated.QOR"), 1},
+        {"info " + PathOf("truncated.QOR"), 1},
+    };
+    for (const auto& [args, status] : cases) {
+        const RunResult r = Qor(args);
+        EXPECT_EQ(r.status, status) << args;
+        EXPECT_TRUE(r.err.starts_with("qor: ")) << args << ": " << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << args << ": " << r.err;
+    }
+    EXPECT_NE(Qor("").out.find("Usage: qor"), std::string::npos);
+}
+
+TEST_F(QorToolTest, CheckFindsPlantedDamage) {
+    const std::string path = PathOf("filled.QOR");
+    std::int32_t indexRoot = -1;
+    const std::vector<std::int32_t> pages = MakeFilledDatabase(path, indexRoot);
+    ASSERT_GE(pages.size(), 3u);
+    const RunResult clean = Qor("check " + path);
+    ASSERT_EQ(clean.status, 0) << clean.out << clean.err;
+    EXPECT_NE(Qor("info " + path)
+                  .out.find("Details: 100 records, " + std::to_string(pages.size()) + " record pages"),
+              std::string::npos);
+    const auto good = ReadAll(path);
+
+    struct Damage {
+        const char* what;
+        std::size_t offset;
+        std::vector<std::uint8_t> bytes;
+        const char* expected;
+    };
+    // A record page's PFS bit cleared; the first two keys of the record page index swapped; a
+    // record's occupancy bit cleared.
+    const std::int32_t freed = pages[1];
+    std::uint8_t pfsByte = good[DataOffset(0, freed / 8)];
+    pfsByte &= static_cast<std::uint8_t>(~(1u << (freed % 8)));
+    std::vector<std::uint8_t> swapped(12);
+    std::copy(good.begin() + DataOffset(indexRoot, 18 + 6), good.begin() + DataOffset(indexRoot, 18 + 6) + 6,
+              swapped.begin());
+    std::copy(good.begin() + DataOffset(indexRoot, 18), good.begin() + DataOffset(indexRoot, 18) + 6,
+              swapped.begin() + 6);
+    std::uint8_t bitmap = good[DataOffset(pages[2], 0)];
+    bitmap &= 0xFE;
+    const Damage damage[] = {
+        {"freed page", DataOffset(0, freed / 8), {pfsByte}, "is marked free but is used by"},
+        {"index order", DataOffset(indexRoot, 18), swapped, "record page index"},
+        {"record count", DataOffset(pages[2], 0), {bitmap}, "records, the page index says"},
+    };
+    for (const Damage& d : damage) {
+        auto bytes = good;
+        std::copy(d.bytes.begin(), d.bytes.end(), bytes.begin() + static_cast<std::ptrdiff_t>(d.offset));
+        WriteAll(path, bytes);
+        const RunResult r = Qor("check " + path);
+        EXPECT_EQ(r.status, 1) << d.what << "\n" << r.out << r.err;
+        EXPECT_NE(r.out.find(d.expected), std::string::npos) << d.what << "\n" << r.out;
+        EXPECT_EQ(ReadAll(path), bytes) << d.what;
+    }
+}
+
+TEST_F(QorToolTest, DamageAnywhereEndsInAReportNeverACrash) {
+    const std::string path = PathOf("fuzz.QOR");
+    std::int32_t indexRoot = -1;
+    MakeFilledDatabase(path, indexRoot);
+    const auto good = ReadAll(path);
+    const std::size_t pages = (good.size() - 380) / 4096;
+    // Every page gets a wrong type, then a data area that starts with all bits set, then a run of
+    // all bits set in its middle.
+    const std::pair<std::size_t, std::size_t> damage[] = {{8, 2}, {40, 16}, {2000, 64}};
+    int reported = 0;
+    for (std::size_t page = 0; page < pages; ++page)
+        for (const auto& [offset, length] : damage) {
+            auto bytes = good;
+            std::fill_n(bytes.begin() + static_cast<std::ptrdiff_t>(380 + page * 4096 + offset), length,
+                        0xFF);
+            WriteAll(path, bytes);
+            const RunResult r = Qor("check " + path);
+            ASSERT_TRUE(r.status == 0 || r.status == 1)
+                << "page " << page << " offset " << offset << ": " << r.err;
+            EXPECT_LE(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+            reported += r.status;
+        }
+    // Most damage is found: only record contents and unused bytes can change unnoticed.
+    EXPECT_GT(reported, static_cast<int>(pages));
+}
+
+} // namespace

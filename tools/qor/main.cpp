@@ -1,0 +1,34 @@
+// qor: create, inspect and check database files from the command line.
+#include <cstdio>
+#include <exception>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "engine/core/QORException.h"
+#include "tools/qor/QORDatabaseChecker.h"
+#include "tools/qor/QORToolCommandLine.h"
+#include "tools/qor/QORToolCommands.h"
+
+int main(int argc, char** argv) {
+    std::string error;
+    const auto line = QORParseToolCommandLine(std::vector<std::string>(argv + 1, argv + argc), error);
+    if (!line) {
+        std::cerr << "qor: " << error << " (see 'qor help')\n";
+        return 2;
+    }
+    try {
+        if (line->command == "help") {
+            std::cout << QORToolUsage();
+            return 0;
+        }
+        if (line->command == "create") return QORCreateDatabase(*line, std::cout);
+        if (line->command == "info") return QORPrintDatabaseInfo(*line, std::cout);
+        return QORCheckDatabase(*line, std::cout);
+    } catch (const EQORException& e) {
+        std::cerr << "qor: " << line->fileName << ": " << e.Message() << "\n";
+    } catch (const std::exception& e) {
+        std::cerr << "qor: " << line->fileName << ": " << e.what() << "\n";
+    }
+    return 1;
+}
