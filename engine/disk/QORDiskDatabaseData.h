@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/btree/QORBTreeRecordIndex.h"
 #include "engine/core/QORDatabaseData.h"
 #include "engine/core/QORIndex.h"
 #include "engine/disk/QORDatabaseTableLockManager.h"
@@ -32,7 +33,7 @@ struct TQORDiskDatabaseCreation {
 class TQORDiskDatabaseData : public TQORDatabaseData {
 public:
     TQORDiskDatabaseData(std::string databaseName, std::string fileName, TQORDiskDatabaseOptions options,
-                         TQORIndexFactory indexFactory = nullptr);
+                         TQORIndexFactory indexFactory = QORMakeRecordIndex);
     ~TQORDiskDatabaseData() override;
 
     // Makes a new database file with its system files; the file is closed again afterwards.

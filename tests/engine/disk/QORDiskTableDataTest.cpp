@@ -417,3 +417,37 @@ TEST_F(DiskTableDataTest, MultiUserProcessesShareTheTableWithinTheirSlots) {
 }
 
 } // namespace
+
+namespace {
+TQORIndexDefs CatalogueIndexes() {
+    TQORIndexDefs indexes;
+    auto& byTitle = static_cast<TQORIndexDef&>(indexes.AddCreated());
+    byTitle.Name = "ByTitle";
+    byTitle.Columns.push_back({"Title", false, true, 20});
+    auto& byCategory = static_cast<TQORIndexDef&>(indexes.AddCreated());
+    byCategory.Name = "ByCategory";
+    byCategory.Columns.push_back({"Category", false, true, 20});
+    byCategory.Columns.push_back({"Title", false, true, 20});
+    return indexes;
+}
+
+TEST_F(DiskTableDataTest, IndexesAreKeptOnDiskAndServeTheirOrderInAnotherProcess) {
+    std::vector<std::string> titles;
+    {
+        Connection c(path_);
+        c.cursor->CreateTable(CatalogueFields(), CatalogueIndexes(), {});
+        c.Open();
+        for (int i = 0; i < 300; ++i) titles.push_back("Film " + std::to_string((i * 7919) % 1000));
+        for (const auto& t : titles) c.Post(t);
+    }
+    std::sort(titles.begin(), titles.end());
+    EXPECT_EQ(QORRunInChild([&] {
+                  Connection c(path_);
+                  c.Open();
+                  c.cursor->IndexDefs.Assign(c.cursor->TableData()->IndexManager().IndexDefs());
+                  c.cursor->SetIndexName("ByTitle");
+                  return c.Titles() == titles ? 0 : 1;
+              }),
+              0);
+}
+} // namespace
