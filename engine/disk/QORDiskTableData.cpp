@@ -385,10 +385,18 @@ std::int64_t TQORDiskTableData::GetRecNoNatural(TQORCursor& cursor) {
                          [&] { return DiskRecords()->GetRecordNo(cursor.SessionID(), cursor.RecordID); });
 }
 
+TQORTableLocksFile& TQORDiskTableData::LocksFile() {
+    if (!files_) throw EQORException(20221, "Pointer is nil");
+    return files_->Locks();
+}
+
 bool TQORDiskTableData::InsertRecord(TQORCursor& cursor) {
     if (!recordManager_) throw EQORException(20135, "Nil pointer occured");
     if (!cursor.RecordBuffer) throw EQORException(20136, "Nil pointer occured");
     TQORTableLock lock(*this);
+    // Another process may have added records since: the new record's place and the record count
+    // written with it start from the file's counters.
+    if (disk_.MultiUser()) ReadCounters(cursor.SessionID());
     std::vector<TQORBlobAddress> replaced, written;
     blobs_->StoreModifiedBlobs(cursor.SessionID(), cursor.RecordBuffer.get(), replaced, written);
     bool inserted = false;

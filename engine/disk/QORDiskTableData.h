@@ -69,6 +69,9 @@ public:
     }
     TQORDiskBlobManager* Blobs() const { return blobs_.get(); }
     bool IsOpen() const { return files_ != nullptr; }
+    // The table's locks file, through which sessions take table and record locks (20221 when the
+    // table is not open).
+    TQORTableLocksFile& LocksFile();
 
 private:
     // Loads the table from its files (the first cursor, or a table-level operation).

@@ -1,0 +1,148 @@
+#include "components/QORLocalSession.h"
+
+#include <algorithm>
+#include <memory>
+#include <mutex>
+
+#include "engine/core/QORException.h"
+#include "engine/disk/QORDiskDatabaseData.h"
+#include "engine/memory/QORMemoryDatabaseData.h"
+#include "engine/memory/QORTemporaryDatabaseData.h"
+#include "platform/os/QORCaseMapping.h"
+
+namespace {
+// The disk databases that local sessions opened, with the session name each was opened under.
+// MEMORY and TEMP live for the whole process. The mutex is the one lock under which sessions
+// connect, disconnect and create databases.
+struct TLocalDatabases {
+    std::mutex mutex;
+    std::unique_ptr<TQORMemoryDatabaseData> memory;
+    std::unique_ptr<TQORTemporaryDatabaseData> temp;
+    struct Entry {
+        TQORDiskDatabaseData* database;
+        std::string sessionName;
+    };
+    std::vector<Entry> disk;
+
+    TLocalDatabases()
+        : memory(std::make_unique<TQORMemoryDatabaseData>()),
+          temp(std::make_unique<TQORTemporaryDatabaseData>()) {}
+
+    std::vector<Entry>::iterator FindDisk(const std::string& fileName, const std::string* sessionName) {
+        return std::find_if(disk.begin(), disk.end(), [&](const Entry& e) {
+            return TQORCaseMapping::SameText(e.database->FileName(), fileName) &&
+                   (!sessionName || TQORCaseMapping::SameText(e.sessionName, *sessionName));
+        });
+    }
+};
+TLocalDatabases& Databases() {
+    static TLocalDatabases databases;
+    return databases;
+}
+} // namespace
+
+TQORLocalSession::~TQORLocalSession() {
+    if (database_) try {
+            SetConnected(false);
+        } catch (...) {
+        }
+}
+
+TQORDatabaseData& TQORLocalSession::Database() const {
+    if (!database_) throw EQORException(20151, "Pointer is nil");
+    return *database_;
+}
+
+bool TQORLocalSession::IsDisk() const {
+    return dynamic_cast<TQORDiskDatabaseData*>(database_) != nullptr;
+}
+
+void TQORLocalSession::SetConnected(bool connected) {
+    TLocalDatabases& list = Databases();
+    std::lock_guard guard(list.mutex);
+    if (connected == (database_ != nullptr)) return;
+    if (!connected) {
+        TQORDatabaseData* database = database_;
+        database_ = nullptr;
+        database->RemoveSession(*this);
+        if (auto* disk = dynamic_cast<TQORDiskDatabaseData*>(database); disk && disk->SessionCount() == 0) {
+            list.disk.erase(list.FindDisk(disk->FileName(), nullptr));
+            delete disk;
+        }
+        return;
+    }
+    const bool memory = TQORCaseMapping::SameText(DatabaseName, "MEMORY");
+    if (memory || TQORCaseMapping::SameText(DatabaseName, "TEMP")) {
+        TQORDatabaseData& database = memory ? static_cast<TQORDatabaseData&>(*list.memory)
+                                            : static_cast<TQORDatabaseData&>(*list.temp);
+        database.AddSession(*this);
+        database_ = &database;
+        return;
+    }
+    auto it = list.FindDisk(DatabaseFileName, &SessionName);
+    const bool created = it == list.disk.end();
+    TQORDiskDatabaseData* disk =
+        created ? new TQORDiskDatabaseData(DatabaseName, DatabaseFileName, {MultiUser, Exclusive, ReadOnly})
+                : it->database;
+    try {
+        disk->AddSession(*this);
+    } catch (...) {
+        if (created) delete disk;
+        throw;
+    }
+    if (created) list.disk.push_back({disk, SessionName});
+    database_ = disk;
+    ReadOnly = disk->ReadOnly() || disk->SharedReadOnly();
+    NeedsRepair = disk->NeedsRepair();
+    MaxConnections = disk->Connections();
+    PageSize = disk->DiskPages().Header().pageSize;
+}
+
+bool TQORLocalSession::GetRepairMode() {
+    auto* disk = dynamic_cast<TQORDiskDatabaseData*>(&Database());
+    return disk && disk->RepairMode();
+}
+
+void TQORLocalSession::SetRepairMode(bool repairMode) {
+    if (auto* disk = dynamic_cast<TQORDiskDatabaseData*>(&Database())) disk->SetRepairMode(repairMode);
+}
+
+void TQORLocalSession::CreateDatabase() {
+    TLocalDatabases& list = Databases();
+    std::lock_guard guard(list.mutex);
+    if (list.FindDisk(DatabaseFileName, nullptr) != list.disk.end())
+        throw EQORException(20092, "Cannot create database. Database is already open");
+    TQORDiskDatabaseData::CreateDatabaseFile(DatabaseFileName, {PageSize, ExtentPageCount, MaxConnections});
+}
+
+void TQORLocalSession::GetTableNames(std::vector<std::string>& list) {
+    SetConnected(true);
+    database_->GetTableNames(list);
+}
+
+bool TQORLocalSession::TableExists(const std::string& name) {
+    SetConnected(true);
+    return database_->TableExists(name);
+}
+
+void TQORLocalSession::StartTransaction() {
+    InTransaction = true;
+}
+
+void TQORLocalSession::Commit(bool flush) {
+    if (!InTransaction)
+        throw EQORException(20229, "Database is not in transaction. Cannot perform operation");
+    Database().Commit(SessionID, flush);
+    InTransaction = false;
+}
+
+void TQORLocalSession::Rollback() {
+    if (!InTransaction)
+        throw EQORException(20229, "Database is not in transaction. Cannot perform operation");
+    InTransaction = false;
+    Database().Rollback(SessionID);
+}
+
+void TQORLocalSession::Flush() {
+    Database().Flush();
+}

@@ -1,0 +1,56 @@
+#pragma once
+// A connection of the component layer to one database: the in-memory database "MEMORY", the
+// temporary database "TEMP", or a disk database file. Sessions that name the same file under the
+// same session name share one database data object and its page cache; the process keeps those
+// objects in one list guarded by one lock, and a disk database leaves the list (and its file is
+// closed) when its last session disconnects.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/core/QORBaseSession.h"
+
+class TQORDatabaseData;
+
+class TQORLocalSession : public TQORBaseSession {
+public:
+    TQORLocalSession() = default;
+    ~TQORLocalSession() override;
+
+    virtual bool IsConnected() const { return database_ != nullptr; }
+    // On: finds or creates the database data and attaches to it (the file is opened by its first
+    // session). Off: detaches; a disk database without sessions is closed.
+    virtual void SetConnected(bool connected);
+    virtual bool GetRepairMode();
+    virtual void SetRepairMode(bool repairMode);
+    // Creates the database file (20092 when this process has it open).
+    virtual void CreateDatabase();
+    // Attaches when needed.
+    virtual void GetTableNames(std::vector<std::string>& list);
+    virtual bool TableExists(const std::string& name);
+    virtual void StartTransaction();
+    // 20229 outside a transaction.
+    virtual void Commit(bool flush);
+    virtual void Rollback();
+    virtual void Flush();
+
+    // The attached database data (20151 when not connected).
+    TQORDatabaseData& Database() const;
+    bool IsDisk() const;
+
+    std::string DatabaseName;
+    std::string DatabaseFileName;
+    std::string SessionName = "Default";
+    std::string Password;
+    std::uint8_t CipherID = 0;
+    std::int32_t PageSize = 4096;
+    std::int32_t ExtentPageCount = 8;
+    std::int32_t MaxConnections = 500;
+    bool ReadOnly = false;
+    bool Exclusive = false;
+    bool MultiUser = false;
+    bool NeedsRepair = false;
+
+private:
+    TQORDatabaseData* database_ = nullptr;
+};
