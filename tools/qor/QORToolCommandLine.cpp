@@ -34,6 +34,8 @@ const char* QORToolUsage() {
            "  create FILE [--page-size N] [--extent-pages N] [--max-connections N]\n"
            "                 make an empty database (defaults: 4096-byte pages, 8 pages per\n"
            "                 extent, 500 connections)\n"
+           "  create --catalogue FILE\n"
+           "                 make the catalogue's database with its Details table\n"
            "  info FILE      print the header, the pages by type and every table\n"
            "  check FILE     read every structure and report what is wrong; the file is\n"
            "                 never changed\n"
@@ -42,9 +44,15 @@ const char* QORToolUsage() {
            "Exit status: 0 success (check: clean), 1 failure (check: damage found), 2 usage error.\n";
 }
 
-std::optional<TQORToolCommandLine> QORParseToolCommandLine(const std::vector<std::string>& args,
+std::optional<TQORToolCommandLine> QORParseToolCommandLine(const std::vector<std::string>& givenArgs,
                                                            std::string& error) {
     TQORToolCommandLine line;
+    std::vector<std::string> args = givenArgs;
+    // "create --catalogue FILE" makes the catalogue's database.
+    if (args.size() >= 2 && args[0] == "create" && args[1] == "--catalogue") {
+        line.catalogue = true;
+        args.erase(args.begin() + 1);
+    }
     if (args.empty() || args[0] == "help" || args[0] == "--help" || args[0] == "-h") {
         line.command = "help";
         return line;

@@ -10,6 +10,7 @@ struct TQORToolCommandLine {
     int pageSize = 4096;
     int extentPages = 8;
     int maxConnections = 500;
+    bool catalogue = false; // create: the catalogue's database
 };
 
 // The parsed command line, or nothing with the reason in error.

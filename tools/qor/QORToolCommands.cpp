@@ -2,11 +2,17 @@
 
 #include <map>
 
+#include "components/QORCatalogueDatabase.h"
 #include "engine/disk/QORDiskDatabaseData.h"
 #include "engine/disk/QORPageTypes.h"
 #include "tools/qor/QORDatabaseInspector.h"
 
 int QORCreateDatabase(const TQORToolCommandLine& line, std::ostream& out) {
+    if (line.catalogue) {
+        QORCreateCatalogueDatabase(line.fileName);
+        out << "Created " << line.fileName << " with table " << kQORCatalogueTableName << "\n";
+        return 0;
+    }
     TQORDiskDatabaseData::CreateDatabaseFile(line.fileName,
                                              {line.pageSize, line.extentPages, line.maxConnections});
     out << "Created " << line.fileName << "\n";

@@ -1,0 +1,67 @@
+#include "components/QORCatalogueDatabase.h"
+
+#include <filesystem>
+#include <utility>
+
+#include "components/QORLocalCursor.h"
+#include "components/QORLocalSession.h"
+#include "engine/core/QORException.h"
+
+TQORFieldDefs QORCatalogueFields() {
+    // In the master view's column order; 0 marks the memo and the Boolean.
+    const std::pair<const char*, int> columns[] = {
+        {"Title", 50},     {"Category", 30}, {"Director", 20}, {"Producer", 20}, {"Format", 20},
+        {"Runtime", 20},   {"User1", 30},    {"User2", 30},    {"User3", 30},    {"User4", 30},
+        {"Rated", 20},     {"Rating", 20},   {"Summary", 0},   {"Star1", 30},    {"Star2", 30},
+        {"Star3", 30},     {"Star4", 30},    {"Year", 20},     {"Speed", 20},    {"Sound", 20},
+        {"Close_cap", 20}, {"Content", 20},  {"Price", 20},    {"Marked", 0},    {"Multiset", 20},
+        {"Tapes", 20},     {"Av_clip", 20},  {"Picture", 20},  {"Surround", 20}, {"Clipfile", 100},
+        {"Display", 20},   {"ID", 20}};
+    TQORFieldDefs fields;
+    for (const auto& [name, size] : columns) {
+        const std::string column = name;
+        if (column == "Summary")
+            fields.AddField(name, fdtMemo);
+        else if (column == "Marked")
+            fields.AddField(name, fdtLogical);
+        else
+            fields.AddField(name, fdtString, size);
+    }
+    return fields;
+}
+
+TQORIndexDefs QORCatalogueIndexes() {
+    TQORIndexDefs indexes;
+    auto& byTitle = static_cast<TQORIndexDef&>(indexes.AddCreated());
+    byTitle.Name = "ByTitle";
+    byTitle.Columns.push_back({"Title", false, true, 50});
+    auto& byCategory = static_cast<TQORIndexDef&>(indexes.AddCreated());
+    byCategory.Name = "ByCategory";
+    byCategory.Columns.push_back({"Category", false, true, 30});
+    byCategory.Columns.push_back({"Title", false, true, 50});
+    return indexes;
+}
+
+TQORConstraintDefs QORCatalogueConstraints() {
+    TQORConstraintDefs constraints;
+    auto title = std::make_unique<TQORConstraintDefNotNull>();
+    title->TableName = kQORCatalogueTableName;
+    title->TargetName = "Title";
+    constraints.Add(std::move(title));
+    return constraints;
+}
+
+void QORCreateCatalogueDatabase(const std::string& path) {
+    TQORLocalSession session;
+    session.DatabaseName = "videos";
+    session.DatabaseFileName = path;
+    session.CreateDatabase();
+    try {
+        TQORLocalCursor cursor(session, kQORCatalogueTableName);
+        cursor.CreateTable(QORCatalogueFields(), QORCatalogueIndexes(), QORCatalogueConstraints());
+    } catch (...) {
+        session.SetConnected(false);
+        std::filesystem::remove(path);
+        throw;
+    }
+}

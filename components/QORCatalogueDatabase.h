@@ -1,0 +1,20 @@
+#pragma once
+// The catalogue's database: the file "videos.QOR" with its one table, Details.
+#include <string>
+
+#include "engine/core/QORConstraintDefs.h"
+#include "engine/core/QORFieldDefs.h"
+#include "engine/core/QORIndexDefs.h"
+
+inline constexpr const char* kQORCatalogueFileName = "videos.QOR";
+inline constexpr const char* kQORCatalogueTableName = "Details";
+
+// The 32 columns of Details.
+TQORFieldDefs QORCatalogueFields();
+// Title is required (NOT NULL).
+TQORConstraintDefs QORCatalogueConstraints();
+// Title order, and category then title, both without regard to case: the views order by title
+// and select by category, and the quick search locates titles ignoring case.
+TQORIndexDefs QORCatalogueIndexes();
+// Creates the database file at path with the Details table (the file must not exist).
+void QORCreateCatalogueDatabase(const std::string& path);
