@@ -126,7 +126,8 @@ bool TQORDatabaseFreeSpaceManager::IsPageUsed(std::int32_t pageNo) {
     return (pfs->Data()[bit / 8] >> (bit % 8)) & 1;
 }
 
-std::int32_t TQORDatabaseFreeSpaceManager::SearchEAMPage(std::int64_t eamIndex) {
+std::int32_t TQORDatabaseFreeSpaceManager::SearchEAMPage(std::int64_t eamIndex,
+                                                         const std::function<void(std::int32_t)>& chosen) {
     auto eam = ReadMapPage(EAMPageNo(eamIndex), QOR_PAGE_EAM, 30423);
     const std::uint8_t* data = eam->Data();
     std::int64_t extent = -1;
@@ -157,20 +158,21 @@ std::int32_t TQORDatabaseFreeSpaceManager::SearchEAMPage(std::int64_t eamIndex) 
         }
     }
     if (candidate < 0 || candidate >= total_) return -1;
+    if (chosen) chosen(static_cast<std::int32_t>(candidate));
     SetPageUsed(candidate, true);
     return static_cast<std::int32_t>(candidate);
 }
 
-std::int32_t TQORDatabaseFreeSpaceManager::SearchFreePage() {
+std::int32_t TQORDatabaseFreeSpaceManager::SearchFreePage(const std::function<void(std::int32_t)>& chosen) {
     if (lastUsed_ == -1) return -1;
     const std::int64_t lastEAM = (total_ - 1) / pagesPerEAM_;
-    if (const std::int32_t found = SearchEAMPage(lastEAM); found >= 0) return found;
+    if (const std::int32_t found = SearchEAMPage(lastEAM, chosen); found >= 0) return found;
     for (std::int64_t k = 0; k < lastEAM; ++k)
-        if (const std::int32_t found = SearchEAMPage(k); found >= 0) return found;
+        if (const std::int32_t found = SearchEAMPage(k, chosen); found >= 0) return found;
     return -1;
 }
 
-std::int32_t TQORDatabaseFreeSpaceManager::GrowFile() {
+std::int32_t TQORDatabaseFreeSpaceManager::GrowFile(const std::function<void(std::int32_t)>& chosen) {
     const bool noPagesUsed = lastUsed_ == -1;
     const std::int64_t oldPFS = noPagesUsed ? -1 : (total_ - 1) / pagesPerPFS_;
     const std::int64_t oldEAM = noPagesUsed ? -1 : (total_ - 1) / pagesPerEAM_;
@@ -184,9 +186,12 @@ std::int32_t TQORDatabaseFreeSpaceManager::GrowFile() {
         ++added;
     if (total_ + added > INT32_MAX)
         throw EQORException(30430, "Page: %d cannot be addressed. TotalPageCount=%d", candidate, total_);
+    if (chosen) chosen(static_cast<std::int32_t>(candidate));
 
+    const std::int64_t oldTotal = total_;
     total_ += added;
     pm_.SetFileSize(pm_.PageOffset(0) + total_ * pm_.PageSize());
+    ClearBitsBeyond(oldTotal, oldPFS);
 
     const std::int64_t newPFS = (total_ - 1) / pagesPerPFS_;
     const std::int64_t newEAM = (total_ - 1) / pagesPerEAM_;
@@ -204,6 +209,31 @@ std::int32_t TQORDatabaseFreeSpaceManager::GrowFile() {
     return static_cast<std::int32_t>(candidate);
 }
 
+void TQORDatabaseFreeSpaceManager::ClearBitsBeyond(std::int64_t oldTotal, std::int64_t lastOldPFS) {
+    // Normally every bit past the end of the file is clear. A growth that a dead process left
+    // half done (maps written, header not) leaves bits set there; the pages now added must start
+    // free, or they would stay used with nothing referring to them.
+    for (std::int64_t k = oldTotal / pagesPerPFS_; k <= lastOldPFS; ++k) {
+        auto pfs = ReadMapPage(PFSPageNo(k), QOR_PAGE_PFS, 30424);
+        bool changed = false;
+        const std::int64_t first = std::max(oldTotal, k * pagesPerPFS_);
+        const std::int64_t end = std::min(total_, (k + 1) * pagesPerPFS_);
+        for (std::int64_t n = first; n < end; ++n) {
+            const std::int64_t bit = n % pagesPerPFS_;
+            std::uint8_t& byte = pfs->Data()[bit / 8];
+            const auto mask = static_cast<std::uint8_t>(1u << (bit % 8));
+            if (byte & mask) {
+                byte &= static_cast<std::uint8_t>(~mask);
+                changed = true;
+            }
+        }
+        if (!changed) continue;
+        WriteMapPage(*pfs);
+        for (std::int64_t e = first / extentPages_; e <= (end - 1) / extentPages_; ++e)
+            RecomputeExtent(e);
+    }
+}
+
 void TQORDatabaseFreeSpaceManager::RecomputeLastUsedPage() {
     for (std::int64_t k = (total_ - 1) / pagesPerPFS_; k >= 0; --k) {
         auto pfs = ReadMapPage(PFSPageNo(k), QOR_PAGE_PFS, 30432);
@@ -212,7 +242,7 @@ void TQORDatabaseFreeSpaceManager::RecomputeLastUsedPage() {
             if (bits[i] == 0) continue;
             for (int b = 7; b >= 0; --b) {
                 const std::int64_t pageNo = k * pagesPerPFS_ + i * 8 + b;
-                if ((bits[i] >> b) & 1 && !IsSystemPage(pageNo)) {
+                if ((bits[i] >> b) & 1 && pageNo < total_ && !IsSystemPage(pageNo)) {
                     lastUsed_ = pageNo;
                     return;
                 }
@@ -230,14 +260,14 @@ void TQORDatabaseFreeSpaceManager::Shrink() {
     pm_.SetFileSize(pm_.PageOffset(0) + total_ * pm_.PageSize());
 }
 
-std::int32_t TQORDatabaseFreeSpaceManager::AllocatePageNo() {
+std::int32_t TQORDatabaseFreeSpaceManager::AllocatePageNo(const std::function<void(std::int32_t)>& chosen) {
     TQORDatabaseLockGuard lock(pm_, 20231);
     pm_.ReadHeader();
     total_ = pm_.Header().totalPageCount;
     lastUsed_ = pm_.Header().lastUsedPageNo;
     try {
-        std::int32_t pageNo = SearchFreePage();
-        if (pageNo < 0) pageNo = GrowFile();
+        std::int32_t pageNo = SearchFreePage(chosen);
+        if (pageNo < 0) pageNo = GrowFile(chosen);
         lastUsed_ = std::max<std::int64_t>(lastUsed_, pageNo);
         pm_.StoreTotals(static_cast<std::int32_t>(total_), static_cast<std::int32_t>(lastUsed_));
         return pageNo;

@@ -9,6 +9,7 @@
 // at page k*P; an EAM page describes X = 4D extents (G = X*E pages) and sits at page k*G, or at
 // k*G + 1 when a PFS page is already there.
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 class TQORDiskPageManager;
@@ -18,8 +19,9 @@ class TQORDatabaseFreeSpaceManager {
 public:
     TQORDatabaseFreeSpaceManager(TQORDiskPageManager& pageManager, int extentPageCount);
 
-    // Finds or makes a free page and marks it used.
-    std::int32_t AllocatePageNo();
+    // Finds or makes a free page and marks it used; chosen learns the page before anything is
+    // written, so that it can be recorded first.
+    std::int32_t AllocatePageNo(const std::function<void(std::int32_t)>& chosen = {});
     // Marks a page free, recomputes the last used page and cuts whole growth steps of free pages
     // off the end of the file.
     void FreePageNo(std::int32_t pageNo);
@@ -42,12 +44,14 @@ public:
 
 private:
     std::int64_t GrowthStep() const;
-    std::int32_t SearchFreePage();
-    std::int32_t SearchEAMPage(std::int64_t eamIndex);
-    std::int32_t GrowFile();
+    std::int32_t SearchFreePage(const std::function<void(std::int32_t)>& chosen);
+    std::int32_t SearchEAMPage(std::int64_t eamIndex, const std::function<void(std::int32_t)>& chosen);
+    std::int32_t GrowFile(const std::function<void(std::int32_t)>& chosen);
     void SetPageUsed(std::int64_t pageNo, bool used);
     void RecomputeExtent(std::int64_t extent);
     void RecomputeLastUsedPage();
+    // Clears the bits of the pages from oldTotal up to the new end in the PFS pages that existed.
+    void ClearBitsBeyond(std::int64_t oldTotal, std::int64_t lastOldPFS);
     void Shrink();
 
     std::unique_ptr<TQORPage> ReadMapPage(std::int64_t pageNo, int wantedType, int wrongTypeCode);

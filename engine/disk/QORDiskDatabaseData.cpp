@@ -65,7 +65,7 @@ void TQORDiskDatabaseData::Close() {
     if (files_) files_->Close();
     files_.reset();
     if (pm_ && pm_->IsOpen()) {
-        pm_->CancelChanges(QOR_SYSTEM_SESSION);
+        pm_->CancelAllChanges();
         pm_->CloseDatabaseFile();
     }
     pm_.reset();

@@ -32,12 +32,9 @@ TQORDiskPageManager::TQORDiskPageManager() : TQORPageManager(kDefaultPageSize, k
     ResetPositions();
 }
 
+// Destroying a manager with uncommitted pages loses them; the file stays as committed.
 TQORDiskPageManager::~TQORDiskPageManager() {
-    try {
-        ReleaseAllPages();
-    } catch (...) {
-        // Destroying a manager with uncommitted pages loses them; the file stays as committed.
-    }
+    ReleaseAllPages(true);
 }
 
 void TQORDiskPageManager::ResetPositions() {
@@ -202,6 +199,7 @@ void TQORDiskPageManager::OpenDatabaseFile(const std::string& fileName, const st
         freeSpace_ = std::make_unique<TQORDatabaseFreeSpaceManager>(*this, header_.extentPageCount);
         exclusive_ = options.exclusive && !options.readOnly;
         SetMultiUser(options.multiUser);
+        if (!options.readOnly) RecoverAbandonedPages();
     } catch (...) {
         freeSpace_.reset();
         journal_.reset();
@@ -213,6 +211,7 @@ void TQORDiskPageManager::OpenDatabaseFile(const std::string& fileName, const st
 
 void TQORDiskPageManager::CloseDatabaseFile() {
     ReleaseAllPages();
+    allocationLogs_.clear();
     freeSpace_.reset();
     journal_.reset();
     if (file_.IsOpen()) file_.CloseFile();
@@ -391,7 +390,25 @@ void TQORDiskPageManager::RevalidateCachedPage(TQORPage& page) {
 }
 
 void TQORDiskPageManager::AllocatePage(TQORPage& page) {
-    page.SetPageNo(FreeSpace().AllocatePageNo());
+    auto& log = allocationLogs_[page.Session()];
+    if (!log) log = std::make_unique<TQORAllocationLog>(file_.FileName(), page.Session());
+    page.SetPageNo(FreeSpace().AllocatePageNo([&](std::int32_t pageNo) { log->Add(pageNo); }));
+}
+
+void TQORDiskPageManager::TransactionEnded(int session) {
+    if (const auto it = allocationLogs_.find(session); it != allocationLogs_.end()) it->second->Clear();
+}
+
+void TQORDiskPageManager::RecoverAbandonedPages() {
+    TQORDatabaseLockGuard lock(*this, 20230);
+    TQORAllocationLog::RecoverOrphans(file_.FileName(), [&](std::int32_t pageNo) {
+        ReadHeader();
+        // Only a page still marked used, and never a map page, is given back.
+        if (pageNo < 0 || pageNo >= header_.totalPageCount || FreeSpace().IsSystemPage(pageNo) ||
+            !FreeSpace().IsPageUsed(pageNo))
+            return;
+        DeallocatePage(pageNo);
+    });
 }
 
 void TQORDiskPageManager::DeallocatePage(std::int32_t pageNo) {
@@ -490,6 +507,8 @@ void TQORDiskPageManager::ApplyChanges(int session) {
         ++header_.commitCounter;
         header_.fileState = kFileStateClean;
         WriteHeader();
+        // Before the journal goes: a logged page must never be one that committed data uses.
+        TransactionEnded(session);
         journal_->Finish();
     } catch (...) {
         // Put the file back as it was; the session keeps its changes and may retry or roll back.

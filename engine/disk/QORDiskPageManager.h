@@ -6,6 +6,9 @@
 #include <memory>
 #include <string>
 
+#include <map>
+
+#include "engine/disk/QORAllocationLog.h"
 #include "engine/disk/QORDatabaseFile.h"
 #include "engine/disk/QORDatabaseFreeSpaceManager.h"
 #include "engine/disk/QORDatabaseHeader.h"
@@ -94,6 +97,7 @@ public:
 protected:
     void RevalidateCachedPage(TQORPage& page) override;
     bool CanSpillNewPages() const override { return true; }
+    void TransactionEnded(int session) override;
 
 private:
     void ResetPositions();
@@ -105,6 +109,8 @@ private:
     void ProtectPage(std::int32_t pageNo);
     // Plays back a journal left by a commit that never finished (the database lock is held).
     void RecoverInterruptedCommit();
+    // Gives back the pages that transactions of dead processes allocated.
+    void RecoverAbandonedPages();
 
     TQORDatabaseFile file_;
     std::unique_ptr<TQORDatabaseFreeSpaceManager> freeSpace_;
@@ -123,6 +129,7 @@ private:
     // Pages the committing session allocated: they were free before, so their old content is
     // worthless and they need no before-image.
     std::vector<std::int32_t> freshPages_;
+    std::map<int, std::unique_ptr<TQORAllocationLog>> allocationLogs_; // by session
 };
 
 // Holds the database lock for a scope; failing to get it raises "Database is locked" with the

@@ -24,10 +24,11 @@ void TQORPageManager::SetPageSize(int pageSize, int headerSize) {
     headerSize_ = headerSize;
 }
 
-void TQORPageManager::ReleaseAllPages() {
+void TQORPageManager::ReleaseAllPages(bool discardUncommitted) {
     std::lock_guard lock(mutex_);
     for (const auto& [number, pages] : sessions_)
-        if (!pages.dirty.Empty()) throw EQORException(20097, "Cannot free not commited pages");
+        if (!pages.dirty.Empty() && !discardUncommitted)
+            throw EQORException(20097, "Cannot free not commited pages");
     sessions_.clear();
     while (!sharedCache_.Empty())
         sharedCache_.Remove(sharedCache_.At(0)->PageNo());
@@ -68,6 +69,7 @@ TQORPage* TQORPageManager::AddPage(int session, int pageType) {
     if (session == QOR_INVALID_SESSION) throw EQORException(20186, "Invalid Session ID");
     SessionPages& pages = Session(session);
     auto page = std::make_unique<TQORPage>(this, -1, pageSize_, headerSize_);
+    page->SetSession(session);
     AllocatePage(*page);
     if (page->PageNo() == -1) throw EQORException(20064, "Invalid page number");
     const std::int32_t pageNo = page->PageNo();
@@ -277,6 +279,15 @@ void TQORPageManager::CommitSessionPages(int session) {
     sessions_.erase(session);
 }
 
+void TQORPageManager::CancelAllChanges() {
+    std::lock_guard lock(mutex_);
+    std::vector<int> sessions;
+    for (const auto& [session, pages] : sessions_)
+        sessions.push_back(session);
+    for (const int session : sessions)
+        CancelChanges(session);
+}
+
 void TQORPageManager::CancelChanges(int session) {
     std::lock_guard lock(mutex_);
     SessionPages* pages = FindSession(session);
@@ -288,6 +299,7 @@ void TQORPageManager::CancelChanges(int session) {
     }
     const std::vector<std::int32_t> allocated = std::move(pages->allocated);
     sessions_.erase(session);
+    TransactionEnded(session);
     for (auto it = allocated.rbegin(); it != allocated.rend(); ++it)
         DeallocatePage(*it);
 }

@@ -54,6 +54,8 @@ public:
     void PutPage(TQORPage* page);
     // Rolls the session back.
     void CancelChanges(int session);
+    // Rolls every session back (closing a database loses what nobody committed).
+    void CancelAllChanges();
     // The pages a session holds in memory to write at its commit.
     std::size_t DirtyPageCount(int session) const;
     // True when the session has pages to write, to free or allocated since its last commit.
@@ -85,15 +87,18 @@ protected:
     // dirty pages in page-number order. The session's lists change only once every write has
     // succeeded, so a commit that fails part-way can be undone on the store and tried again.
     void CommitSessionPages(int session);
+    // The session's transaction is ending: its commit has written everything, or its rollback is
+    // about to give its new pages back.
+    virtual void TransactionEnded(int session) {}
     // Whether new pages may be written before the commit (true for stores whose writes are only
     // seen through the pages that refer to them).
     virtual bool CanSpillNewPages() const { return false; }
     // Called for a cached clean page that IsCachedPageValid did not vouch for; stores shared
     // between processes compare it with the stored copy.
     virtual void RevalidateCachedPage(TQORPage& page) {}
-    // Drops every page the manager holds; the derived destructor calls it while its store is
-    // still usable. Fails with 20097 when a session still has dirty pages.
-    void ReleaseAllPages();
+    // Drops every page the manager holds. Fails with 20097 when a session still has dirty pages,
+    // unless they are to be discarded (destructors discard: they cannot report).
+    void ReleaseAllPages(bool discardUncommitted = false);
     void SetPageSize(int pageSize, int headerSize);
 
 private:

@@ -7,7 +7,7 @@
 TQORMemoryPageManager::TQORMemoryPageManager() : TQORPageManager(kPageSize, 0) {}
 
 TQORMemoryPageManager::~TQORMemoryPageManager() {
-    ReleaseAllPages();
+    ReleaseAllPages(true);
 }
 
 void TQORMemoryPageManager::AllocatePage(TQORPage& page) {

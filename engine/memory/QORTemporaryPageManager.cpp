@@ -11,7 +11,7 @@ TQORTemporaryPageManager::TQORTemporaryPageManager(bool inMemory)
           TQORMemoryManager::Instance().AvailableMemory() / 10 / kPageSize, INT32_MAX))) {}
 
 TQORTemporaryPageManager::~TQORTemporaryPageManager() {
-    ReleaseAllPages();
+    ReleaseAllPages(true);
 }
 
 void TQORTemporaryPageManager::AllocatePage(TQORPage& page) {

@@ -1,0 +1,39 @@
+#pragma once
+// The pages one session allocated in its open transaction, kept in a small file beside the
+// database ("<database>-alloc-<process>-<owner>-<session>"). Allocation marks a page used in the
+// free-space maps at once, long before the commit that makes anything refer to it; if the process
+// dies in between, the page would stay used and unreferenced for good. The log names such pages:
+// the next opener of the database frees the pages of every log whose owner is gone.
+//
+// The owner holds a byte lock on the log while it lives, so a log whose lock can be taken belongs
+// to a dead process. Ordering keeps recovery safe: a page is logged before it is marked used, and
+// the log is emptied before a commit's journal goes and before a rollback frees its pages, so a
+// logged page is never one that committed data refers to or that someone else owns now.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+class TQOROSFile;
+
+class TQORAllocationLog {
+public:
+    TQORAllocationLog(const std::string& databaseFileName, int session);
+    // Removes the log when its transaction ended; otherwise leaves it for recovery.
+    ~TQORAllocationLog();
+
+    // Records a page about to be marked used (creating the log on first use).
+    void Add(std::int32_t pageNo);
+    // The transaction ended: nothing it allocated may be freed by a recovery any more.
+    void Clear();
+
+    // Frees, through freePage, the pages of the logs left by dead processes, and removes those
+    // logs. Call it holding the database lock.
+    static void RecoverOrphans(const std::string& databaseFileName,
+                               const std::function<void(std::int32_t)>& freePage);
+
+private:
+    std::string name_;
+    std::unique_ptr<TQOROSFile> file_;
+    std::int64_t size_ = 0;
+};
