@@ -63,6 +63,11 @@ void TQORAllocationLog::Clear() {
     size_ = 0;
 }
 
+void TQORAllocationLog::Sync() {
+    if (!file_ || size_ == 0) return;
+    if (const int error = file_->Flush()) RaiseLogError(name_, error);
+}
+
 void TQORAllocationLog::RecoverOrphans(const std::string& databaseFileName,
                                        const std::function<void(std::int32_t)>& freePage) {
     namespace fs = std::filesystem;

@@ -26,6 +26,9 @@ public:
     void Add(std::int32_t pageNo);
     // The transaction ended: nothing it allocated may be freed by a recovery any more.
     void Clear();
+    // Makes the log durable; a commit that survives power loss does this before its journal,
+    // whose before-images of the maps already mark the logged pages used.
+    void Sync();
 
     // Frees, through freePage, the pages of the logs left by dead processes, and removes those
     // logs. Call it holding the database lock.

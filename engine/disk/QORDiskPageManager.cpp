@@ -488,6 +488,9 @@ void TQORDiskPageManager::ApplyChanges(int session) {
     freshPages_ = pending.allocated;
     journal_->Begin(file_, flushCommits_);
     try {
+        if (flushCommits_)
+            if (const auto log = allocationLogs_.find(session); log != allocationLogs_.end())
+                log->second->Sync();
         // Journal the foreseeable writes in one batch, so that one journal write (and one sync)
         // precedes the first page write; anything else is journaled as it comes.
         journal_->Protect(databaseBase_, kPart1Size);

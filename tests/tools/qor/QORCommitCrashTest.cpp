@@ -129,4 +129,34 @@ TEST_F(CommitCrashTest, DyingAtAnyWriteLeavesTheOldOrTheNewStateAndACleanFile) {
     EXPECT_GT(old, 0);
     EXPECT_GT(complete, 0);
 }
+
+TEST_F(CommitCrashTest, WithFlushingLosingUnsyncedWritesLeavesTheOldOrTheNewState) {
+    const auto image = ReadAll(path_);
+    const std::set<std::string> before = Titles();
+    int old = 0, complete = 0;
+    for (std::int64_t allowed = 0; allowed <= 400; allowed += 13) {
+        SCOPED_TRACE("writes allowed: " + std::to_string(allowed));
+        WriteAll(path_, image);
+        QORRunInChild([&] {
+            Connection c(path_);
+            auto& faults = TQORFaultInjector::Instance();
+            faults.TrackUnsyncedWrites();
+            faults.StopWritesAfter(allowed);
+            try {
+                Transaction(c, true);
+            } catch (const EQORException&) {
+            }
+            faults.LosePower(); // what no sync made durable is gone
+            return 0;
+        });
+        const std::set<std::string> titles = Titles();
+        EXPECT_TRUE(titles == before ||
+                    titles.size() == static_cast<std::size_t>(kBefore + kAdded - kDeleted));
+        (titles == before ? old : complete)++;
+        const auto problems = Problems();
+        EXPECT_TRUE(problems.empty()) << problems.front();
+    }
+    EXPECT_GT(old, 0);
+    EXPECT_GT(complete, 0);
+}
 } // namespace
