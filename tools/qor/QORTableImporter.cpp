@@ -33,16 +33,16 @@ void TQORTableImporter::Refuse(std::int64_t line, const std::string& column,
     throw TQORToolFailure(1, message + ": " + reason);
 }
 
-void TQORTableImporter::MapHeader(const std::vector<TQORCsvField>& header) {
+void TQORTableImporter::MapHeader(const std::vector<TQORCsvField>& header, std::int64_t line) {
     const TQORFieldDefs& defs = table_.Cursor().FieldDefs;
     columns_.clear();
     for (const TQORCsvField& name : header) {
         std::int32_t fieldNo = -1;
         for (std::int32_t i = 0; i < defs.Count() && fieldNo < 0; ++i)
             if (TQORCaseMapping::SameText(defs.Field(i).Name, name.text)) fieldNo = i;
-        if (fieldNo < 0) Refuse(1, name.text, "no such column in table " + table_.Cursor().TableName);
+        if (fieldNo < 0) Refuse(line, name.text, "no such column in table " + table_.Cursor().TableName);
         if (std::find(columns_.begin(), columns_.end(), fieldNo) != columns_.end())
-            Refuse(1, name.text, "the column is named twice");
+            Refuse(line, name.text, "the column is named twice");
         columns_.push_back(fieldNo);
     }
 }
@@ -114,7 +114,7 @@ void TQORTableImporter::FillRecord(const std::vector<TQORCsvField>& fields, std:
 }
 
 std::int64_t TQORTableImporter::Import(const std::vector<TQORCsvField>& header, TQORCsvReader& reader) {
-    MapHeader(header);
+    MapHeader(header, reader.RecordLine());
     TQORLocalSession& session = table_.Session();
     TQORLocalCursor& cursor = table_.Cursor();
     TQORProgressBar progress("import", 0);

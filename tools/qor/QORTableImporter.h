@@ -15,11 +15,11 @@
 class TQORTableImporter {
 public:
     TQORTableImporter(TQORToolTable& table, std::string csvName, int batchRows);
-    // Imports the rows after header from reader; returns the number of rows added.
+    // Imports the rows after header, the record reader read last; returns the number of rows added.
     std::int64_t Import(const std::vector<TQORCsvField>& header, TQORCsvReader& reader);
 
 private:
-    void MapHeader(const std::vector<TQORCsvField>& header);
+    void MapHeader(const std::vector<TQORCsvField>& header, std::int64_t line);
     void FillRecord(const std::vector<TQORCsvField>& fields, std::int64_t line);
     void StoreField(std::int32_t fieldNo, const TQORCsvField& field, std::int64_t line);
     void StoreBLOB(std::int32_t fieldNo, const std::string& text);

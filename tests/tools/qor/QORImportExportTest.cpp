@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fcntl.h>
 #include <set>
 #include <spawn.h>
 #include <sstream>
@@ -127,6 +128,10 @@ TEST_F(ImportExportTest, TwoMultiUserImportsIntoOneFileBothFinish) {
         }
         WriteText(PathOf(std::string(who) + ".csv"), csv);
     }
+    // The children's reports go to /dev/null.
+    posix_spawn_file_actions_t quiet;
+    ASSERT_EQ(::posix_spawn_file_actions_init(&quiet), 0);
+    ASSERT_EQ(::posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0), 0);
     std::vector<pid_t> children;
     for (const char* who : {"a", "b"}) {
         const std::string qor = QorPath(), csv = PathOf(std::string(who) + ".csv");
@@ -136,9 +141,10 @@ TEST_F(ImportExportTest, TwoMultiUserImportsIntoOneFileBothFinish) {
             argv.push_back(arg.data());
         argv.push_back(nullptr);
         pid_t pid = -1;
-        ASSERT_EQ(::posix_spawn(&pid, qor.c_str(), nullptr, nullptr, argv.data(), environ), 0);
+        ASSERT_EQ(::posix_spawn(&pid, qor.c_str(), &quiet, nullptr, argv.data(), environ), 0);
         children.push_back(pid);
     }
+    ::posix_spawn_file_actions_destroy(&quiet);
     for (const pid_t pid : children) {
         int status = 0;
         ASSERT_EQ(::waitpid(pid, &status, 0), pid);
