@@ -19,11 +19,13 @@ struct TQORCsvField {
 class TQORCsvError : public std::runtime_error {
 public:
     TQORCsvError(std::int64_t line, const std::string& reason)
-        : std::runtime_error("line " + std::to_string(line) + ": " + reason), line_(line) {}
+        : std::runtime_error("line " + std::to_string(line) + ": " + reason), line_(line), reason_(reason) {}
     std::int64_t Line() const { return line_; }
+    const std::string& Reason() const { return reason_; }
 
 private:
     std::int64_t line_;
+    std::string reason_;
 };
 
 class TQORCsvReader {

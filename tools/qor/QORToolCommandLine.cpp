@@ -11,6 +11,7 @@ bool ParseNumber(const std::string& text, int low, int high, int& value) {
 }
 
 struct NumberOption {
+    const char* command;
     const char* name;
     int low;
     int high;
@@ -18,11 +19,27 @@ struct NumberOption {
 };
 
 // A page must hold its 40-byte header and the structures that start on one page; the stored
-// page size is a 16-bit signed field.
-constexpr NumberOption kCreateOptions[] = {
-    {"--page-size", 512, 32767, &TQORToolCommandLine::pageSize},
-    {"--extent-pages", 1, 65535, &TQORToolCommandLine::extentPages},
-    {"--max-connections", 1, 100000, &TQORToolCommandLine::maxConnections},
+// page size is a 16-bit signed field. A batch is one transaction, so its rows stay in memory
+// until the commit: the bound keeps that finite.
+constexpr NumberOption kNumberOptions[] = {
+    {"create", "--page-size", 512, 32767, &TQORToolCommandLine::pageSize},
+    {"create", "--extent-pages", 1, 65535, &TQORToolCommandLine::extentPages},
+    {"create", "--max-connections", 1, 100000, &TQORToolCommandLine::maxConnections},
+    {"import", "--batch", 1, 1000000, &TQORToolCommandLine::batchRows},
+};
+
+// The operands after the command, the database file first.
+struct CommandShape {
+    const char* command;
+    std::size_t operands;
+    const char* missing;
+};
+constexpr CommandShape kCommands[] = {
+    {"create", 1, "a database file"},
+    {"info", 1, "a database file"},
+    {"check", 1, "a database file"},
+    {"import", 3, "a database file, a table and a CSV file"},
+    {"export", 2, "a database file and a table"},
 };
 
 } // namespace
@@ -39,9 +56,19 @@ const char* QORToolUsage() {
            "  info FILE      print the header, the pages by type and every table\n"
            "  check FILE     read every structure and report what is wrong; the file is\n"
            "                 never changed\n"
+           "  import FILE TABLE CSVFILE [--batch N] [--multi-user]\n"
+           "                 add the rows of a CSV file (UTF-8, a header naming the columns\n"
+           "                 in any case) to a table, committing every N rows (default 1000);\n"
+           "                 an empty field is NULL; --multi-user lets other processes use\n"
+           "                 the database at the same time\n"
+           "  export FILE TABLE [--output CSVFILE]\n"
+           "                 write a table as CSV (a header, then every record in storage\n"
+           "                 order; NULL as an empty field) to standard output or CSVFILE\n"
            "  help           show this text\n"
            "\n"
-           "Exit status: 0 success (check: clean), 1 failure (check: damage found), 2 usage error.\n";
+           "Exit status: 0 success (check: clean), 1 failure (check: damage found; import: a\n"
+           "row was refused, earlier batches stay), 2 usage error, missing file, file that is\n"
+           "not CSV or unknown table (nothing changed).\n";
 }
 
 std::optional<TQORToolCommandLine> QORParseToolCommandLine(const std::vector<std::string>& givenArgs,
@@ -58,20 +85,37 @@ std::optional<TQORToolCommandLine> QORParseToolCommandLine(const std::vector<std
         return line;
     }
     line.command = args[0];
-    if (line.command != "create" && line.command != "info" && line.command != "check") {
+    const CommandShape* shape = nullptr;
+    for (const CommandShape& candidate : kCommands)
+        if (line.command == candidate.command) shape = &candidate;
+    if (!shape) {
         error = "unknown command '" + line.command + "'";
         return std::nullopt;
     }
-    if (args.size() < 2 || args[1].empty() || args[1].starts_with("--")) {
-        error = "command '" + line.command + "' needs a database file";
-        return std::nullopt;
-    }
+    for (std::size_t i = 1; i <= shape->operands; ++i)
+        if (i >= args.size() || args[i].empty() || args[i].starts_with("--")) {
+            error = "command '" + line.command + "' needs " + shape->missing;
+            return std::nullopt;
+        }
     line.fileName = args[1];
-    for (std::size_t i = 2; i < args.size(); ++i) {
+    if (shape->operands >= 2) line.tableName = args[2];
+    if (shape->operands >= 3) line.csvFileName = args[3];
+    for (std::size_t i = 1 + shape->operands; i < args.size(); ++i) {
+        if (line.command == "import" && args[i] == "--multi-user") {
+            line.multiUser = true;
+            continue;
+        }
+        if (line.command == "export" && args[i] == "--output") {
+            if (i + 1 >= args.size() || args[i + 1].empty()) {
+                error = "--output needs a file name";
+                return std::nullopt;
+            }
+            line.csvFileName = args[++i];
+            continue;
+        }
         const NumberOption* option = nullptr;
-        if (line.command == "create")
-            for (const NumberOption& candidate : kCreateOptions)
-                if (args[i] == candidate.name) option = &candidate;
+        for (const NumberOption& candidate : kNumberOptions)
+            if (line.command == candidate.command && args[i] == candidate.name) option = &candidate;
         if (!option) {
             error = "unexpected argument '" + args[i] + "' for command '" + line.command + "'";
             return std::nullopt;

@@ -1,16 +1,20 @@
 #pragma once
-// The qor command line: a command, a database file and the command's options.
+// The qor command line: a command, a database file, the command's other operands and its options.
 #include <optional>
 #include <string>
 #include <vector>
 
 struct TQORToolCommandLine {
-    std::string command; // "create", "info", "check", "help"
+    std::string command; // "create", "info", "check", "import", "export", "help"
     std::string fileName;
     int pageSize = 4096;
     int extentPages = 8;
     int maxConnections = 500;
-    bool catalogue = false; // create: the catalogue's database
+    bool catalogue = false;  // create: the catalogue's database
+    std::string tableName;   // import, export
+    std::string csvFileName; // import: the input; export: the output, empty for standard output
+    int batchRows = 1000;    // import: rows per transaction
+    bool multiUser = false;  // import: open the database in multi-user mode
 };
 
 // The parsed command line, or nothing with the reason in error.

@@ -1,11 +1,18 @@
 #include "tools/qor/QORToolCommands.h"
 
+#include <filesystem>
+#include <fstream>
 #include <map>
 
 #include "components/QORCatalogueDatabase.h"
 #include "engine/disk/QORDiskDatabaseData.h"
 #include "engine/disk/QORPageTypes.h"
+#include "tools/qor/QORCsvReader.h"
 #include "tools/qor/QORDatabaseInspector.h"
+#include "tools/qor/QORTableExporter.h"
+#include "tools/qor/QORTableImporter.h"
+#include "tools/qor/QORToolFailure.h"
+#include "tools/qor/QORToolTable.h"
 
 int QORCreateDatabase(const TQORToolCommandLine& line, std::ostream& out) {
     if (line.catalogue) {
@@ -69,5 +76,42 @@ int QORPrintDatabaseInfo(const TQORToolCommandLine& line, std::ostream& out) {
             out << "record count unreadable (" << table.mostUpdatedError << ")";
         out << ", " << recordPagesByOwner[table.entry.objectID] << " record pages\n";
     }
+    return 0;
+}
+
+int QORImportTable(const TQORToolCommandLine& line, std::ostream& out) {
+    const std::string& csvName = line.csvFileName;
+    std::error_code error;
+    std::ifstream in;
+    if (std::filesystem::is_regular_file(csvName, error)) in.open(csvName, std::ios::binary);
+    if (!in.is_open()) throw TQORToolFailure(2, csvName + ": no such file");
+    // The header is read before the database is opened: a file that is not CSV changes nothing.
+    TQORCsvReader reader(in);
+    std::vector<TQORCsvField> header;
+    try {
+        if (!reader.ReadRecord(header)) throw TQORToolFailure(2, csvName + ": empty file, no header line");
+    } catch (const TQORCsvError& e) {
+        throw TQORToolFailure(2, csvName + ": not a CSV file (line " + std::to_string(e.Line()) + " " +
+                                     e.Reason() + ")");
+    }
+    TQORToolTable table(line.fileName, line.tableName, line.multiUser);
+    const std::int64_t rows = TQORTableImporter(table, csvName, line.batchRows).Import(header, reader);
+    out << "Imported " << rows << " rows into " << line.tableName << "\n";
+    return 0;
+}
+
+int QORExportTable(const TQORToolCommandLine& line, std::ostream& out) {
+    TQORToolTable table(line.fileName, line.tableName, false);
+    if (line.csvFileName.empty()) {
+        TQORTableExporter(table).Export(out);
+        out.flush();
+        if (!out) throw TQORToolFailure(1, "writing to standard output failed");
+        return 0;
+    }
+    std::ofstream file(line.csvFileName, std::ios::binary | std::ios::trunc);
+    if (!file.is_open()) throw TQORToolFailure(2, line.csvFileName + ": cannot be written");
+    TQORTableExporter(table).Export(file);
+    file.close();
+    if (!file) throw TQORToolFailure(1, line.csvFileName + ": writing failed");
     return 0;
 }

@@ -1,4 +1,4 @@
-// qor: create, inspect and check database files from the command line.
+// qor: create, inspect and check database files, and import and export tables as CSV.
 #include <cstdio>
 #include <exception>
 #include <iostream>
@@ -9,6 +9,7 @@
 #include "tools/qor/QORDatabaseChecker.h"
 #include "tools/qor/QORToolCommandLine.h"
 #include "tools/qor/QORToolCommands.h"
+#include "tools/qor/QORToolFailure.h"
 
 int main(int argc, char** argv) {
     std::string error;
@@ -24,7 +25,12 @@ int main(int argc, char** argv) {
         }
         if (line->command == "create") return QORCreateDatabase(*line, std::cout);
         if (line->command == "info") return QORPrintDatabaseInfo(*line, std::cout);
+        if (line->command == "import") return QORImportTable(*line, std::cout);
+        if (line->command == "export") return QORExportTable(*line, std::cout);
         return QORCheckDatabase(*line, std::cout);
+    } catch (const TQORToolFailure& e) {
+        std::cerr << "qor: " << e.what() << "\n";
+        return e.Status();
     } catch (const EQORException& e) {
         std::cerr << "qor: " << line->fileName << ": " << e.Message() << "\n";
     } catch (const std::exception& e) {

@@ -1,48 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <array>
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
 
 #include "engine/disk/QORDiskDatabaseData.h"
 #include "engine/disk/QORDiskTableData.h"
 #include "tests/engine/disk/QORDiskTestCursor.h"
 #include "tests/engine/disk/QORDiskTestSupport.h"
+#include "tests/tools/qor/QORToolRunner.h"
 
 namespace {
-
-struct RunResult {
-    int status;
-    std::string out;
-    std::string err;
-};
-
-// The qor program built beside this test program.
-std::string QorPath() {
-    return (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "tools" / "qor" / "qor").string();
-}
-
-RunResult RunQor(const std::string& args, const std::filesystem::path& folder) {
-    const std::string errFile = (folder / "stderr.txt").string();
-    const std::string command = QorPath() + " " + args + " 2>" + errFile;
-    RunResult result{-1, {}, {}};
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe) return result;
-    std::array<char, 4096> chunk;
-    while (std::size_t n = std::fread(chunk.data(), 1, chunk.size(), pipe))
-        result.out.append(chunk.data(), n);
-    const int status = ::pclose(pipe);
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    std::ifstream err(errFile);
-    result.err.assign(std::istreambuf_iterator<char>(err), std::istreambuf_iterator<char>());
-    return result;
-}
 
 class QorToolTest : public TQORScratchFolderTest {
 protected:

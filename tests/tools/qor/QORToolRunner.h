@@ -1,0 +1,37 @@
+#pragma once
+// Runs the qor program built beside the test program and collects its exit status and output.
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+struct RunResult {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+inline std::string QorPath() {
+    return (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "tools" / "qor" / "qor").string();
+}
+
+// args goes through the shell; standard error is kept in folder/stderr.txt.
+inline RunResult RunQor(const std::string& args, const std::filesystem::path& folder) {
+    const std::string errFile = (folder / "stderr.txt").string();
+    const std::string command = QorPath() + " " + args + " 2>" + errFile;
+    RunResult result{-1, {}, {}};
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe) return result;
+    std::array<char, 4096> chunk;
+    while (std::size_t n = std::fread(chunk.data(), 1, chunk.size(), pipe))
+        result.out.append(chunk.data(), n);
+    const int status = ::pclose(pipe);
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    std::ifstream err(errFile);
+    result.err.assign(std::istreambuf_iterator<char>(err), std::istreambuf_iterator<char>());
+    return result;
+}

@@ -1,0 +1,160 @@
+#include "tools/qor/QORTableImporter.h"
+
+#include <algorithm>
+
+#include "engine/core/QORException.h"
+#include "engine/core/QORFieldBLOBStream.h"
+#include "engine/core/QORRecordBuffer.h"
+#include "engine/core/QORTableData.h"
+#include "engine/core/QORTypeCatalogue.h"
+#include "platform/os/QORCaseMapping.h"
+#include "platform/os/QORTextEncoding.h"
+#include "tools/qor/QORProgressBar.h"
+#include "tools/qor/QORToolFailure.h"
+
+namespace {
+
+// The texts a Boolean column accepts: what export writes, and 1 / 0.
+bool IsBooleanText(const std::string& text) {
+    for (const char* word : {"True", "False", "1", "0"})
+        if (TQORCaseMapping::SameText(text, word)) return true;
+    return false;
+}
+
+} // namespace
+
+TQORTableImporter::TQORTableImporter(TQORToolTable& table, std::string csvName, int batchRows)
+    : table_(table), csvName_(std::move(csvName)), batchRows_(batchRows) {}
+
+void TQORTableImporter::Refuse(std::int64_t line, const std::string& column,
+                               const std::string& reason) const {
+    std::string message = csvName_ + ": line " + std::to_string(line);
+    if (!column.empty()) message += ", column " + column;
+    throw TQORToolFailure(1, message + ": " + reason);
+}
+
+void TQORTableImporter::MapHeader(const std::vector<TQORCsvField>& header, std::int64_t line) {
+    const TQORFieldDefs& defs = table_.Cursor().FieldDefs;
+    columns_.clear();
+    for (const TQORCsvField& name : header) {
+        std::int32_t fieldNo = -1;
+        for (std::int32_t i = 0; i < defs.Count() && fieldNo < 0; ++i)
+            if (TQORCaseMapping::SameText(defs.Field(i).Name, name.text)) fieldNo = i;
+        if (fieldNo < 0) Refuse(line, name.text, "no such column in table " + table_.Cursor().TableName);
+        if (std::find(columns_.begin(), columns_.end(), fieldNo) != columns_.end())
+            Refuse(line, name.text, "the column is named twice");
+        columns_.push_back(fieldNo);
+    }
+}
+
+void TQORTableImporter::StoreBLOB(std::int32_t fieldNo, const std::string& text) {
+    TQORLocalCursor& cursor = table_.Cursor();
+    const TQORFieldDef& field = cursor.FieldDefs.Field(fieldNo);
+    std::u16string wide;
+    const void* data = text.data();
+    std::size_t size = text.size();
+    if (field.BaseType == bdtWideMemo) {
+        wide = TQORTextEncoding::ToUtf16(text);
+        data = wide.data();
+        size = wide.size() * sizeof(char16_t);
+    }
+    const auto bytes = static_cast<std::int64_t>(size);
+    cursor.TableData()->SetBLOBData(cursor, fieldNo, static_cast<const std::uint8_t*>(data),
+                                    {0, bytes, bytes}, cursor.RecordBuffer.get());
+}
+
+void TQORTableImporter::StoreField(std::int32_t fieldNo, const TQORCsvField& field, std::int64_t line) {
+    TQORLocalCursor& cursor = table_.Cursor();
+    const TQORFieldDef& def = cursor.FieldDefs.Field(fieldNo);
+    std::uint8_t* record = cursor.RecordBuffer.get();
+    // The engine keeps no empty strings: a quoted empty field is stored as NULL too.
+    if (field.text.empty()) {
+        SetFieldNull(true, fieldNo, record);
+        return;
+    }
+    if (QORIsBlobType(def.BaseType)) {
+        StoreBLOB(fieldNo, field.text);
+        return;
+    }
+    const std::string typeName(TQORTypeCatalogue::FieldTypeName(def.FieldType));
+    if (def.BaseType == bdtLogical && !IsBooleanText(field.text))
+        Refuse(line, def.Name, "'" + field.text + "' is not a Boolean (True, False, 1 or 0)");
+    TQORVariant value(def.BaseType);
+    try {
+        value.SetAsString(field.text);
+    } catch (const EQORException&) {
+        Refuse(line, def.Name, "'" + field.text + "' does not convert to " + typeName);
+    }
+    if (QORIsStringType(def.BaseType)) {
+        // Sizes count bytes of UTF-8, or UTF-16 units for wide columns; DataSize has the terminator.
+        const std::int32_t length =
+            QORIsWideType(def.BaseType) ? value.DataSize() / 2 - 1 : value.DataSize() - 1;
+        if (length > def.Size)
+            Refuse(line, def.Name,
+                   "the text is " + std::to_string(length) +
+                       (QORIsWideType(def.BaseType) ? " units" : " bytes") + " long, the column holds " +
+                       std::to_string(def.Size));
+    }
+    QORStoreValueInSlot(def, value, record);
+    SetFieldNull(false, fieldNo, record);
+}
+
+void TQORTableImporter::FillRecord(const std::vector<TQORCsvField>& fields, std::int64_t line) {
+    TQORLocalCursor& cursor = table_.Cursor();
+    if (fields.size() != columns_.size()) {
+        // Name the first column without a field, or the last one when the row has too many.
+        const std::size_t at = std::min(fields.size(), columns_.size() - 1);
+        Refuse(line, cursor.FieldDefs.Field(columns_[at]).Name,
+               "the row has " + std::to_string(fields.size()) + " fields, the header " +
+                   std::to_string(columns_.size()));
+    }
+    cursor.InitRecordBuffer(cursor.RecordBuffer.get(), true);
+    for (std::size_t i = 0; i < fields.size(); ++i)
+        StoreField(columns_[i], fields[i], line);
+}
+
+std::int64_t TQORTableImporter::Import(const std::vector<TQORCsvField>& header, TQORCsvReader& reader) {
+    MapHeader(header, reader.RecordLine());
+    TQORLocalSession& session = table_.Session();
+    TQORLocalCursor& cursor = table_.Cursor();
+    TQORProgressBar progress("import", 0);
+    std::int64_t rows = 0;
+    int inBatch = 0;
+    std::vector<TQORCsvField> fields;
+    try {
+        session.StartTransaction();
+        for (;;) {
+            try {
+                if (!reader.ReadRecord(fields)) break;
+            } catch (const TQORCsvError& e) {
+                Refuse(e.Line(), {}, e.Reason());
+            }
+            const std::int64_t line = reader.RecordLine();
+            int result = 0;
+            try {
+                FillRecord(fields, line);
+                result = cursor.Post(true);
+            } catch (const EQORException& e) {
+                Refuse(line, {}, e.Message());
+            }
+            if (result != 0)
+                Refuse(line, {},
+                       "the row was refused: " + (cursor.LastErrorText().empty()
+                                                      ? "error " + std::to_string(result)
+                                                      : cursor.LastErrorText()));
+            ++rows;
+            if (++inBatch == batchRows_) {
+                session.Commit(true);
+                inBatch = 0;
+                session.StartTransaction();
+            }
+            progress.Update(rows);
+        }
+        session.Commit(true);
+    } catch (...) {
+        if (session.InTransaction) session.Rollback();
+        throw;
+    }
+    progress.Finish();
+    return rows;
+}
