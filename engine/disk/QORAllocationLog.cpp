@@ -13,6 +13,7 @@
 
 namespace {
 const char* const kInfix = "-alloc-";
+constexpr std::int32_t kCommitMarker = -1;
 // A log is never longer than every page number a 32-bit page count allows; anything larger is
 // not ours to read.
 constexpr std::int64_t kMaxLogSize = std::int64_t(1) << 33;
@@ -53,8 +54,20 @@ void TQORAllocationLog::Add(std::int32_t pageNo) {
     }
     std::uint8_t bytes[4];
     QORWriteLE(bytes, pageNo);
-    if (const int error = file_->Write(bytes, size_, sizeof bytes)) RaiseLogError(name_, error);
-    size_ += sizeof bytes;
+    Append(bytes, sizeof bytes);
+}
+
+void TQORAllocationLog::Append(const std::uint8_t* bytes, std::int64_t count) {
+    if (const int error = file_->Write(bytes, size_, count)) RaiseLogError(name_, error);
+    size_ += count;
+}
+
+void TQORAllocationLog::MarkCommit(std::int32_t counter) {
+    if (!file_ || size_ == 0) return; // nothing allocated: nothing a recovery could free
+    std::uint8_t bytes[8];
+    QORWriteLE<std::int32_t>(bytes, kCommitMarker);
+    QORWriteLE<std::int32_t>(bytes + 4, counter);
+    Append(bytes, sizeof bytes);
 }
 
 void TQORAllocationLog::Clear() {
@@ -68,7 +81,7 @@ void TQORAllocationLog::Sync() {
     if (const int error = file_->Flush()) RaiseLogError(name_, error);
 }
 
-void TQORAllocationLog::RecoverOrphans(const std::string& databaseFileName,
+void TQORAllocationLog::RecoverOrphans(const std::string& databaseFileName, std::int32_t commitCounter,
                                        const std::function<void(std::int32_t)>& freePage) {
     namespace fs = std::filesystem;
     const fs::path database(databaseFileName);
@@ -89,8 +102,20 @@ void TQORAllocationLog::RecoverOrphans(const std::string& databaseFileName,
         std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size / 4 * 4));
         if (!bytes.empty() && file.Read(bytes.data(), 0, static_cast<std::int64_t>(bytes.size())) != 0)
             continue;
-        for (std::size_t i = 0; i < bytes.size(); i += 4)
-            freePage(QORReadLE<std::int32_t>(bytes.data() + i));
+        std::vector<std::int32_t> pages;
+        bool committed = false;
+        for (std::size_t i = 0; i < bytes.size(); i += 4) {
+            const auto value = QORReadLE<std::int32_t>(bytes.data() + i);
+            if (value != kCommitMarker) {
+                pages.push_back(value);
+            } else if (i + 8 <= bytes.size()) {
+                i += 4;
+                committed = QORReadLE<std::int32_t>(bytes.data() + i) <= commitCounter;
+            }
+        }
+        if (!committed)
+            for (const std::int32_t pageNo : pages)
+                freePage(pageNo);
         file.Close();
         QORDeleteFile(log.string());
     }

@@ -401,7 +401,8 @@ void TQORDiskPageManager::TransactionEnded(int session) {
 
 void TQORDiskPageManager::RecoverAbandonedPages() {
     TQORDatabaseLockGuard lock(*this, 20230);
-    TQORAllocationLog::RecoverOrphans(file_.FileName(), [&](std::int32_t pageNo) {
+    ReadHeader();
+    TQORAllocationLog::RecoverOrphans(file_.FileName(), header_.commitCounter, [&](std::int32_t pageNo) {
         ReadHeader();
         // Only a page still marked used, and never a map page, is given back.
         if (pageNo < 0 || pageNo >= header_.totalPageCount || FreeSpace().IsSystemPage(pageNo) ||
@@ -488,9 +489,11 @@ void TQORDiskPageManager::ApplyChanges(int session) {
     freshPages_ = pending.allocated;
     journal_->Begin(file_, flushCommits_);
     try {
-        if (flushCommits_)
-            if (const auto log = allocationLogs_.find(session); log != allocationLogs_.end())
-                log->second->Sync();
+        ReadHeader();
+        if (const auto log = allocationLogs_.find(session); log != allocationLogs_.end()) {
+            log->second->MarkCommit(header_.commitCounter + 1);
+            if (flushCommits_) log->second->Sync();
+        }
         // Journal the foreseeable writes in one batch, so that one journal write (and one sync)
         // precedes the first page write; anything else is journaled as it comes.
         journal_->Protect(databaseBase_, kPart1Size);
@@ -502,7 +505,6 @@ void TQORDiskPageManager::ApplyChanges(int session) {
             ProtectPage(static_cast<std::int32_t>(FreeSpace().EAMPageNo(pageNo / FreeSpace().PagesPerEAM())));
         }
 
-        ReadHeader();
         header_.fileState = kFileStateCommitting;
         WriteHeader();
         CommitSessionPages(session);
@@ -510,9 +512,9 @@ void TQORDiskPageManager::ApplyChanges(int session) {
         ++header_.commitCounter;
         header_.fileState = kFileStateClean;
         WriteHeader();
-        // Before the journal goes: a logged page must never be one that committed data uses.
-        TransactionEnded(session);
         journal_->Finish();
+        // The commit is final: its pages are committed data, which no recovery may free.
+        TransactionEnded(session);
     } catch (...) {
         // Put the file back as it was; the session keeps its changes and may retry or roll back.
         try {
