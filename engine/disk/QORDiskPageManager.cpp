@@ -513,8 +513,6 @@ void TQORDiskPageManager::ApplyChanges(int session) {
         header_.fileState = kFileStateClean;
         WriteHeader();
         journal_->Finish();
-        // The commit is final: its pages are committed data, which no recovery may free.
-        TransactionEnded(session);
     } catch (...) {
         // Put the file back as it was; the session keeps its changes and may retry or roll back.
         try {
@@ -528,4 +526,10 @@ void TQORDiskPageManager::ApplyChanges(int session) {
         throw;
     }
     freshPages_.clear();
+    // The commit is final. Its log may now be emptied; should that fail, the commit mark in the
+    // log already keeps any recovery from freeing these pages, so the commit stands.
+    try {
+        TransactionEnded(session);
+    } catch (const EQORException&) {
+    }
 }
