@@ -19,8 +19,9 @@ public:
     virtual void Open(const std::string& path) = 0;
     virtual void Close() = 0;
 
-    // Entries first .. first + count - 1, in one transaction.
-    virtual void InsertInOneTransaction(const TQORCatalogueData& data, std::int64_t first, std::int64_t count) = 0;
+    // Entries first .. first + count - 1, in one transaction, synced to disk when flush is set.
+    virtual void InsertInOneTransaction(const TQORCatalogueData& data, std::int64_t first, std::int64_t count,
+                                        bool flush) = 0;
     // The same entries, each committed on its own, synced to disk when flush is set.
     virtual void InsertEachCommitted(const TQORCatalogueData& data, std::int64_t first, std::int64_t count,
                                      bool flush) = 0;
@@ -43,3 +44,4 @@ public:
 };
 
 std::unique_ptr<TQORBenchEngine> QORMakeSQLiteBenchEngine();
+std::unique_ptr<TQORBenchEngine> QORMakeQuorumBenchEngine();

@@ -43,7 +43,8 @@ struct TExpected {
 
 bool ContainsIgnoringCase(const std::string& text, std::string_view probe) {
     return std::search(text.begin(), text.end(), probe.begin(), probe.end(), [](char a, char b) {
-               return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+               return std::tolower(static_cast<unsigned char>(a)) ==
+                      std::tolower(static_cast<unsigned char>(b));
            }) != text.end();
 }
 
@@ -54,7 +55,8 @@ TExpected Expected(std::int64_t entries) {
     for (std::int64_t i = 0; i < entries; ++i) {
         const TQORCatalogueEntry entry = kData.Entry(i);
         for (int c = 0; c < kCatalogueColumns; ++c)
-            e.textBytes += c == kMarkedColumn ? entry.Marked() : static_cast<std::int64_t>(entry.columns[c].size());
+            e.textBytes +=
+                c == kMarkedColumn ? entry.Marked() : static_cast<std::int64_t>(entry.columns[c].size());
         e.firstCategory += entry.columns[kCategoryColumn] == TQORCatalogueData::Categories()[0];
         bool star = false;
         for (int c = kStar1Column; c < kStar1Column + 4; ++c)
@@ -78,7 +80,8 @@ std::vector<std::int64_t> Sample(std::int64_t entries, std::int64_t count, std::
 
 std::vector<std::string> TitlesOf(const std::vector<std::int64_t>& entries) {
     std::vector<std::string> titles;
-    for (const auto i : entries) titles.push_back(kData.Title(i));
+    for (const auto i : entries)
+        titles.push_back(kData.Title(i));
     return titles;
 }
 
@@ -94,7 +97,7 @@ fs::path EnsureBase(const std::string& engine, const TEngineFactory& factory, st
     const fs::path partial = base.string() + ".partial";
     auto db = factory();
     db->Create(partial);
-    db->InsertInOneTransaction(kData, 0, entries);
+    db->InsertInOneTransaction(kData, 0, entries, false);
     db->Close();
     fs::rename(partial, base);
     return base;
@@ -111,7 +114,8 @@ void Check(benchmark::State& state, bool ok, const std::string& what) {
 }
 
 void ReportFile(benchmark::State& state, const fs::path& file, std::int64_t entries) {
-    state.counters["bytes_per_entry"] = static_cast<double>(fs::file_size(file)) / static_cast<double>(entries);
+    state.counters["bytes_per_entry"] =
+        static_cast<double>(fs::file_size(file)) / static_cast<double>(entries);
 }
 
 void ReportPeakMemory(benchmark::State& state) {
@@ -120,17 +124,33 @@ void ReportPeakMemory(benchmark::State& state) {
     state.counters["peak_kib"] = static_cast<double>(usage.ru_maxrss);
 }
 
-using TWork = std::function<void(benchmark::State&, const std::string& engine, const TEngineFactory&, std::int64_t)>;
+// One commit of 1000 new entries into a copy of the base file: the journal's cost for a large
+// commit, beside the single-record commits.
+void CommitThousand(benchmark::State& state, const std::string& engine, const TEngineFactory& factory,
+                    std::int64_t n, bool flush) {
+    const fs::path file = WorkCopy(engine, EnsureBase(engine, factory, n));
+    auto db = factory();
+    db->Open(file);
+    for (auto _ : state)
+        db->InsertInOneTransaction(kData, n, 1000, flush);
+    Check(state, db->RecordCount() == n + 1000, "record count");
+    db->Close();
+    ReportFile(state, file, n + 1000);
+}
+
+using TWork =
+    std::function<void(benchmark::State&, const std::string& engine, const TEngineFactory&, std::int64_t)>;
 
 const std::map<std::string, TWork>& Works() {
     static const std::map<std::string, TWork> works = {
         {"bulk_insert",
-         [](benchmark::State& state, const std::string& engine, const TEngineFactory& factory, std::int64_t n) {
+         [](benchmark::State& state, const std::string& engine, const TEngineFactory& factory,
+            std::int64_t n) {
              const fs::path file = BenchFolder() / (engine + ".work");
              auto db = factory();
              for (auto _ : state) {
                  db->Create(file);
-                 db->InsertInOneTransaction(kData, 0, n);
+                 db->InsertInOneTransaction(kData, 0, n, false);
                  db->Close();
              }
              db->Open(file);
@@ -139,88 +159,112 @@ const std::map<std::string, TWork>& Works() {
              ReportFile(state, file, n);
          }},
         {"commits_noflush",
-         [](benchmark::State& state, const std::string& engine, const TEngineFactory& factory, std::int64_t n) {
+         [](benchmark::State& state, const std::string& engine, const TEngineFactory& factory,
+            std::int64_t n) {
              const fs::path file = WorkCopy(engine, EnsureBase(engine, factory, n));
              auto db = factory();
              db->Open(file);
-             for (auto _ : state) db->InsertEachCommitted(kData, n, 1000, false);
+             for (auto _ : state)
+                 db->InsertEachCommitted(kData, n, 1000, false);
              Check(state, db->RecordCount() == n + 1000, "record count");
              db->Close();
              ReportFile(state, file, n + 1000);
          }},
         {"commits_flush",
-         [](benchmark::State& state, const std::string& engine, const TEngineFactory& factory, std::int64_t n) {
+         [](benchmark::State& state, const std::string& engine, const TEngineFactory& factory,
+            std::int64_t n) {
              const fs::path file = WorkCopy(engine, EnsureBase(engine, factory, n));
              auto db = factory();
              db->Open(file);
-             for (auto _ : state) db->InsertEachCommitted(kData, n, 100, true);
+             for (auto _ : state)
+                 db->InsertEachCommitted(kData, n, 100, true);
              Check(state, db->RecordCount() == n + 100, "record count");
              db->Close();
              ReportFile(state, file, n + 100);
          }},
+        {"commit_1000_noflush",
+         [](benchmark::State& state, const std::string& engine, const TEngineFactory& factory,
+            std::int64_t n) { CommitThousand(state, engine, factory, n, false); }},
+        {"commit_1000_flush",
+         [](benchmark::State& state, const std::string& engine, const TEngineFactory& factory,
+            std::int64_t n) { CommitThousand(state, engine, factory, n, true); }},
         {"full_scan",
-         [](benchmark::State& state, const std::string& engine, const TEngineFactory& factory, std::int64_t n) {
+         [](benchmark::State& state, const std::string& engine, const TEngineFactory& factory,
+            std::int64_t n) {
              const TExpected expected = Expected(n);
              auto db = factory();
              db->Open(EnsureBase(engine, factory, n));
              std::int64_t rows = 0, bytes = 0;
-             for (auto _ : state) rows = db->ScanEveryColumn(bytes);
+             for (auto _ : state)
+                 rows = db->ScanEveryColumn(bytes);
              Check(state, rows == n && bytes == expected.textBytes, "rows or bytes read");
          }},
         {"title_lookups",
-         [](benchmark::State& state, const std::string& engine, const TEngineFactory& factory, std::int64_t n) {
+         [](benchmark::State& state, const std::string& engine, const TEngineFactory& factory,
+            std::int64_t n) {
              const auto titles = TitlesOf(Sample(n, 1000, 1));
              auto db = factory();
              db->Open(EnsureBase(engine, factory, n));
              std::int64_t found = 0;
              for (auto _ : state)
-                 for (const auto& title : titles) found += db->FindTitle(title);
+                 for (const auto& title : titles)
+                     found += db->FindTitle(title);
              Check(state, found == static_cast<std::int64_t>(titles.size()), "titles found");
          }},
         {"category_in_title_order",
-         [](benchmark::State& state, const std::string& engine, const TEngineFactory& factory, std::int64_t n) {
+         [](benchmark::State& state, const std::string& engine, const TEngineFactory& factory,
+            std::int64_t n) {
              const TExpected expected = Expected(n);
              auto db = factory();
              db->Open(EnsureBase(engine, factory, n));
              std::vector<std::string> titles;
-             for (auto _ : state) titles = db->CategoryInTitleOrder(TQORCatalogueData::Categories()[0]);
-             Check(state, static_cast<std::int64_t>(titles.size()) == expected.firstCategory, "entries found");
+             for (auto _ : state)
+                 titles = db->CategoryInTitleOrder(TQORCatalogueData::Categories()[0]);
+             Check(state, static_cast<std::int64_t>(titles.size()) == expected.firstCategory,
+                   "entries found");
          }},
         {"star_substring",
-         [](benchmark::State& state, const std::string& engine, const TEngineFactory& factory, std::int64_t n) {
+         [](benchmark::State& state, const std::string& engine, const TEngineFactory& factory,
+            std::int64_t n) {
              const TExpected expected = Expected(n);
              auto db = factory();
              db->Open(EnsureBase(engine, factory, n));
              std::int64_t found = 0;
-             for (auto _ : state) found = db->CountStarsContaining(TQORCatalogueData::StarProbe());
+             for (auto _ : state)
+                 found = db->CountStarsContaining(TQORCatalogueData::StarProbe());
              Check(state, found == expected.starMatches, "entries found");
          }},
         {"update_1000",
-         [](benchmark::State& state, const std::string& engine, const TEngineFactory& factory, std::int64_t n) {
+         [](benchmark::State& state, const std::string& engine, const TEngineFactory& factory,
+            std::int64_t n) {
              const fs::path file = WorkCopy(engine, EnsureBase(engine, factory, n));
              const auto titles = TitlesOf(Sample(n, 1000, 2));
              auto db = factory();
              db->Open(file);
              std::int64_t changed = 0;
-             for (auto _ : state) changed = db->UpdateRatings(titles, "* * * * * Excellent");
+             for (auto _ : state)
+                 changed = db->UpdateRatings(titles, "* * * * * Excellent");
              Check(state, changed == static_cast<std::int64_t>(titles.size()), "entries changed");
              db->Close();
              ReportFile(state, file, n);
          }},
         {"delete_10_percent",
-         [](benchmark::State& state, const std::string& engine, const TEngineFactory& factory, std::int64_t n) {
+         [](benchmark::State& state, const std::string& engine, const TEngineFactory& factory,
+            std::int64_t n) {
              const fs::path file = WorkCopy(engine, EnsureBase(engine, factory, n));
              const auto titles = TitlesOf(Sample(n, n / 10, 3));
              auto db = factory();
              db->Open(file);
              std::int64_t deleted = 0;
-             for (auto _ : state) deleted = db->DeleteTitles(titles);
+             for (auto _ : state)
+                 deleted = db->DeleteTitles(titles);
              Check(state, deleted == n / 10 && db->RecordCount() == n - n / 10, "entries deleted");
              db->Close();
              ReportFile(state, file, n - n / 10);
          }},
         {"open_first_50_titles",
-         [](benchmark::State& state, const std::string& engine, const TEngineFactory& factory, std::int64_t n) {
+         [](benchmark::State& state, const std::string& engine, const TEngineFactory& factory,
+            std::int64_t n) {
              const fs::path base = EnsureBase(engine, factory, n);
              auto db = factory();
              std::vector<std::string> titles;
@@ -242,7 +286,8 @@ std::vector<std::int64_t> SizesFrom(int& argc, char** argv) {
         if (arg.rfind("--sizes=", 0) != 0) continue;
         sizes.clear();
         std::stringstream list(arg.substr(8));
-        for (std::string item; std::getline(list, item, ',');) sizes.push_back(std::stoll(item));
+        for (std::string item; std::getline(list, item, ',');)
+            sizes.push_back(std::stoll(item));
         std::copy(argv + i + 1, argv + argc, argv + i);
         --argc;
         break;
@@ -255,16 +300,18 @@ std::vector<std::int64_t> SizesFrom(int& argc, char** argv) {
 int main(int argc, char** argv) {
     const std::vector<std::int64_t> sizes = SizesFrom(argc, argv);
     const std::vector<std::pair<std::string, TEngineFactory>> engines = {
+        {"quorum", QORMakeQuorumBenchEngine},
         {"sqlite", QORMakeSQLiteBenchEngine},
     };
     for (const auto& [engine, factory] : engines)
         for (const auto& [name, work] : Works())
             for (const auto n : sizes)
-                benchmark::RegisterBenchmark((engine + "/" + name + "/" + std::to_string(n)).c_str(),
-                                             [engine = engine, factory = factory, work = work, n](benchmark::State& s) {
-                                                 work(s, engine, factory, n);
-                                                 ReportPeakMemory(s);
-                                             })
+                benchmark::RegisterBenchmark(
+                    (engine + "/" + name + "/" + std::to_string(n)).c_str(),
+                    [engine = engine, factory = factory, work = work, n](benchmark::State& s) {
+                        work(s, engine, factory, n);
+                        ReportPeakMemory(s);
+                    })
                     ->Iterations(1)
                     ->Unit(benchmark::kMillisecond)
                     ->UseRealTime();

@@ -3,38 +3,44 @@
 #include <random>
 
 const std::array<TQORCatalogueColumn, kCatalogueColumns> kCatalogueSchema = {{
-    {"Title", 50},    {"Category", 30}, {"Director", 20}, {"Producer", 20}, {"Format", 20},  {"Runtime", 20},
-    {"User1", 30},    {"User2", 30},    {"User3", 30},    {"User4", 30},    {"Rated", 20},   {"Rating", 20},
-    {"Summary", 0},   {"Star1", 30},    {"Star2", 30},    {"Star3", 30},    {"Star4", 30},   {"Year", 20},
-    {"Speed", 20},    {"Sound", 20},    {"Close_cap", 20}, {"Content", 20}, {"Price", 20},   {"Marked", 0},
-    {"Multiset", 20}, {"Tapes", 20},    {"Av_clip", 20},  {"Picture", 20},  {"Surround", 20}, {"Clipfile", 100},
-    {"Display", 20},  {"ID", 20},
+    {"Title", 50},     {"Category", 30}, {"Director", 20}, {"Producer", 20}, {"Format", 20},
+    {"Runtime", 20},   {"User1", 30},    {"User2", 30},    {"User3", 30},    {"User4", 30},
+    {"Rated", 20},     {"Rating", 20},   {"Summary", 0},   {"Star1", 30},    {"Star2", 30},
+    {"Star3", 30},     {"Star4", 30},    {"Year", 20},     {"Speed", 20},    {"Sound", 20},
+    {"Close_cap", 20}, {"Content", 20},  {"Price", 20},    {"Marked", 0},    {"Multiset", 20},
+    {"Tapes", 20},     {"Av_clip", 20},  {"Picture", 20},  {"Surround", 20}, {"Clipfile", 100},
+    {"Display", 20},   {"ID", 20},
 }};
 
 namespace {
 
 const char* const kWords[] = {
-    "Silent", "River", "Night", "Heat", "Empire", "Shadow", "Last", "Summer", "Iron", "Garden", "Storm", "Glass",
-    "Winter", "Return", "Lost", "City", "Blue", "Harbor", "Secret", "Kingdom", "Wild", "Echo", "Golden", "Road",
-    "Falcon", "Mirror", "Distant", "Thunder", "Broken", "Crown", "Hidden", "Valley", "Midnight", "Express", "Paper",
-    "Moon", "Fire", "Ocean", "Dream", "Station",
+    "Silent", "River",  "Night",    "Heat",    "Empire", "Shadow", "Last",    "Summer",  "Iron",   "Garden",
+    "Storm",  "Glass",  "Winter",   "Return",  "Lost",   "City",   "Blue",    "Harbor",  "Secret", "Kingdom",
+    "Wild",   "Echo",   "Golden",   "Road",    "Falcon", "Mirror", "Distant", "Thunder", "Broken", "Crown",
+    "Hidden", "Valley", "Midnight", "Express", "Paper",  "Moon",   "Fire",    "Ocean",   "Dream",  "Station",
 };
 const char* const kFirstNames[] = {
-    "Anna", "Marco", "Helen", "Victor", "Grace", "Tomas", "Lena", "Oscar", "Maria", "Pavel", "Clara", "Hugo",
-    "Irene", "Felix", "Nora", "Bruno", "Alice", "Dmitri", "Rosa", "Karl", "Emma", "Luis", "Sofia", "Jonas",
+    "Anna",  "Marco",  "Helen", "Victor", "Grace", "Tomas", "Lena",  "Oscar",
+    "Maria", "Pavel",  "Clara", "Hugo",   "Irene", "Felix", "Nora",  "Bruno",
+    "Alice", "Dmitri", "Rosa",  "Karl",   "Emma",  "Luis",  "Sofia", "Jonas",
 };
 const char* const kLastNames[] = {
-    "Berg", "Castell", "Dunmore", "Ferris", "Gould", "Hale", "Ivers", "Jansen", "Keller", "Lind", "Moreau", "Novak",
-    "Olsen", "Price", "Quinn", "Reyes", "Stone", "Tanaka", "Ulrich", "Vance", "Weiss", "Young", "Zimmer", "Abbott",
+    "Berg",   "Castell", "Dunmore", "Ferris", "Gould", "Hale",  "Ivers",  "Jansen",
+    "Keller", "Lind",    "Moreau",  "Novak",  "Olsen", "Price", "Quinn",  "Reyes",
+    "Stone",  "Tanaka",  "Ulrich",  "Vance",  "Weiss", "Young", "Zimmer", "Abbott",
 };
-const char* const kFormats[] = {"DVD", "VCD", "VHS", "SVHS", "Laser Disc", "BETA", "8mm", "Hi8", "File", "Other"};
-const char* const kRated[] = {"G - General audiences", "PG - Parental Guidance", "PG-13 - Parental Guidance",
-                              "R - Restricted", "NC-17 - No Children under 17"};
-const char* const kRatings[] = {"* * * * * Excellent", "* * * * Good", "* * * Fair", "* * Bad", "* Burn this"};
+const char* const kFormats[] = {"DVD",  "VCD", "VHS", "SVHS", "Laser Disc",
+                                "BETA", "8mm", "Hi8", "File", "Other"};
+// Every text fits its column (Rated holds 20 bytes): an engine that keeps the declared sizes must
+// store the same values as one that does not.
+const char* const kRated[] = {"G - All ages", "PG - Guidance", "PG-13 - Guidance", "R - Restricted",
+                              "NC-17 - Adults only"};
+const char* const kRatings[] = {"* * * * * Excellent", "* * * * Good", "* * * Fair", "* * Bad",
+                                "* Burn this"};
 const char* const kContent[] = {"Movie", "Televsion", "Video Clip", "Home Movie"};
 
-template <std::size_t N>
-const char* Pick(std::mt19937_64& rng, const char* const (&items)[N]) {
+template <std::size_t N> const char* Pick(std::mt19937_64& rng, const char* const (&items)[N]) {
     return items[rng() % N];
 }
 
@@ -56,8 +62,8 @@ std::mt19937_64 RngFor(std::uint64_t seed, std::int64_t index) {
 
 const std::vector<std::string>& TQORCatalogueData::Categories() {
     static const std::vector<std::string> categories = {
-        "Action", "Action-Adventure", "Comedy", "Drama", "Fiction", "Science Fiction",
-        "Documentary", "Family", "Horror", "Musical", "Thriller", "Western",
+        "Action",      "Action-Adventure", "Comedy", "Drama",   "Fiction",  "Science Fiction",
+        "Documentary", "Family",           "Horror", "Musical", "Thriller", "Western",
     };
     return categories;
 }
@@ -82,7 +88,8 @@ TQORCatalogueEntry TQORCatalogueData::Entry(std::int64_t index) const {
     c[3] = person();
     c[4] = Pick(rng, kFormats);
     c[5] = std::to_string(80 + rng() % 100);
-    for (int i = 6; i <= 9; ++i) c[i] = rng() % 2 ? std::string(Pick(rng, kWords)) : std::string();
+    for (int i = 6; i <= 9; ++i)
+        c[i] = rng() % 2 ? std::string(Pick(rng, kWords)) : std::string();
     c[10] = Pick(rng, kRated);
     c[11] = Pick(rng, kRatings);
     std::string summary;
@@ -92,7 +99,8 @@ TQORCatalogueEntry TQORCatalogueData::Entry(std::int64_t index) const {
         summary += rng() % 9 == 0 ? ". " : " ";
     }
     c[12] = summary;
-    for (int i = 13; i <= 16; ++i) c[i] = person();
+    for (int i = 13; i <= 16; ++i)
+        c[i] = person();
     c[17] = std::to_string(1940 + rng() % 85);
     c[18] = "SP";
     c[19] = rng() % 2 ? "Stereo" : "Mono";

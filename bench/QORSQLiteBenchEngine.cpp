@@ -72,18 +72,23 @@ public:
         db_ = nullptr;
     }
 
-    void InsertInOneTransaction(const TQORCatalogueData& data, std::int64_t first, std::int64_t count) override {
+    void InsertInOneTransaction(const TQORCatalogueData& data, std::int64_t first, std::int64_t count,
+                                bool flush) override {
+        if (flush) Exec("PRAGMA synchronous = FULL");
         Exec("BEGIN");
         TStatement insert(db_, InsertSQL());
-        for (std::int64_t i = first; i < first + count; ++i) InsertEntry(insert, data.Entry(i));
+        for (std::int64_t i = first; i < first + count; ++i)
+            InsertEntry(insert, data.Entry(i));
         Exec("COMMIT");
+        if (flush) Exec("PRAGMA synchronous = OFF");
     }
 
     void InsertEachCommitted(const TQORCatalogueData& data, std::int64_t first, std::int64_t count,
                              bool flush) override {
         Exec(flush ? "PRAGMA synchronous = FULL" : "PRAGMA synchronous = OFF");
         TStatement insert(db_, InsertSQL());
-        for (std::int64_t i = first; i < first + count; ++i) InsertEntry(insert, data.Entry(i));
+        for (std::int64_t i = first; i < first + count; ++i)
+            InsertEntry(insert, data.Entry(i));
         Exec("PRAGMA synchronous = OFF");
     }
 
@@ -111,11 +116,13 @@ public:
     }
 
     std::int64_t FindTitle(const std::string& title) override {
-        if (!findTitle_) findTitle_ = std::make_unique<TStatement>(db_, "SELECT * FROM Details WHERE Title = ?");
+        if (!findTitle_)
+            findTitle_ = std::make_unique<TStatement>(db_, "SELECT * FROM Details WHERE Title = ?");
         findTitle_->Reset();
         findTitle_->Bind(1, title);
         std::int64_t found = 0;
-        while (findTitle_->Step()) ++found;
+        while (findTitle_->Step())
+            ++found;
         return found;
     }
 
@@ -123,7 +130,8 @@ public:
         TStatement select(db_, "SELECT * FROM Details WHERE Category = ? ORDER BY Title");
         select.Bind(1, category);
         std::vector<std::string> titles;
-        while (select.Step()) titles.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(*select, 0)));
+        while (select.Step())
+            titles.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(*select, 0)));
         return titles;
     }
 
@@ -168,7 +176,8 @@ public:
         TStatement select(db_, "SELECT Title FROM Details ORDER BY Title LIMIT ?");
         sqlite3_bind_int(*select, 1, n);
         std::vector<std::string> titles;
-        while (select.Step()) titles.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(*select, 0)));
+        while (select.Step())
+            titles.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(*select, 0)));
         return titles;
     }
 
@@ -184,15 +193,18 @@ private:
 
     static std::string InsertSQL() {
         std::string sql = "INSERT INTO Details VALUES (";
-        for (int c = 0; c < kCatalogueColumns; ++c) sql += c ? ", ?" : "?";
+        for (int c = 0; c < kCatalogueColumns; ++c)
+            sql += c ? ", ?" : "?";
         return sql + ")";
     }
 
     void InsertEntry(TStatement& insert, const TQORCatalogueEntry& entry) {
         insert.Reset();
         for (int c = 0; c < kCatalogueColumns; ++c) {
-            if (c == kMarkedColumn) sqlite3_bind_int(*insert, c + 1, entry.Marked() ? 1 : 0);
-            else insert.Bind(c + 1, entry.columns[static_cast<std::size_t>(c)]);
+            if (c == kMarkedColumn)
+                sqlite3_bind_int(*insert, c + 1, entry.Marked() ? 1 : 0);
+            else
+                insert.Bind(c + 1, entry.columns[static_cast<std::size_t>(c)]);
         }
         insert.Step();
     }
@@ -203,4 +215,6 @@ private:
 
 } // namespace
 
-std::unique_ptr<TQORBenchEngine> QORMakeSQLiteBenchEngine() { return std::make_unique<TSQLiteBenchEngine>(); }
+std::unique_ptr<TQORBenchEngine> QORMakeSQLiteBenchEngine() {
+    return std::make_unique<TSQLiteBenchEngine>();
+}
