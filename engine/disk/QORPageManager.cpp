@@ -162,7 +162,10 @@ void TQORPageManager::PutPage(TQORPage* page) {
     if (!inSharedCache) {
         if (page->PinCount() == 0 && page->Dirty() && CanSpillNewPages()) {
             SessionPages& pages = Session(page->Session());
-            if (pages.dirty.Count() > SpillLimit()) SpillNewPages(pages);
+            if (pages.dirty.Count() > std::max(SpillLimit(), pages.nextSpillAt)) {
+                SpillNewPages(pages);
+                pages.nextSpillAt = 2 * pages.dirty.Count();
+            }
         }
         return;
     }

@@ -108,6 +108,10 @@ private:
         std::vector<std::int32_t> freeAtCommit;
         // New pages written early and no longer in memory.
         std::unordered_set<std::int32_t> spilled;
+        // The dirty-list size at which the next early write is tried. It doubles after a try that
+        // could not shrink the list (changed old pages cannot be written early), so that the
+        // tries cost in total what the changes cost, not their square.
+        std::size_t nextSpillAt = 0;
     };
 
     SessionPages& Session(int session);
