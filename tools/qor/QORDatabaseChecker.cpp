@@ -32,7 +32,7 @@ TQORPinnedPage TypedPage(TQORPageManager& pm, std::int32_t pageNo, int type) {
 
 } // namespace
 
-TQORDatabaseChecker::TQORDatabaseChecker(TQORDatabaseInspector& db)
+TQORDatabaseChecker::TQORDatabaseChecker(TQORDatabaseExplorer& db)
     : db_(db), pm_(db.PageManager()), owners_(static_cast<std::size_t>(db.TotalPageCount())) {}
 
 bool TQORDatabaseChecker::Claim(std::int32_t pageNo, const std::string& owner) {
@@ -137,7 +137,7 @@ void TQORDatabaseChecker::CheckBlob(const std::string& owner, const std::uint8_t
     }
 }
 
-void TQORDatabaseChecker::CheckRecords(const TQORInspectedTable& table, const TQORTableMetadata& metadata) {
+void TQORDatabaseChecker::CheckRecords(const TQORExploredTable& table, const TQORTableMetadata& metadata) {
     const std::string& name = table.entry.name;
     const int recordSize = metadata.fields.StoredRecordSize();
     const int perPage = TQORSmallRecordPage::RecordsPerPage(pm_.DataSize(), recordSize);
@@ -211,7 +211,7 @@ void TQORDatabaseChecker::CheckRecords(const TQORInspectedTable& table, const TQ
                     " is missing from the BLOB page index");
 }
 
-void TQORDatabaseChecker::CheckTable(const TQORInspectedTable& table) {
+void TQORDatabaseChecker::CheckTable(const TQORExploredTable& table) {
     const std::string owner = "table " + table.entry.name;
     if (!table.mostUpdatedError.empty()) Problem(owner + ": " + table.mostUpdatedError);
     ClaimChain(table.entry.metadataPageNo, QOR_PAGE_TABLE_METADATA, owner + " metadata");
@@ -271,14 +271,14 @@ std::vector<std::string> TQORDatabaseChecker::Run() {
     ClaimChain(TQORSystemDirectory::kFirstPageNo, QOR_PAGE_DIRECTORY, "the system directory");
     ClaimChain(files.ActiveSessions().FirstPageNo(), QOR_PAGE_ACTIVE_SESSIONS, "the active sessions file");
     ClaimChain(files.TableList().FirstPageNo(), QOR_PAGE_TABLE_LIST, "the table list");
-    for (const TQORInspectedTable& table : db_.Tables())
+    for (const TQORExploredTable& table : db_.Tables())
         CheckTable(table);
     CheckFreeSpace();
     return problems_;
 }
 
 int QORCheckDatabase(const TQORToolCommandLine& line, std::ostream& out) {
-    TQORDatabaseInspector db(line.fileName);
+    TQORDatabaseExplorer db(line.fileName);
     const std::vector<std::string> problems = TQORDatabaseChecker(db).Run();
     for (const std::string& problem : problems)
         out << problem << "\n";

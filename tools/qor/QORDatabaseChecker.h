@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "engine/core/QORException.h"
-#include "tools/qor/QORDatabaseInspector.h"
+#include "tools/qor/QORDatabaseExplorer.h"
 #include "tools/qor/QORToolCommandLine.h"
 
 struct TQORTableMetadata;
@@ -18,7 +18,7 @@ class TQORBTreeKeyRef;
 
 class TQORDatabaseChecker {
 public:
-    explicit TQORDatabaseChecker(TQORDatabaseInspector& db);
+    explicit TQORDatabaseChecker(TQORDatabaseExplorer& db);
 
     // The problems found, one line each.
     std::vector<std::string> Run();
@@ -31,14 +31,14 @@ private:
     // Claims the pages of a B-tree, checks its invariants; false when it cannot be walked.
     bool CheckTree(std::int32_t rootPageNo, const std::string& owner, const TQORBTreeKeyRef* keyRef,
                    int leafValueSize);
-    void CheckTable(const TQORInspectedTable& table);
-    void CheckRecords(const TQORInspectedTable& table, const TQORTableMetadata& metadata);
+    void CheckTable(const TQORExploredTable& table);
+    void CheckRecords(const TQORExploredTable& table, const TQORTableMetadata& metadata);
     void CheckBlob(const std::string& owner, const std::uint8_t* address,
                    std::vector<std::int32_t>& sharedPages);
     void CheckFreeSpace();
     void Problem(const std::string& text) { problems_.push_back(text); }
 
-    TQORDatabaseInspector& db_;
+    TQORDatabaseExplorer& db_;
     TQORDiskPageManager& pm_;
     std::vector<std::string> owners_; // per page: who references it, empty when nobody
     std::vector<std::string> problems_;

@@ -8,7 +8,7 @@
 #include "engine/disk/QORDiskDatabaseData.h"
 #include "engine/disk/QORPageTypes.h"
 #include "tools/qor/QORCsvReader.h"
-#include "tools/qor/QORDatabaseInspector.h"
+#include "tools/qor/QORDatabaseExplorer.h"
 #include "tools/qor/QORTableExporter.h"
 #include "tools/qor/QORTableImporter.h"
 #include "tools/qor/QORToolFailure.h"
@@ -27,7 +27,7 @@ int QORCreateDatabase(const TQORToolCommandLine& line, std::ostream& out) {
 }
 
 int QORPrintDatabaseInfo(const TQORToolCommandLine& line, std::ostream& out) {
-    TQORDatabaseInspector db(line.fileName);
+    TQORDatabaseExplorer db(line.fileName);
     TQORDiskPageManager& pm = db.PageManager();
     const TQORHeaderPart1& h = pm.Header();
     out << "File: " << line.fileName << " (" << db.FileSize() << " bytes)\n"
@@ -68,7 +68,7 @@ int QORPrintDatabaseInfo(const TQORToolCommandLine& line, std::ostream& out) {
     if (unreadable) out << "  Unreadable: " << unreadable << "\n";
 
     out << "Tables: " << db.Tables().size() << "\n";
-    for (const TQORInspectedTable& table : db.Tables()) {
+    for (const TQORExploredTable& table : db.Tables()) {
         out << "  " << table.entry.name << ": ";
         if (table.mostUpdatedError.empty())
             out << table.recordCount << " records";

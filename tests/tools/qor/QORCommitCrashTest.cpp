@@ -67,7 +67,7 @@ protected:
     }
 
     std::vector<std::string> Problems() {
-        TQORDatabaseInspector db(path_);
+        TQORDatabaseExplorer db(path_);
         return TQORDatabaseChecker(db).Run();
     }
 

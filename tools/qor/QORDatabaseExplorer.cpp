@@ -1,9 +1,9 @@
-#include "tools/qor/QORDatabaseInspector.h"
+#include "tools/qor/QORDatabaseExplorer.h"
 
 #include "engine/core/QORException.h"
 #include "engine/disk/QORDiskTableFiles.h"
 
-TQORDatabaseInspector::TQORDatabaseInspector(const std::string& fileName) : files_(pm_) {
+TQORDatabaseExplorer::TQORDatabaseExplorer(const std::string& fileName) : files_(pm_) {
     TQOROpenDatabaseOptions options;
     options.readOnly = true;
     pm_.OpenDatabaseFile(fileName, {}, options);
@@ -14,7 +14,7 @@ TQORDatabaseInspector::TQORDatabaseInspector(const std::string& fileName) : file
     if (totalPages_ <= 2) throw EQORException(20237, "Invalid database format");
     files_.Open();
     for (const TQORTableListEntry& entry : files_.TableList().Entries()) {
-        TQORInspectedTable table;
+        TQORExploredTable table;
         table.entry = entry;
         try {
             TQORDiskTableFiles files(pm_, files_.ActiveSessions().Connections());
@@ -29,14 +29,14 @@ TQORDatabaseInspector::TQORDatabaseInspector(const std::string& fileName) : file
     }
 }
 
-TQORDatabaseInspector::~TQORDatabaseInspector() {
+TQORDatabaseExplorer::~TQORDatabaseExplorer() {
     pm_.CancelChanges(QOR_SYSTEM_SESSION);
     files_.Close();
     pm_.CloseDatabaseFile();
 }
 
-bool TQORDatabaseInspector::ReadPageHeader(std::int32_t pageNo, std::uint16_t& type, std::int32_t& owner,
-                                           std::int32_t& next) {
+bool TQORDatabaseExplorer::ReadPageHeader(std::int32_t pageNo, std::uint16_t& type, std::int32_t& owner,
+                                          std::int32_t& next) {
     std::uint8_t header[QORPageHeader::kSize];
     if (!pm_.File().TryReadBuffer(header, pm_.PageOffset(pageNo), sizeof header)) return false;
     type = QORReadLE<std::uint16_t>(header + QORPageHeader::kType);

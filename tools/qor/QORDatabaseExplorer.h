@@ -9,7 +9,7 @@
 #include "engine/disk/QORDiskPageManager.h"
 #include "engine/disk/QORDiskSystemFiles.h"
 
-struct TQORInspectedTable {
+struct TQORExploredTable {
     TQORTableListEntry entry;
     // From the most-updated file; valid when mostUpdatedError is empty.
     std::int32_t modificationCounter = 0;
@@ -17,17 +17,17 @@ struct TQORInspectedTable {
     std::string mostUpdatedError;
 };
 
-class TQORDatabaseInspector {
+class TQORDatabaseExplorer {
 public:
     // Opens the file read-only and reads its system files; raises EQORException on failure.
-    explicit TQORDatabaseInspector(const std::string& fileName);
-    ~TQORDatabaseInspector();
+    explicit TQORDatabaseExplorer(const std::string& fileName);
+    ~TQORDatabaseExplorer();
 
     TQORDiskPageManager& PageManager() { return pm_; }
     TQORDiskSystemFiles& SystemFiles() { return files_; }
     std::int32_t TotalPageCount() const { return totalPages_; }
     std::int64_t FileSize() const { return fileSize_; }
-    const std::vector<TQORInspectedTable>& Tables() const { return tables_; }
+    const std::vector<TQORExploredTable>& Tables() const { return tables_; }
 
     // The type and owner fields of a page as stored; false when the page cannot be read.
     bool ReadPageHeader(std::int32_t pageNo, std::uint16_t& type, std::int32_t& owner, std::int32_t& next);
@@ -37,5 +37,5 @@ private:
     TQORDiskSystemFiles files_;
     std::int32_t totalPages_ = 0;
     std::int64_t fileSize_ = 0;
-    std::vector<TQORInspectedTable> tables_;
+    std::vector<TQORExploredTable> tables_;
 };
