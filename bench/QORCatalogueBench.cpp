@@ -126,16 +126,21 @@ void ReportPeakMemory(benchmark::State& state) {
 
 // One commit of 1000 new entries into a copy of the base file: the journal's cost for a large
 // commit, beside the single-record commits.
-void CommitThousand(benchmark::State& state, const std::string& engine, const TEngineFactory& factory,
-                    std::int64_t n, bool flush) {
+// Adds `added` entries to a copy of the base file, each committed on its own or all in one commit.
+void AddEntries(benchmark::State& state, const std::string& engine, const TEngineFactory& factory,
+                std::int64_t n, std::int64_t added, bool eachCommitted, bool flush) {
     const fs::path file = WorkCopy(engine, EnsureBase(engine, factory, n));
     auto db = factory();
     db->Open(file);
-    for (auto _ : state)
-        db->InsertInOneTransaction(kData, n, 1000, flush);
-    Check(state, db->RecordCount() == n + 1000, "record count");
+    for (auto _ : state) {
+        if (eachCommitted)
+            db->InsertEachCommitted(kData, n, added, flush);
+        else
+            db->InsertInOneTransaction(kData, n, added, flush);
+    }
+    Check(state, db->RecordCount() == n + added, "record count");
     db->Close();
-    ReportFile(state, file, n + 1000);
+    ReportFile(state, file, n + added);
 }
 
 using TWork =
@@ -160,34 +165,16 @@ const std::map<std::string, TWork>& Works() {
          }},
         {"commits_noflush",
          [](benchmark::State& state, const std::string& engine, const TEngineFactory& factory,
-            std::int64_t n) {
-             const fs::path file = WorkCopy(engine, EnsureBase(engine, factory, n));
-             auto db = factory();
-             db->Open(file);
-             for (auto _ : state)
-                 db->InsertEachCommitted(kData, n, 1000, false);
-             Check(state, db->RecordCount() == n + 1000, "record count");
-             db->Close();
-             ReportFile(state, file, n + 1000);
-         }},
+            std::int64_t n) { AddEntries(state, engine, factory, n, 1000, true, false); }},
         {"commits_flush",
          [](benchmark::State& state, const std::string& engine, const TEngineFactory& factory,
-            std::int64_t n) {
-             const fs::path file = WorkCopy(engine, EnsureBase(engine, factory, n));
-             auto db = factory();
-             db->Open(file);
-             for (auto _ : state)
-                 db->InsertEachCommitted(kData, n, 100, true);
-             Check(state, db->RecordCount() == n + 100, "record count");
-             db->Close();
-             ReportFile(state, file, n + 100);
-         }},
+            std::int64_t n) { AddEntries(state, engine, factory, n, 100, true, true); }},
         {"commit_1000_noflush",
          [](benchmark::State& state, const std::string& engine, const TEngineFactory& factory,
-            std::int64_t n) { CommitThousand(state, engine, factory, n, false); }},
+            std::int64_t n) { AddEntries(state, engine, factory, n, 1000, false, false); }},
         {"commit_1000_flush",
          [](benchmark::State& state, const std::string& engine, const TEngineFactory& factory,
-            std::int64_t n) { CommitThousand(state, engine, factory, n, true); }},
+            std::int64_t n) { AddEntries(state, engine, factory, n, 1000, false, true); }},
         {"full_scan",
          [](benchmark::State& state, const std::string& engine, const TEngineFactory& factory,
             std::int64_t n) {
