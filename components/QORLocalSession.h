@@ -48,7 +48,6 @@ public:
     std::int32_t MaxConnections = 500;
     bool ReadOnly = false;
     bool Exclusive = false;
-    bool MultiUser = false;
     bool NeedsRepair = false;
 
 private:

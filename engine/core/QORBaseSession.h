@@ -50,6 +50,8 @@ public:
 
     std::int32_t SessionID = -1;
     bool InTransaction = false;
+    // The mode asked of a disk database: all sessions of one database object must agree on it.
+    bool MultiUser = false;
     bool RequireSequenceValue = false;
 
 private:

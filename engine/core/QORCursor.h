@@ -143,6 +143,9 @@ public:
     void AttachTableData(TQORTableData* tableData);
 
     std::string TableName;
+    // Asks for the table for this cursor alone: no other process may open it meanwhile, and other
+    // cursors of this process may join only when the table was opened exclusively.
+    bool Exclusive = false;
     std::string IndexName;
     std::int32_t IndexID = -1;
 

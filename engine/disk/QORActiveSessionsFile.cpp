@@ -1,9 +1,11 @@
 #include "engine/disk/QORActiveSessionsFile.h"
 
+#include <algorithm>
 #include <exception>
 
 #include "engine/core/QORException.h"
 #include "engine/core/QORLockRetry.h"
+#include "engine/disk/QORDiskPageManager.h"
 #include "engine/disk/QORPageTypes.h"
 
 class TQORActiveSessionsFile::FirstByte {
@@ -22,8 +24,18 @@ private:
     bool held_;
 };
 
+namespace {
+[[noreturn]] void RaiseSlotsLost() {
+    throw EQORException(20308, "Connection slots were lost when the database file was reopened");
+}
+} // namespace
+
 TQORActiveSessionsFile::TQORActiveSessionsFile(TQORDiskPageManager& pageManager)
-    : file_(pageManager, QOR_PAGE_ACTIVE_SESSIONS) {}
+    : pm_(pageManager), file_(pageManager, QOR_PAGE_ACTIVE_SESSIONS) {}
+
+std::uint32_t TQORActiveSessionsFile::Generation() const {
+    return pm_.File().ReconnectCount();
+}
 
 void TQORActiveSessionsFile::CreateFile(int connections) {
     file_.CreateFile(connections);
@@ -33,26 +45,41 @@ void TQORActiveSessionsFile::CreateFile(int connections) {
 void TQORActiveSessionsFile::OpenFile(std::int32_t firstPageNo) {
     file_.OpenFile(firstPageNo);
     connections_ = file_.GetSize();
+    held_.assign(static_cast<std::size_t>(connections_), false);
+    generation_ = Generation();
+    slotsLost_ = false;
 }
 
 void TQORActiveSessionsFile::CloseFile() {
     file_.CloseFile();
     connections_ = 0;
+    held_.clear();
 }
 
 int TQORActiveSessionsFile::TakeSlot() {
+    RetakeLostSlots();
     FirstByte guard(file_, 20093);
     // Without the first byte two processes could pick slots from the same view of the bytes.
     if (!guard.Held()) throw EQORException(20302, "Cannot connect session. Sessions file is locked");
     for (int slot = 0; slot < connections_; ++slot)
-        if (file_.LockByte(slot)) return slot;
+        if (!held_[static_cast<std::size_t>(slot)] && file_.LockByte(slot)) {
+            held_[static_cast<std::size_t>(slot)] = true;
+            return slot;
+        }
     throw EQORException(20094, "Cannot connect session. Maximum connections quantity exceeded or database "
                                "is open in single-user mode");
 }
 
 void TQORActiveSessionsFile::FreeSlot(int slot) {
-    FirstByte guard(file_, 20096);
-    if (!file_.UnlockByte(slot)) throw EQORException(20095, "Cannot disconnect session");
+    if (slot >= 0 && slot < connections_ && held_[static_cast<std::size_t>(slot)]) {
+        // After a reopen the byte is gone already; the other slots wait for RetakeLostSlots.
+        if (generation_ == Generation()) {
+            FirstByte guard(file_, 20096);
+            if (!file_.UnlockByte(slot)) throw EQORException(20095, "Cannot disconnect session");
+        }
+        held_[static_cast<std::size_t>(slot)] = false;
+    }
+    if (std::find(held_.begin(), held_.end(), true) == held_.end()) slotsLost_ = false;
 }
 
 bool TQORActiveSessionsFile::HoldAllSlots() {
@@ -65,11 +92,35 @@ bool TQORActiveSessionsFile::HoldAllSlots() {
             file_.UnlockByte(taken);
         return false;
     }
+    held_.assign(held_.size(), true);
+    generation_ = Generation();
     return true;
 }
 
 void TQORActiveSessionsFile::FreeAllSlots() {
-    FirstByte guard(file_, 20241);
+    if (generation_ == Generation()) {
+        FirstByte guard(file_, 20241);
+        for (int slot = 0; slot < connections_; ++slot)
+            if (held_[static_cast<std::size_t>(slot)]) file_.UnlockByte(slot);
+    }
+    held_.assign(held_.size(), false);
+    slotsLost_ = false;
+}
+
+void TQORActiveSessionsFile::RetakeLostSlots() {
+    if (slotsLost_) RaiseSlotsLost();
+    if (generation_ == Generation()) return;
+    if (std::find(held_.begin(), held_.end(), true) == held_.end()) {
+        generation_ = Generation();
+        return;
+    }
+    FirstByte guard(file_, 20093);
+    if (!guard.Held()) throw EQORException(20302, "Cannot connect session. Sessions file is locked");
     for (int slot = 0; slot < connections_; ++slot)
-        file_.UnlockByte(slot);
+        if (held_[static_cast<std::size_t>(slot)] && !file_.LockByte(slot)) {
+            held_[static_cast<std::size_t>(slot)] = false;
+            slotsLost_ = true;
+        }
+    generation_ = Generation();
+    if (slotsLost_) RaiseSlotsLost();
 }

@@ -5,6 +5,7 @@
 // process never keeps its slot. The first byte of the file's first page serialises every change
 // of the slots between processes.
 #include <cstdint>
+#include <vector>
 
 #include "engine/disk/QORInternalDBDirectAccessFile.h"
 
@@ -29,16 +30,28 @@ public:
     // taken then), with 20094 when every slot is held and with 20093 when the first byte cannot
     // be released.
     int TakeSlot();
-    // 20095 when the slot's byte cannot be released, 20096 when the first byte cannot.
+    // 20095 when the slot's byte cannot be released, 20096 when the first byte cannot. A slot
+    // whose byte went with a reopened file is only forgotten.
     void FreeSlot(int slot);
     // Single-user start: locks every slot when no other process holds any; false otherwise.
     bool HoldAllSlots();
     void FreeAllSlots();
+    // A file reopened after its handle went bad holds none of the slot bytes taken before: takes
+    // them again. When another process took one meanwhile, two connections would share a session
+    // number (and so each other's table locks): 20308, and so on every later call, until the
+    // slots are freed. 20302 when the first byte cannot be had (tried again at the next call).
+    void RetakeLostSlots();
 
 private:
     // Holds the first byte for a scope when it could be taken within the lock retry.
     class FirstByte;
 
+    std::uint32_t Generation() const;
+
+    TQORDiskPageManager& pm_;
     TQORInternalDBDirectAccessFile file_;
     int connections_ = 0;
+    std::vector<bool> held_;       // the slots whose bytes this object took
+    std::uint32_t generation_ = 0; // the file's reconnect count when they were taken
+    bool slotsLost_ = false;
 };

@@ -15,8 +15,8 @@
 #include <cstdint>
 
 #include "engine/core/QORMemoryManager.h"
-#include "engine/disk/QORCompressedStreamBlockHeadersArray.h"
 #include "engine/core/QORStream.h"
+#include "engine/disk/QORCompressedStreamBlockHeadersArray.h"
 
 struct TQORCompressedBLOBStreamDescriptor {
     std::int32_t BlockSize = 0; // original bytes per block

@@ -5,6 +5,7 @@
 
 #include "engine/core/QORException.h"
 #include "engine/core/QORLockRetry.h"
+#include "engine/disk/QORActiveSessionsFile.h"
 #include "engine/disk/QORTableLocksFile.h"
 #include "platform/os/QORClock.h"
 #include "platform/os/QORRandom.h"
@@ -30,8 +31,8 @@ bool TQORDatabaseTableLockManager::Covers(int stronger, int weaker) {
     return true;
 }
 
-TQORDatabaseTableLockManager::TQORDatabaseTableLockManager(int connections)
-    : lists_(static_cast<std::size_t>(std::max(connections, 0))) {}
+TQORDatabaseTableLockManager::TQORDatabaseTableLockManager(int connections, TQORActiveSessionsFile* slots)
+    : slots_(slots), lists_(static_cast<std::size_t>(std::max(connections, 0))) {}
 
 TQORDatabaseTableLockManager::List& TQORDatabaseTableLockManager::ListOf(int session) {
     if (session < 0 || session >= Connections())
@@ -62,6 +63,7 @@ bool TQORDatabaseTableLockManager::Lost(const Entry& entry) {
 }
 
 void TQORDatabaseTableLockManager::DropLostLocks(int session) {
+    if (slots_) slots_->RetakeLostSlots();
     List& list = ListOf(session);
     if (std::erase_if(list, Lost) > 0)
         throw EQORException(20306, "Table locks were lost when the database file was reopened");
@@ -171,8 +173,8 @@ bool TQORDatabaseTableLockManager::UnlockTable(int session, int type, bool force
     if (leaving.ownsByte && !Lost(leaving)) {
         GiveBytesToWeaker(session, list, leaving);
         if (!ReleaseByte(session, leaving)) {
-            list.push_back(
-                {leaving.type, leaving.table, leaving.file, 1, true, leaving.edit, leaving.recordID});
+            list.push_back({leaving.type, leaving.table, leaving.file, 1, true, leaving.edit,
+                            leaving.recordID, leaving.generation});
             throw EQORException(20204, "Cannot unlock table");
         }
     }

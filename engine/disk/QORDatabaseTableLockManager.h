@@ -22,6 +22,7 @@
 
 #include "engine/core/QORRecordID.h"
 
+class TQORActiveSessionsFile;
 class TQORTableLocksFile;
 
 enum : int {
@@ -60,7 +61,9 @@ public:
     static bool Compatible(int type1, int type2);
     static bool Covers(int stronger, int weaker);
 
-    explicit TQORDatabaseTableLockManager(int connections);
+    // With the process's active sessions file, every request first makes sure the process still
+    // holds its connection slots (they too go with a reopened file).
+    explicit TQORDatabaseTableLockManager(int connections, TQORActiveSessionsFile* slots = nullptr);
 
     int Connections() const { return static_cast<int>(lists_.size()); }
 
@@ -120,6 +123,7 @@ private:
     static bool Lost(const Entry& entry);
     void SleepUnlocked(std::unique_lock<std::recursive_mutex>& lock, int milliseconds);
 
+    TQORActiveSessionsFile* slots_;
     mutable std::recursive_mutex mutex_;
     std::vector<List> lists_;
 };

@@ -8,7 +8,7 @@
 TQORDiskDatabaseData::TQORDiskDatabaseData(std::string databaseName, std::string fileName,
                                            TQORDiskDatabaseOptions options, TQORIndexFactory indexFactory)
     : TQORDatabaseData(std::move(databaseName)), fileName_(std::move(fileName)), options_(options),
-      indexFactory_(indexFactory) {}
+      indexFactory_(indexFactory), requestedMultiUser_(options.multiUser) {}
 
 TQORDiskDatabaseData::~TQORDiskDatabaseData() {
     try {
@@ -51,7 +51,8 @@ void TQORDiskDatabaseData::Open() {
         files_ = std::make_unique<TQORDiskSystemFiles>(*pm_);
         files_->Open();
         connections_ = files_->ActiveSessions().Connections();
-        lockManager_ = std::make_unique<TQORDatabaseTableLockManager>(connections_);
+        lockManager_ =
+            std::make_unique<TQORDatabaseTableLockManager>(connections_, &files_->ActiveSessions());
     } catch (...) {
         Close();
         throw;
@@ -65,7 +66,12 @@ void TQORDiskDatabaseData::Close() {
     if (files_) files_->Close();
     files_.reset();
     if (pm_ && pm_->IsOpen()) {
-        pm_->CancelAllChanges();
+        try {
+            pm_->CancelAllChanges();
+        } catch (const EQORException&) {
+            // The file is closed all the same: pages of a transaction that could not be given back
+            // stay named in its allocation log, and the next writer to open the file frees them.
+        }
         pm_->CloseDatabaseFile();
     }
     pm_.reset();
@@ -76,6 +82,11 @@ void TQORDiskDatabaseData::Close() {
 
 void TQORDiskDatabaseData::AddSession(TQORBaseSession& session) {
     TQORDatabaseLock lock(*this);
+    // Compared with the mode asked for, not the one the open settled on (a read-only or exclusive
+    // open works single-user whatever was asked).
+    if (session.MultiUser != requestedMultiUser_)
+        throw EQORException(20235,
+                            "Cannot open database in multi-user and signle-user mode at the same time");
     if (!IsOpen()) Open();
     if (options_.multiUser) {
         const int slot = files_->ActiveSessions().TakeSlot();
@@ -112,14 +123,21 @@ void TQORDiskDatabaseData::RemoveSession(TQORBaseSession& session) {
     if (connected_ == 0) Close();
 }
 
+std::optional<TQORDatabaseLockGuard> TQORDiskDatabaseData::LockForSharedRead() {
+    if (!sharedReadOnly_) return std::nullopt;
+    return std::optional<TQORDatabaseLockGuard>(std::in_place, *pm_, 20307);
+}
+
 void TQORDiskDatabaseData::GetTableNames(std::vector<std::string>& list) {
     TQORDatabaseLock lock(*this);
+    const auto readLock = LockForSharedRead();
     files_->TableList().Read(QOR_SYSTEM_SESSION, true);
     for (const TQORTableListEntry& entry : files_->TableList().Entries())
         list.push_back(entry.name);
 }
 
 const TQORTableListEntry* TQORDiskDatabaseData::FindTable(const std::string& name) {
+    const auto readLock = LockForSharedRead();
     files_->TableList().Read(QOR_SYSTEM_SESSION, true);
     return files_->TableList().Find(name);
 }
@@ -134,6 +152,9 @@ std::int32_t TQORDiskDatabaseData::NextObjectID() {
 
 void TQORDiskDatabaseData::Commit(int sessionID, bool flush) {
     TQORDatabaseLock lock(*this);
+    // Writing as if the file were still held after it was reopened without this process's slots
+    // could mix two writers' pages.
+    files_->ActiveSessions().RetakeLostSlots();
     if (options_.multiUser && !lockManager_->LockModifiedTables(sessionID))
         throw EQORException(20233, "Cannot commit changes. Locks of modified tables failed");
     const bool flushing = pm_->FlushCommits();

@@ -9,6 +9,7 @@
 // read-only. Multi-user mode gives each session a connection slot of its own as its number.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "engine/btree/QORBTreeRecordIndex.h"
@@ -39,6 +40,7 @@ public:
     // Makes a new database file with its system files; the file is closed again afterwards.
     static void CreateDatabaseFile(const std::string& fileName, const TQORDiskDatabaseCreation& creation);
 
+    // 20235 when the session asks for the other of single- and multi-user mode.
     void AddSession(TQORBaseSession& session) override;
     void RemoveSession(TQORBaseSession& session) override;
     void GetTableNames(std::vector<std::string>& list) override;
@@ -58,6 +60,10 @@ public:
     // Single-user, but only reading beside another process that holds the database: every read
     // re-reads the table counters and checks cached pages against the file.
     bool SharedReadOnly() const { return sharedReadOnly_; }
+    // Held by such a reader around each read: the writer commits under the same lock, so a read
+    // sees every page from before a commit or every one from after it (20307 when refused).
+    // Empty for everyone else.
+    std::optional<TQORDatabaseLockGuard> LockForSharedRead();
     bool NeedsRepair() const { return needsRepair_; }
     bool RepairMode() const { return pm_->FreeSpace().RepairMode(); }
     void SetRepairMode(bool repairMode) { pm_->FreeSpace().SetRepairMode(repairMode); }
@@ -81,6 +87,7 @@ private:
     std::string fileName_;
     TQORDiskDatabaseOptions options_;
     TQORIndexFactory indexFactory_;
+    bool requestedMultiUser_; // every session must ask for this mode (20235)
     std::unique_ptr<TQORDiskPageManager> pm_;
     std::unique_ptr<TQORDiskSystemFiles> files_;
     std::unique_ptr<TQORDatabaseTableLockManager> lockManager_;

@@ -292,6 +292,8 @@ void TQORDiskPageManager::TruncateUnusedPages() {
 }
 
 bool TQORDiskPageManager::LockDatabase() {
+    // Readers of several threads take it outside any other lock of the page manager.
+    std::lock_guard cs(CriticalSection());
     if (databaseLockCount_ > 0) {
         ++databaseLockCount_;
         return true;
@@ -317,6 +319,7 @@ void TQORDiskPageManager::RecoverInterruptedCommit() {
 }
 
 void TQORDiskPageManager::UnlockDatabase() {
+    std::lock_guard cs(CriticalSection());
     if (databaseLockCount_ == 0) return;
     if (--databaseLockCount_ == 0) file_.UnlockByte(databaseLockPosition_);
 }

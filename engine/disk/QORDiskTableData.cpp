@@ -1,5 +1,6 @@
 #include "engine/disk/QORDiskTableData.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "engine/core/QORBaseSession.h"
@@ -116,6 +117,7 @@ void TQORDiskTableData::CreateTable(TQORCursor& cursor, const TQORFieldDefs& fie
 }
 
 void TQORDiskTableData::Load() {
+    const auto readLock = disk_.LockForSharedRead();
     const TQORTableListEntry* entry = disk_.FindTable(TableName());
     if (!entry) throw EQORException(30396, "Table '%s' not exists.", TableName());
     try {
@@ -162,6 +164,7 @@ void TQORDiskTableData::SelfRepair(int sessionID) {
 }
 
 void TQORDiskTableData::Unload() {
+    openedExclusively_ = false;
     pendingDeletes_.clear();
     blobs_.reset();
     recordManager_.reset();
@@ -169,18 +172,72 @@ void TQORDiskTableData::Unload() {
     files_.reset();
 }
 
+bool TQORDiskTableData::TakeOpenLock(int sessionID, bool exclusive) {
+    if (!disk_.MultiUser()) return true;
+    const TQORLockAttempts attempts =
+        exclusive ? QORLockAttempts::kOpenExclusive : QORLockAttempts::kOpenTable;
+    return disk_.LockManager().LockTable(sessionID, exclusive ? QOR_LOCK_EXCLUSIVE : QOR_LOCK_OPEN, false,
+                                         attempts.attempts, attempts.waitMilliseconds, files_->Locks());
+}
+
+void TQORDiskTableData::ReleaseOpenLock(int sessionID, bool exclusive) {
+    if (disk_.MultiUser() && files_)
+        disk_.LockManager().UnlockTable(sessionID, exclusive ? QOR_LOCK_EXCLUSIVE : QOR_LOCK_OPEN, false,
+                                        true, files_->Locks());
+}
+
+class TQORDiskTableData::ExclusiveUse {
+public:
+    // Sessions without a connection slot (the system session) work only inside table-list
+    // operations, which the table-list lock already keeps apart from every other process.
+    ExclusiveUse(TQORDiskTableData& table, int sessionID)
+        : table_(table), sessionID_(sessionID), held_(sessionID >= 0 && table.disk_.MultiUser()) {
+        if (held_ && !table_.TakeOpenLock(sessionID_, true))
+            throw EQORException(
+                20208,
+                "Cannot access table '%s' in exclusive mode. Probably the table is open by another "
+                "user",
+                table_.TableName());
+    }
+    ~ExclusiveUse() {
+        if (!held_) return;
+        try {
+            table_.ReleaseOpenLock(sessionID_, true);
+        } catch (...) {
+        }
+    }
+    ExclusiveUse(const ExclusiveUse&) = delete;
+    ExclusiveUse& operator=(const ExclusiveUse&) = delete;
+
+private:
+    TQORDiskTableData& table_;
+    int sessionID_;
+    bool held_;
+};
+
 void TQORDiskTableData::AddCursor(TQORCursor& cursor) {
     TQORTableLock lock(*this);
-    if (Cursors().empty() && !files_) {
-        TQORTableListLock listLock(disk_);
-        Load();
+    if (!Cursors().empty() && cursor.Exclusive && !openedExclusively_)
+        throw EQORException(
+            20242,
+            "Cannot access table '%s' in exclusive mode. Probably the table is open by another cursors",
+            TableName());
+    if (Cursors().empty()) {
+        if (!files_) {
+            TQORTableListLock listLock(disk_);
+            Load();
+        }
+        openedExclusively_ = cursor.Exclusive;
     }
     TQORTableData::AddCursor(cursor);
-    if (!disk_.MultiUser()) return;
-    if (!disk_.LockManager().LockTable(cursor.SessionID(), QOR_LOCK_OPEN, false,
-                                       QORLockAttempts::kOpenTable.attempts,
-                                       QORLockAttempts::kOpenTable.waitMilliseconds, files_->Locks())) {
+    if (!TakeOpenLock(cursor.SessionID(), cursor.Exclusive)) {
+        const bool exclusive = cursor.Exclusive;
         RemoveCursor(cursor);
+        if (exclusive)
+            throw EQORException(
+                20208,
+                "Cannot access table '%s' in exclusive mode. Probably the table is open by another user",
+                TableName());
         throw EQORException(20209, "Cannot open table '%s'. Table is locked", TableName());
     }
 }
@@ -212,8 +269,7 @@ void TQORDiskTableData::DropIndex(std::int32_t indexID, TQORCursor* cursor) {
 void TQORDiskTableData::RemoveCursor(TQORCursor& cursor) {
     TQORTableLock lock(*this);
     const bool listed = std::find(Cursors().begin(), Cursors().end(), &cursor) != Cursors().end();
-    if (listed && disk_.MultiUser() && files_)
-        disk_.LockManager().UnlockTable(cursor.SessionID(), QOR_LOCK_OPEN, false, true, files_->Locks());
+    if (listed) ReleaseOpenLock(cursor.SessionID(), cursor.Exclusive);
     TQORTableData::RemoveCursor(cursor);
     if (Cursors().empty()) Unload();
 }
@@ -229,14 +285,17 @@ bool TQORDiskTableData::DeleteTable(int sessionID, bool force) {
             if (!wasOpen) Load();
             // Indexes, records, page indexes and system files go in the system session, and the
             // table-list entry with them: one commit, or nothing on failure.
-            while (indexManager_->IndexDefs().Count() > 0)
-                indexManager_->DropIndex(kSystem, indexManager_->IndexDefs().Index(0).ObjectID);
-            if (blobs_->PageIndexRoot() != -1) {
-                blobs_->EmptyTableBlobs(kSystem, *DiskRecords());
-                blobs_->PageIndex().Drop(kSystem);
+            {
+                ExclusiveUse exclusive(*this, sessionID);
+                while (indexManager_->IndexDefs().Count() > 0)
+                    indexManager_->DropIndex(kSystem, indexManager_->IndexDefs().Index(0).ObjectID);
+                if (blobs_->PageIndexRoot() != -1) {
+                    blobs_->EmptyTableBlobs(kSystem, *DiskRecords());
+                    blobs_->PageIndex().Drop(kSystem);
+                }
+                DiskRecords()->EmptyTable(kSystem);
+                DiskRecords()->PageIndex().Drop(kSystem);
             }
-            DiskRecords()->EmptyTable(kSystem);
-            DiskRecords()->PageIndex().Drop(kSystem);
             files_->Delete();
             disk_.SystemFiles().TableList().Read(kSystem, true);
             disk_.SystemFiles().TableList().Remove(kSystem, TableName());
@@ -261,6 +320,7 @@ void TQORDiskTableData::EmptyTable(TQORCursor* cursor) {
         Load();
     }
     try {
+        ExclusiveUse exclusive(*this, sessionID);
         TQORTableData::EmptyTable(cursor);
         if (blobs_->PageIndexRoot() != -1) blobs_->EmptyTableBlobs(sessionID, *DiskRecords());
         DiskRecords()->EmptyTable(sessionID);
@@ -276,6 +336,19 @@ void TQORDiskTableData::EmptyTable(TQORCursor* cursor) {
 void TQORDiskTableData::RenameTable(const std::string& newName, TQORCursor* cursor) {
     TQORTableLock lock(*this);
     TQORTableListLock listLock(disk_);
+    const int sessionID = cursor ? cursor->SessionID() : kSystem;
+    if (sessionID >= 0 && disk_.MultiUser()) {
+        // Opened and closed exclusively: no other process has the table open when it is renamed.
+        const bool wasOpen = files_ != nullptr;
+        if (!wasOpen) Load();
+        try {
+            ExclusiveUse exclusive(*this, sessionID);
+        } catch (...) {
+            if (!wasOpen) Unload();
+            throw;
+        }
+        if (!wasOpen) Unload();
+    }
     TQORTableList& list = disk_.SystemFiles().TableList();
     list.Read(kSystem, true);
     if (list.Find(newName))
@@ -309,7 +382,10 @@ TQORRecordID TQORDiskTableData::PositionToRecordID(std::int64_t position) {
 template <typename F>
 auto TQORDiskTableData::UnderReadLock(TQORCursor* cursor, int refusedCode, F operation) {
     if (!disk_.MultiUser() || !cursor) {
-        if (disk_.SharedReadOnly() && files_) ReadCounters(cursor ? cursor->SessionID() : kSystem);
+        if (!disk_.SharedReadOnly() || !files_) return operation();
+        // A commit cut short is seen too (its journal), and refused rather than read.
+        const auto readLock = disk_.LockForSharedRead();
+        ReadCounters(cursor ? cursor->SessionID() : kSystem);
         return operation();
     }
     const int sessionID = cursor->SessionID();

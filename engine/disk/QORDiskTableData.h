@@ -82,6 +82,12 @@ private:
     void WriteMetadata(int sessionID);
     void WriteCounters(int sessionID);
     void ReadCounters(int sessionID);
+    // Table lock 0 (open) or 6 (exclusive use) for a session in multi-user mode; always granted
+    // otherwise. False when other sessions' locks stand in the way after every attempt.
+    bool TakeOpenLock(int sessionID, bool exclusive);
+    void ReleaseOpenLock(int sessionID, bool exclusive);
+    // Holds lock 6 for a table-level operation (20208 when it cannot be had).
+    class ExclusiveUse;
     // A record operation under table lock type 1 in multi-user mode (20214.. when refused).
     template <typename F> auto UnderReadLock(TQORCursor* cursor, int refusedCode, F operation);
     // Deletes stored BLOBs (when a record change failed, or old values once it succeeded).
@@ -95,4 +101,7 @@ private:
     // go together with the record they belonged to.
     std::vector<TQORBlobAddress> pendingDeletes_;
     TQORTableCounters written_; // the counters as last written to or read from the header
+    // Whether the first cursor of the current opening asked for exclusive use: only then may
+    // other exclusive cursors of this process join.
+    bool openedExclusively_ = false;
 };

@@ -93,4 +93,30 @@ TEST_F(ActiveSessionsFileTest, NoSlotIsTakenWithoutTheSerialisingByte) {
     EXPECT_EQ(QORRunInChild([&] { return Connection(path_).TakeSlot(); }), 0);
 }
 
+TEST_F(ActiveSessionsFileTest, SlotsLostWithAReopenedFileAreTakenAgainOrReported) {
+    CreateDatabase(2);
+    Connection here(path_);
+    TQORActiveSessionsFile& slots = here.files.ActiveSessions();
+    ASSERT_EQ(here.TakeSlot(), 0);
+    const auto loseTheFile = [&] {
+        QORBreakFileHandle(path_);
+        here.pm.File().GetSize(); // reopens the file, without its locks
+    };
+    // Nobody took the slot meanwhile: it is held again, and another process gets the next one.
+    loseTheFile();
+    slots.RetakeLostSlots();
+    EXPECT_EQ(QORRunInChild([&] { return Connection(path_).TakeSlot(); }), 1);
+
+    // Another process took it meanwhile: reported, and again on every later request.
+    loseTheFile();
+    TQORChildProcess intruder([&] { return (new Connection(path_))->TakeSlot(); });
+    ASSERT_EQ(intruder.Result(), 0);
+    EXPECT_QOR_ERROR(20308, slots.RetakeLostSlots());
+    EXPECT_QOR_ERROR(20308, slots.TakeSlot());
+    // Freeing the lost slot releases nothing of the intruder's; then the process may connect anew.
+    EXPECT_NO_THROW(slots.FreeSlot(0));
+    EXPECT_EQ(slots.TakeSlot(), 1);
+    EXPECT_EQ(QORRunInChild([&] { return Connection(path_).TakeSlot(); }), kFull);
+}
+
 } // namespace

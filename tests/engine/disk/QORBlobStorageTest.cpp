@@ -115,7 +115,7 @@ TEST_F(BlobStorageTest, LargeBlobsRoundTripAndFreeEveryPage) {
 
         blobs.Remove(pages);
         pm_.ApplyChanges(0);
-        for (const auto list : {pages.data, pages.listPages})
+        for (const auto& list : {pages.data, pages.listPages})
             for (const std::int32_t pageNo : list)
                 EXPECT_FALSE(pm_.FreeSpace().IsPageUsed(pageNo)) << size << " page " << pageNo;
     }

@@ -38,6 +38,7 @@ inline TQORFieldDefs CatalogueFields() {
 struct Connection {
     explicit Connection(const std::string& path, TQORDiskDatabaseOptions options = {})
         : database(new TQORDiskDatabaseData("videos", path, options)) {
+        session.MultiUser = options.multiUser;
         database->AddSession(session);
         cursor = std::make_unique<TQORDiskTestCursor>(session, *database, "Details");
     }

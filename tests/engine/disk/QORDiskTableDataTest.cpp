@@ -381,3 +381,142 @@ TEST_F(DiskTableDataTest, IndexesAreKeptOnDiskAndServeTheirOrderInAnotherProcess
               0);
 }
 } // namespace
+
+namespace {
+TEST_F(DiskTableDataTest, SessionsOfOneDatabaseObjectAgreeOnTheMode) {
+    TQORDiskDatabaseOptions multi;
+    multi.multiUser = true;
+    Connection c(path_, multi);
+    TQORBaseSession singleUser;
+    EXPECT_QOR_ERROR(20235, c.database->AddSession(singleUser));
+    TQORBaseSession multiUser;
+    multiUser.MultiUser = true;
+    EXPECT_NO_THROW(c.database->AddSession(multiUser));
+    c.database->RemoveSession(multiUser);
+}
+
+TEST_F(DiskTableDataTest, ExclusiveCursorsJoinOnlyATableOpenedExclusively) {
+    CreateDetails();
+    Connection c(path_);
+    const auto cursorOf = [&](bool exclusive) {
+        auto cursor = std::make_unique<TQORDiskTestCursor>(c.session, *c.database, "Details");
+        cursor->Exclusive = exclusive;
+        return cursor;
+    };
+    {
+        auto shared = cursorOf(false);
+        shared->OpenTable(nullptr, nullptr, nullptr);
+        EXPECT_QOR_ERROR(20242, cursorOf(true)->OpenTable(nullptr, nullptr, nullptr));
+    }
+    auto first = cursorOf(true);
+    first->OpenTable(nullptr, nullptr, nullptr);
+    EXPECT_NO_THROW(cursorOf(true)->OpenTable(nullptr, nullptr, nullptr));
+    EXPECT_NO_THROW(cursorOf(false)->OpenTable(nullptr, nullptr, nullptr));
+}
+
+// Each refusal below waits through the full attempts of an open (about 5 seconds).
+TEST_F(DiskTableDataTest, AnExclusiveOpenKeepsOtherProcessesOutOfTheTable) {
+    path_ = PathOf("shared.QOR");
+    TQORDiskDatabaseData::CreateDatabaseFile(path_, {4096, 8, 3});
+    CreateDetails();
+    TQORDiskDatabaseOptions multi;
+    multi.multiUser = true;
+    const auto refusal = [&](bool exclusive, bool empty) {
+        return QORRunInChild([&] {
+            Connection c(path_, multi);
+            c.cursor->Exclusive = exclusive;
+            try {
+                if (empty)
+                    c.cursor->EmptyTable();
+                else
+                    c.Open();
+            } catch (const EQORException& e) {
+                return e.Code() == 20208 ? 8 : e.Code() == 20209 ? 9 : 1;
+            }
+            return 0;
+        });
+    };
+    {
+        TQORChildProcess reader([&] {
+            (new Connection(path_, multi))->Open();
+            return 0;
+        });
+        ASSERT_EQ(reader.Result(), 0);
+        EXPECT_EQ(refusal(true, false), 8);
+    }
+    TQORChildProcess owner([&] {
+        auto* c = new Connection(path_, multi);
+        c->cursor->Exclusive = true;
+        c->Open();
+        c->Post("Kept");
+        return 0;
+    });
+    ASSERT_EQ(owner.Result(), 0);
+    EXPECT_EQ(refusal(false, false), 9);
+    EXPECT_EQ(refusal(false, true), 8);
+    owner.Kill();
+    EXPECT_EQ(QORRunInChild([&] {
+                  Connection c(path_, multi);
+                  c.Open();
+                  return c.Titles() == std::vector<std::string>{"Kept"} ? 0 : 1;
+              }),
+              0);
+}
+
+TEST_F(DiskTableDataTest, AReadOnlyLatecomerNeverReadsACommitHalfDone) {
+    CreateDetails();
+    Connection writer(path_);
+    writer.Open();
+    TQORBaseSession session;
+    TQORDiskDatabaseData reader("reader", path_, {});
+    reader.AddSession(session);
+    ASSERT_TRUE(reader.SharedReadOnly());
+    TQORDiskTestCursor cursor(session, reader, "Details");
+    cursor.OpenTable(nullptr, nullptr, nullptr);
+    EXPECT_EQ(cursor.GetRecordCount(), 0);
+
+    // A commit in progress holds the database lock: the reader waits for it, and past its
+    // attempts is refused rather than reading pages that are being changed.
+    TQORDiskPageManager& writerPages = writer.database->DiskPages();
+    ASSERT_TRUE(writerPages.LockDatabase());
+    EXPECT_QOR_ERROR(20307, cursor.GetRecordCount());
+    writerPages.UnlockDatabase();
+
+    // Commits whose writes stop at every point in turn: after each the reader sees all of the
+    // commit or none of it, or refuses to read while a journal says it was cut short.
+    const auto post = [&](std::int64_t writes) {
+        TQORFaultInjector::Instance().StopWritesAfter(writes);
+        bool posted = false;
+        try {
+            writer.cursor->InitRecordBuffer(writer.cursor->RecordBuffer.get(), false);
+            SetFieldData(0, writer.cursor->FieldDefs, "Film", writer.cursor->RecordBuffer.get());
+            posted = writer.cursor->Post(true) == 0;
+        } catch (const EQORException&) {
+        }
+        TQORFaultInjector::Instance().Reset();
+        return posted;
+    };
+    const auto recoverWriter = [&] {
+        ASSERT_TRUE(writerPages.LockDatabase()); // plays a journal back
+        writerPages.UnlockDatabase();
+        writer.database->Rollback(writer.session.SessionID);
+    };
+    std::int64_t committed = 0;
+    bool cutShortSeen = false;
+    for (int writes = 0; writes < 200 && !cutShortSeen; ++writes) {
+        const bool posted = post(writes);
+        committed += posted ? 1 : 0;
+        try {
+            ASSERT_EQ(cursor.GetRecordCount(), committed) << "after " << writes << " writes";
+        } catch (const EQORException& e) {
+            ASSERT_EQ(e.Code(), 30462) << e.what();
+            cutShortSeen = true;
+        }
+        if (!posted) recoverWriter();
+    }
+    EXPECT_TRUE(cutShortSeen);
+    EXPECT_EQ(cursor.GetRecordCount(), committed);
+    ASSERT_TRUE(post(INT64_MAX));
+    EXPECT_EQ(cursor.GetRecordCount(), committed + 1);
+}
+} // namespace

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "engine/core/QORLittleEndian.h"
@@ -44,3 +45,13 @@ protected:
     std::filesystem::path folder_;
     TQORLockRetryPolicy savedRetry_;
 };
+
+// Closes this process's descriptors of a file, as a network failure would invalidate them: the
+// next failing operation reopens the file, without the byte locks taken before.
+inline void QORBreakFileHandle(const std::string& path) {
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code error;
+        if (std::filesystem::read_symlink(entry.path(), error) == std::filesystem::path(path))
+            ::close(std::stoi(entry.path().filename().string()));
+    }
+}

@@ -1,6 +1,4 @@
-#include <filesystem>
 #include <memory>
-#include <unistd.h>
 
 #include "engine/disk/QORDatabaseTableLockManager.h"
 #include "engine/disk/QORDiskPageManager.h"
@@ -162,20 +160,11 @@ TEST_F(TableLockManagerTest, NestingCoveringAndRelease) {
     EXPECT_NO_THROW(p.manager.CheckReleased(0));
 }
 
-// Closes this process's descriptor of the file, as a network failure would invalidate it.
-void BreakHandle(const std::string& path) {
-    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
-        std::error_code error;
-        if (std::filesystem::read_symlink(entry.path(), error) == std::filesystem::path(path))
-            ::close(std::stoi(entry.path().filename().string()));
-    }
-}
-
 TEST_F(TableLockManagerTest, LocksLostWithAReopenedFileAreReportedNotAssumed) {
     LockingProcess p(path_, locksPage_);
     ASSERT_TRUE(p.Lock(0, 0));
     ASSERT_TRUE(p.LockRecord(0, {3, 3}));
-    BreakHandle(path_);
+    QORBreakFileHandle(path_);
     p.pm.File().GetSize(); // the failed call reopens the file, without its locks
     ASSERT_EQ(p.pm.File().ReconnectCount(), 1u);
     EXPECT_QOR_ERROR(20306, p.Lock(0, 1));

@@ -2,6 +2,7 @@
 // exactly the rows of the batches committed before the kill: whole batches, from the start.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
@@ -56,17 +57,19 @@ TEST_F(ImportKillTest, KilledImportsLeaveWholeCommittedBatches) {
                 << ", long enough to matter: " << std::string(static_cast<std::size_t>(200 + i % 700), 'x')
                 << "\"\n";
     }
-    // Kills land within the time a whole import takes on this machine.
-    const auto started = std::chrono::steady_clock::now();
-    {
-        const std::string db = PathOf("whole.QOR");
+    // Kills land within the time a whole import takes on this machine: the fastest of a few, since
+    // a slow one (a loaded machine) would let most imports finish before their kill.
+    auto whole = std::chrono::microseconds::max();
+    for (int run = 0; run < 3; ++run) {
+        const std::string db = PathOf("whole" + std::to_string(run) + ".QOR");
         ASSERT_EQ(RunQor("create --catalogue " + db, folder_).status, 0);
+        const auto started = std::chrono::steady_clock::now();
         ASSERT_EQ(
             RunQor("import " + db + " Details " + csv + " --batch " + std::to_string(kBatch), folder_).status,
             0);
+        whole = std::min(whole, std::chrono::duration_cast<std::chrono::microseconds>(
+                                    std::chrono::steady_clock::now() - started));
     }
-    const auto whole =
-        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started);
     std::mt19937 random(20261213);
     int interrupted = 0;
     for (int round = 0; round < 50; ++round) {
