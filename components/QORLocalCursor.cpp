@@ -633,8 +633,12 @@ TQORStream* TQORLocalCursor::OpenBlob(std::int32_t fieldNo, int mode) {
             if (stream->FieldNo() == tableFieldNo && !stream->ReadOnly())
                 throw EQORException(10115, "BLOB field already opened. FieldNo = %d, FieldName = %s", fieldNo,
                                     fields.Field(fieldNo).Name);
+    // In the table data's terms a write starts from an empty value.
+    const int streamMode = mode == 0   ? QOR_BLOB_STREAM_READ
+                           : mode == 1 ? QOR_BLOB_STREAM_REWRITE
+                                       : QOR_BLOB_STREAM_READ_WRITE;
     TQORTableLock lock(Table());
-    auto stream = Table().OpenBLOBStream(*this, editCopy_ != nullptr || writable, mode, tableFieldNo);
+    auto stream = Table().OpenBLOBStream(*this, editCopy_ != nullptr || writable, streamMode, tableFieldNo);
     blobs_.push_back(std::make_unique<TQORLocalBLOBStream>(std::move(stream), tableFieldNo, mode));
     return blobs_.back().get();
 }

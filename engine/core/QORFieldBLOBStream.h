@@ -21,6 +21,13 @@ struct TQORBLOBHeader {
     static TQORBLOBHeader ReadFull(const std::uint8_t* p);
 };
 
+// How a table data opens a BLOB field as a stream: rewriting starts from an empty value.
+enum : int {
+    QOR_BLOB_STREAM_REWRITE = 0,
+    QOR_BLOB_STREAM_READ = 1,
+    QOR_BLOB_STREAM_READ_WRITE = 2,
+};
+
 class TQORFieldBLOBStream : public TQORStream {
 public:
     // True once a write of at least one byte or a size change happened.

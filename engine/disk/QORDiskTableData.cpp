@@ -9,6 +9,7 @@
 #include "engine/core/QORException.h"
 #include "engine/core/QORRecordBuffer.h"
 #include "engine/disk/QORDiskDatabaseData.h"
+#include "engine/memory/QORMemoryBLOBStream.h"
 
 namespace {
 constexpr int kSystem = QOR_SYSTEM_SESSION;
@@ -555,11 +556,19 @@ void TQORDiskTableData::WriteBLOB(TQORCursor& cursor, std::int32_t fieldNo, TQOR
                        bytes.get(), header.StoredSize);
 }
 
-std::unique_ptr<TQORFieldBLOBStream> TQORDiskTableData::OpenBLOBStream(TQORCursor&, bool, int,
+std::unique_ptr<TQORFieldBLOBStream> TQORDiskTableData::OpenBLOBStream(TQORCursor& cursor, bool, int mode,
                                                                        std::int32_t fieldNo) {
-    if (fieldManager_->FieldDefs().Field(fieldNo).BlobBlockSize == 0)
-        throw EQORException(20149, "Stream block size = 0 is not allowed");
-    throw EQORException(30040, "Not implemented yet");
+    const TQORFieldDef& field = fieldManager_->FieldDefs().Field(fieldNo);
+    if (field.BlobBlockSize == 0) throw EQORException(20149, "Stream block size = 0 is not allowed");
+    // The stream works on a copy of the stored bytes (spilled to a temporary file when large);
+    // WriteBLOB hands a changed value back to the record buffer.
+    TQORBuffer data;
+    TQORBLOBHeader header;
+    if (mode != QOR_BLOB_STREAM_REWRITE)
+        GetBLOBData(cursor, fieldNo, data, header, cursor.RecordBuffer.get());
+    return std::make_unique<TQORMemoryBLOBStream>(false, field.BlobCompressionAlgorithm,
+                                                  field.BlobCompressionMode, field.BlobBlockSize, data.get(),
+                                                  header);
 }
 
 void TQORDiskTableData::GetBLOBData(TQORCursor& cursor, std::int32_t fieldNo, TQORBuffer& data,

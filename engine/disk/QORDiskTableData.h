@@ -6,7 +6,7 @@
 // an explicit transaction commit at once.
 //
 // BLOB values are exchanged as stored bytes with their header (GetBLOBData, SetBLOBData,
-// WriteBLOB); opening a BLOB field as a stream is not available yet (30040).
+// WriteBLOB) or through a stream over a copy of them (OpenBLOBStream).
 #include <cstdint>
 #include <memory>
 #include <string>

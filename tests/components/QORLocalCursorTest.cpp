@@ -183,6 +183,49 @@ TEST_P(LocalCursorTest, MemoValuesTravelThroughTheRecordBuffer) {
     EXPECT_EQ(values, (std::vector<std::string>{summary + "y", "tiny, \"quoted\""}));
 }
 
+TEST_P(LocalCursorTest, MemoStreamsWriteReadAndReplaceTheValue) {
+    std::string summary;
+    for (int i = 0; summary.size() < 100000; ++i)
+        summary += "Scene " + std::to_string(i * 7919 % 1000) + ". ";
+    const auto readAll = [](TQORStream& stream) {
+        std::string text(static_cast<std::size_t>(stream.Size()), '\0');
+        EXPECT_EQ(stream.Read(text.data(), stream.Size()), stream.Size());
+        return text;
+    };
+    {
+        TQORLocalCursor c(session_, table_);
+        c.OpenTable(nullptr, nullptr, nullptr);
+        c.InitRecordBuffer(c.RecordBuffer.get(), true);
+        SetFieldData(0, c.FieldDefs, "Long", c.RecordBuffer.get());
+        TQORStream* written = c.OpenBlob(2, 1);
+        ASSERT_EQ(written->Write(summary.data(), std::int64_t(summary.size())), std::int64_t(summary.size()));
+        c.CloseBlob(2);
+        ASSERT_EQ(c.Post(true), 0) << c.LastErrorText();
+    }
+    TQORLocalCursor c(session_, table_);
+    c.OpenTable(nullptr, nullptr, nullptr);
+    c.First();
+    ASSERT_EQ(c.GetRecord(grmNext), grrFound);
+    TQORStream* read = c.OpenBlob(2, 0);
+    EXPECT_EQ(readAll(*read), summary);
+    EXPECT_QOR_ERROR(10115, read->Write("x", 1));
+    c.CloseBlob(2);
+
+    // A write replaces the value; reading and writing keeps it and appends.
+    ASSERT_EQ(c.BeginEdit(), 0);
+    c.OpenBlob(2, 1)->Write("Short", 5);
+    c.CloseBlob(2);
+    TQORStream* both = c.OpenBlob(2, 2);
+    both->Seek(0, TQORSeekOrigin::End);
+    both->Write(" film", 5);
+    c.CloseBlob(2);
+    ASSERT_EQ(c.Post(false), 0) << c.LastErrorText();
+    c.First();
+    ASSERT_EQ(c.GetRecord(grmNext), grrFound);
+    EXPECT_EQ(readAll(*c.OpenBlob(2, 0)), "Short film");
+    c.CloseAllBlobs(false);
+}
+
 TEST_P(LocalCursorTest, TableOperationsCheckTheirNames) {
     TQORLocalCursor c(session_, table_);
     EXPECT_QOR_ERROR(30452, c.RenameTable(table_));
