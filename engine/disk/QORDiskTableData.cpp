@@ -16,14 +16,16 @@ constexpr int kSystem = QOR_SYSTEM_SESSION;
 } // namespace
 
 TQORDiskTableData::TQORDiskTableData(TQORDiskDatabaseData& database, std::string tableName)
-    : TQORTableData(database, std::move(tableName)), disk_(database) {
+    : TQORTableData(database, std::move(tableName)), disk_(database),
+      temporaryPages_(std::make_unique<TQORTemporaryPageManager>(false)) {
     pageManager_ = &database.DiskPages();
-    indexManager_ =
-        std::make_unique<TQORBaseIndexManager>(*this, pageManager_, nullptr, database.IndexFactory());
+    indexManager_ = std::make_unique<TQORBaseIndexManager>(*this, pageManager_, temporaryPages_.get(),
+                                                           database.IndexFactory());
 }
 
 TQORDiskTableData::~TQORDiskTableData() {
     Unload();
+    indexManager_.reset(); // its open indexes hold pages of the temporary page manager
 }
 
 void TQORDiskTableData::DeleteBlobs(int sessionID, const std::vector<TQORBlobAddress>& addresses) {
@@ -78,6 +80,23 @@ void TQORDiskTableData::CommitSession(int sessionID, bool inTransaction) {
     if (files_ && DiskRecords() && DiskRecords()->ChangeCounter() != written_.modificationCounter)
         WriteCounters(sessionID);
     if (!inTransaction) disk_.Commit(sessionID, false);
+    temporaryPages_->ApplyChanges(sessionID);
+}
+
+void TQORDiskTableData::RollbackSession(int sessionID, bool inTransaction) {
+    TQORTableData::RollbackSession(sessionID, inTransaction);
+    temporaryPages_->CancelChanges(sessionID);
+}
+
+void TQORDiskTableData::DropTemporaryIndexes() {
+    const TQORIndexDefs& defs = indexManager_->IndexDefs();
+    for (std::int32_t i = defs.Count() - 1; i >= 0; --i) {
+        const TQORIndexDef& def = defs.Index(i);
+        if (!def.Temporary) continue;
+        const int owner = def.OwnerSessionID;
+        indexManager_->DropIndex(owner, def.ObjectID);
+        temporaryPages_->ApplyChanges(owner);
+    }
 }
 
 void TQORDiskTableData::CreateTable(TQORCursor& cursor, const TQORFieldDefs& fieldDefs,
@@ -166,6 +185,11 @@ void TQORDiskTableData::SelfRepair(int sessionID) {
 
 void TQORDiskTableData::Unload() {
     openedExclusively_ = false;
+    try {
+        DropTemporaryIndexes();
+    } catch (const EQORException&) {
+        // Their pages stay in the temporary page manager, which lives only as long as this object.
+    }
     pendingDeletes_.clear();
     blobs_.reset();
     recordManager_.reset();
@@ -532,9 +556,12 @@ std::int64_t TQORDiskTableData::LastAutoincValue(std::int32_t fieldNo, const TQO
 }
 
 void TQORDiskTableData::ReleaseSessionResources(int sessionID) {
-    // After a rollback the counters in memory may be ahead of the file's.
+    // After a rollback the counters in memory may be ahead of the file's; temporary indexes that
+    // took in the cancelled changes see the difference and are rebuilt.
     if (files_ && recordManager_) ReadCounters(sessionID);
+    temporaryPages_->CancelChanges(sessionID);
     TQORTableData::ReleaseSessionResources(sessionID);
+    temporaryPages_->ApplyChanges(sessionID);
 }
 
 void TQORDiskTableData::FreeBLOB(std::uint8_t* recordBuffer, std::int32_t fieldNo) {

@@ -15,6 +15,7 @@
 #include "engine/disk/QORDiskBlobManager.h"
 #include "engine/disk/QORDiskRecordManager.h"
 #include "engine/disk/QORDiskTableFiles.h"
+#include "engine/memory/QORTemporaryPageManager.h"
 
 class TQORDiskDatabaseData;
 
@@ -25,7 +26,11 @@ public:
 
     void CreateRecordManager() override;
     void SetConstraintDefs(const TQORConstraintDefs& constraintDefs) override;
+    // Pages of temporary indexes belong to this process only and are no part of a transaction:
+    // they are applied with every change, committed or not, and a rollback rebuilds the indexes
+    // that its records no longer match.
     void CommitSession(int sessionID, bool inTransaction) override;
+    void RollbackSession(int sessionID, bool inTransaction) override;
     void CreateTable(TQORCursor& cursor, const TQORFieldDefs& fieldDefs, const TQORIndexDefs& indexDefs,
                      const TQORConstraintDefs& constraintDefs) override;
     bool DeleteTable(int sessionID, bool force) override;
@@ -93,7 +98,12 @@ private:
     // Deletes stored BLOBs (when a record change failed, or old values once it succeeded).
     void DeleteBlobs(int sessionID, const std::vector<TQORBlobAddress>& addresses);
 
+    // Drops the temporary indexes, whose pages would otherwise outlive their definitions.
+    void DropTemporaryIndexes();
+
     TQORDiskDatabaseData& disk_;
+    // The pages of the table's temporary indexes, in memory or a spill file, never in the database.
+    std::unique_ptr<TQORTemporaryPageManager> temporaryPages_;
     std::unique_ptr<TQORDiskTableFiles> files_;
     std::int32_t objectID_ = -1;
     std::unique_ptr<TQORDiskBlobManager> blobs_;

@@ -520,3 +520,48 @@ TEST_F(DiskTableDataTest, AReadOnlyLatecomerNeverReadsACommitHalfDone) {
     EXPECT_EQ(cursor.GetRecordCount(), committed + 1);
 }
 } // namespace
+
+namespace {
+TEST_F(DiskTableDataTest, TemporaryIndexesKeepTheirPagesOutOfTheFile) {
+    CreateDetails();
+    Connection c(path_);
+    c.Open();
+    for (int i = 0; i < 200; ++i)
+        c.Post("Film " + std::to_string(1000 + (i * 7919) % 1000));
+    TQORDiskPageManager& pages = c.database->DiskPages();
+    const auto usedPages = [&] {
+        pages.ReadHeader();
+        int used = 0;
+        for (std::int32_t p = 0; p < pages.Header().totalPageCount; ++p)
+            used += pages.FreeSpace().IsPageUsed(p) ? 1 : 0;
+        return used;
+    };
+    const int before = usedPages();
+    const std::int32_t commits = c.CommitCounter();
+
+    std::string name;
+    bool created = false;
+    c.cursor->TableData()->AddIndexByFields(*c.cursor, {"Title"}, {"DESC"}, {""}, name, created);
+    ASSERT_TRUE(created);
+    c.cursor->IndexDefs.Assign(c.cursor->TableData()->IndexManager().IndexDefs());
+    c.cursor->SetIndexName(name);
+    std::vector<std::string> titles = c.Titles();
+    ASSERT_EQ(titles.size(), 200u);
+    EXPECT_TRUE(std::is_sorted(titles.rbegin(), titles.rend()));
+    EXPECT_EQ(usedPages(), before);
+    EXPECT_EQ(c.CommitCounter(), commits);
+
+    // The index follows the records; a rolled-back transaction leaves it as the records are.
+    c.Post("Film 9999");
+    EXPECT_EQ(c.Titles().front(), "Film 9999");
+    c.session.InTransaction = true;
+    c.Post("Film 9998");
+    c.database->Rollback(c.session.SessionID);
+    c.session.InTransaction = false;
+    titles = c.Titles();
+    EXPECT_EQ(titles.size(), 201u);
+    EXPECT_EQ(titles.front(), "Film 9999");
+    EXPECT_EQ(std::count(titles.begin(), titles.end(), "Film 9998"), 0);
+    EXPECT_TRUE(std::is_sorted(titles.rbegin(), titles.rend()));
+}
+} // namespace
