@@ -80,13 +80,13 @@ protected:
         database->FreeIfUnused();
         return pages;
     }
-    // A catalogue database of 600 films: shared BLOB summaries, a few large ones, some without.
-    std::string MakeCatalogue(const std::string& name) {
+    // A catalogue database of films: shared BLOB summaries, a few large ones, some without.
+    std::string MakeCatalogue(const std::string& name, int films = 600) {
         const std::string path = PathOf(name), csv = PathOf(name + ".csv");
         {
             std::ofstream out(csv, std::ios::binary);
             out << "Title,Category,Summary\r\n";
-            for (int i = 0; i < 600; ++i) {
+            for (int i = 0; i < films; ++i) {
                 std::string summary;
                 for (int n = i % 3 == 0 ? 0 : i % 50 == 1 ? 900 : 30; n > 0; --n)
                     summary += "Film " + std::to_string(i * n) + " ";
@@ -201,29 +201,33 @@ TEST_F(QorToolTest, CheckFindsPlantedDamage) {
 }
 
 TEST_F(QorToolTest, DamageAnywhereEndsInAReportNeverACrash) {
-    const std::string path = PathOf("fuzz.QOR");
+    // A table without indexes, and a catalogue with its two indexes and BLOBs of both kinds.
     std::int32_t indexRoot = -1;
-    MakeFilledDatabase(path, indexRoot);
-    const auto good = ReadAll(path);
-    const std::size_t pages = (good.size() - 380) / 4096;
-    // Every page gets a wrong type, then a data area that starts with all bits set, then a run of
-    // all bits set in its middle.
-    const std::pair<std::size_t, std::size_t> damage[] = {{8, 2}, {40, 16}, {2000, 64}};
-    int reported = 0;
-    for (std::size_t page = 0; page < pages; ++page)
-        for (const auto& [offset, length] : damage) {
-            auto bytes = good;
-            std::fill_n(bytes.begin() + static_cast<std::ptrdiff_t>(380 + page * 4096 + offset), length,
-                        0xFF);
-            WriteAll(path, bytes);
-            const RunResult r = Qor("check " + path);
-            ASSERT_TRUE(r.status == 0 || r.status == 1)
-                << "page " << page << " offset " << offset << ": " << r.err;
-            EXPECT_LE(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
-            reported += r.status;
-        }
-    // Most damage is found: only record contents and unused bytes can change unnoticed.
-    EXPECT_GT(reported, static_cast<int>(pages));
+    MakeFilledDatabase(PathOf("fuzz.QOR"), indexRoot);
+    for (const std::string& path : {PathOf("fuzz.QOR"), MakeCatalogue("fuzz-catalogue.QOR", 60)}) {
+        const auto good = ReadAll(path);
+        const std::size_t pages = (good.size() - 380) / 4096;
+        // Every page gets a wrong type, then a data area that starts with all bits set, then a run
+        // of all bits set in its middle.
+        const std::pair<std::size_t, std::size_t> damage[] = {{8, 2}, {40, 16}, {2000, 64}};
+        int reported = 0;
+        for (std::size_t page = 0; page < pages; ++page)
+            for (const auto& [offset, length] : damage) {
+                auto bytes = good;
+                std::fill_n(bytes.begin() + static_cast<std::ptrdiff_t>(380 + page * 4096 + offset), length,
+                            0xFF);
+                WriteAll(path, bytes);
+                for (const char* command : {"check ", "info "}) {
+                    const RunResult r = Qor(command + path);
+                    ASSERT_TRUE(r.status == 0 || r.status == 1)
+                        << command << path << " page " << page << " offset " << offset << ": " << r.err;
+                    EXPECT_LE(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+                    if (command == std::string("check ")) reported += r.status;
+                }
+            }
+        // Most damage is found: only record contents and unused bytes can change unnoticed.
+        EXPECT_GT(reported, static_cast<int>(pages)) << path;
+    }
 }
 
 TEST_F(QorToolTest, InfoCountsEveryPageOfATableOnce) {
