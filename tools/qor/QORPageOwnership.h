@@ -48,7 +48,7 @@ struct TQOROwnedTable {
     std::vector<TQORListedPage> recordPages;            // in page index order
     std::vector<TQORListedPage> sharedBlobPages;        // in page index order
     std::vector<std::int32_t> referencedSharedPages;    // shared BLOB pages records name, ascending
-    std::array<std::int64_t, kQORPageUseCount> pages{}; // by TQORPageUse
+    std::array<std::int64_t, kQORPageUseCount> pages{}; // by TQORPageUse; never Database
     std::int64_t problems = 0;                          // problems the walk found in the table
     std::string firstProblem;
 
