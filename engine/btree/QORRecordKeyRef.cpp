@@ -1,6 +1,7 @@
 #include "engine/btree/QORRecordKeyRef.h"
 
 #include <cstring>
+#include <utility>
 
 #include "engine/core/QORCompareBuffers.h"
 #include "engine/core/QORException.h"
@@ -67,9 +68,16 @@ int TQORRecordKeyRef::ComputeKeySize(const TQORFieldDefs& fieldDefs, const TQORI
 
 TQORRecordKeyRef::TQORRecordKeyRef(const TQORFieldDefs& fieldDefs, const TQORIndexDef& indexDef,
                                    TQORTableData& table)
+    : TQORRecordKeyRef(fieldDefs, indexDef,
+                       [&table](int sessionID, const TQORRecordID& id, std::uint8_t* buffer) {
+                           return table.ReadRecord(sessionID, id, buffer);
+                       }) {}
+
+TQORRecordKeyRef::TQORRecordKeyRef(const TQORFieldDefs& fieldDefs, const TQORIndexDef& indexDef,
+                                   TQORRecordReader reader)
     : TQORBTreeKeyRef(ComputeKeySize(fieldDefs, indexDef), QOR_RECORD_ID_SIZE,
                       static_cast<int>(indexDef.Columns.size())),
-      table_(table), recordSize_(fieldDefs.MemoryRecordSize()) {
+      reader_(std::move(reader)), recordSize_(fieldDefs.MemoryRecordSize()) {
     int offset = 0;
     for (const TQORIndexColumn& column : indexDef.Columns) {
         const TQORFieldDef& field = ColumnField(fieldDefs, column);
@@ -164,7 +172,7 @@ int TQORRecordKeyRef::CompareRecords(const std::uint8_t* record1, const std::uin
 }
 
 void TQORRecordKeyRef::ReadRecord(int sessionID, const std::uint8_t* recordID, std::uint8_t* buffer) const {
-    if (!table_.ReadRecord(sessionID, TQORRecordID::Read(recordID), buffer))
+    if (!reader_(sessionID, TQORRecordID::Read(recordID), buffer))
         throw EQORException(20170, "Cannot retreive record for index");
 }
 

@@ -16,10 +16,12 @@
 // compared parts, read from the records. The tree's order is therefore the order of the full
 // values; only entries that are equal in full are ordered by record ID.
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "engine/btree/QORBTreeKeyRef.h"
 #include "engine/core/QORDataTypes.h"
+#include "engine/core/QORRecordID.h"
 
 class TQORFieldDefs;
 class TQORIndexDef;
@@ -47,10 +49,17 @@ struct TQORRecordKeyPart {
     int CompareLength = -1; // characters compared, -1 = whole values
 };
 
+// Reads a record into a record buffer; false when it does not exist.
+using TQORRecordReader =
+    std::function<bool(int sessionID, const TQORRecordID& recordID, std::uint8_t* buffer)>;
+
 class TQORRecordKeyRef : public TQORBTreeKeyRef {
 public:
-    // Fails with 20295 for a BLOB column, 20043 for a column naming no field.
+    // Fails with 20295 for a BLOB column, 20043 for a column naming no field. Records are read
+    // through the table's record manager.
     TQORRecordKeyRef(const TQORFieldDefs& fieldDefs, const TQORIndexDef& indexDef, TQORTableData& table);
+    // The same over records read by `reader`, for a reader of a file outside a live table.
+    TQORRecordKeyRef(const TQORFieldDefs& fieldDefs, const TQORIndexDef& indexDef, TQORRecordReader reader);
 
     const std::vector<TQORRecordKeyPart>& Parts() const { return parts_; }
 
@@ -74,6 +83,6 @@ private:
     bool PrefixMayBeCut(const TQORRecordKeyPart& part, const std::uint8_t* data) const;
 
     std::vector<TQORRecordKeyPart> parts_;
-    TQORTableData& table_;
+    TQORRecordReader reader_;
     std::int32_t recordSize_;
 };

@@ -1,21 +1,14 @@
 #include "tools/qor/QORDatabaseChecker.h"
 
 #include <algorithm>
-#include <map>
 
-#include "engine/btree/QORBTreeBlobPageIndex.h"
+#include "engine/btree/QORBTree.h"
 #include "engine/btree/QORBTreeChecker.h"
-#include "engine/btree/QORBTreePage.h"
-#include "engine/btree/QORBTreeRecordPageIndex.h"
-#include "engine/btree/QORKeyPath.h"
 #include "engine/btree/QORPageKeyRef.h"
-#include "engine/core/QORDataTypes.h"
-#include "engine/core/QORRecordBuffer.h"
-#include "engine/disk/QORBlobHeader.h"
-#include "engine/disk/QORDiskTableFiles.h"
-#include "engine/disk/QORLargeBlob.h"
-#include "engine/disk/QORSmallBlobPage.h"
-#include "engine/disk/QORSmallRecordPage.h"
+#include "engine/core/QORException.h"
+#include "engine/core/QORIndexDef.h"
+#include "engine/core/QORMemoryManager.h"
+#include "tools/qor/QORStoredIndexKeyRef.h"
 
 namespace {
 
@@ -25,227 +18,137 @@ std::string PageText(std::int32_t pageNo) {
     return "page " + std::to_string(pageNo);
 }
 
-// The page, read as the given type (20153 when it has another).
-TQORPinnedPage TypedPage(TQORPageManager& pm, std::int32_t pageNo, int type) {
-    return TQORPinnedPage(pm, pm.GetPage(kSession, pageNo, true, type));
+std::string RecordText(const TQORRecordID& id) {
+    return "record " + std::to_string(id.Number) + ":" + std::to_string(id.Slot);
+}
+
+// The records on the table's record pages; -1 when some page could not be read.
+std::int64_t RecordsOnPages(const TQOROwnedTable& owned) {
+    if (!owned.recordIndexWalked) return -1;
+    std::int64_t total = 0;
+    for (const TQORListedPage& page : owned.recordPages) {
+        if (page.stored < 0) return -1;
+        total += page.stored;
+    }
+    return total;
 }
 
 } // namespace
 
 TQORDatabaseChecker::TQORDatabaseChecker(TQORDatabaseExplorer& db)
-    : db_(db), pm_(db.PageManager()), owners_(static_cast<std::size_t>(db.TotalPageCount())) {}
-
-bool TQORDatabaseChecker::Claim(std::int32_t pageNo, const std::string& owner) {
-    if (pageNo < 0 || pageNo >= db_.TotalPageCount()) {
-        Problem(owner + " references " + PageText(pageNo) + " beyond the end of the file");
-        return false;
-    }
-    std::string& current = owners_[static_cast<std::size_t>(pageNo)];
-    if (!current.empty()) {
-        Problem(PageText(pageNo) + " is used by both " + current + " and " + owner);
-        return false;
-    }
-    current = owner;
-    return true;
-}
-
-void TQORDatabaseChecker::ClaimChain(std::int32_t firstPageNo, int pageType, const std::string& owner) {
-    // A chain cannot be longer than the file; Claim stops a loop at its first repeated page.
-    for (std::int32_t pageNo = firstPageNo; pageNo != -1;) {
-        if (!Claim(pageNo, owner)) return;
-        std::uint16_t type = 0;
-        std::int32_t pageOwner = -1, next = -1;
-        if (!db_.ReadPageHeader(pageNo, type, pageOwner, next)) {
-            Problem(owner + ": " + PageText(pageNo) + " cannot be read");
-            return;
-        }
-        if (type != pageType) {
-            Problem(owner + ": " + PageText(pageNo) + " has page type " + std::to_string(type) +
-                    ", expected " + std::to_string(pageType));
-            return;
-        }
-        pageNo = next;
-    }
-}
+    : db_(db), pm_(db.PageManager()), ownership_(db) {}
 
 bool TQORDatabaseChecker::CheckTree(std::int32_t rootPageNo, const std::string& owner,
-                                    const TQORBTreeKeyRef* keyRef, int leafValueSize) {
-    // Claim every page, level by level through the children of the nodes.
-    std::vector<std::int32_t> level{rootPageNo};
-    for (int depth = 0; !level.empty(); ++depth) {
-        if (depth > TQORKeyPath::kMaxLevels) {
-            Problem(owner + ": the tree is deeper than " + std::to_string(TQORKeyPath::kMaxLevels) +
-                    " levels");
-            return false;
-        }
-        std::vector<std::int32_t> next;
-        for (const std::int32_t pageNo : level) {
-            if (!Claim(pageNo, owner)) return false;
-            try {
-                TQORPinnedPage page = TypedPage(pm_, pageNo, QOR_PAGE_TABLE_INDEX);
-                TQORBTreePage view(page.Get(), leafValueSize);
-                view.Validate(view.KeySize());
-                if (!view.IsLeaf())
-                    for (int i = 0; i < view.EntryCount(); ++i)
-                        next.push_back(view.Child(i));
-            } catch (const EQORException& e) {
-                Problem(owner + ": " + PageText(pageNo) + ": " + e.Message());
-                return false;
-            }
-        }
-        level = std::move(next);
-    }
-    if (!keyRef) return true;
-    const TQORBTreeChecker::TReport report = TQORBTreeChecker(pm_, *keyRef).Check(kSession, rootPageNo);
+                                    const TQORBTreeKeyRef& keyRef) {
+    const TQORBTreeChecker::TReport report = TQORBTreeChecker(pm_, keyRef).Check(kSession, rootPageNo);
     for (const std::string& problem : report.problems)
         Problem(owner + ": " + problem);
     return report.Ok();
 }
 
-void TQORDatabaseChecker::CheckBlob(const std::string& owner, const std::uint8_t* addressBytes,
-                                    std::vector<std::int32_t>& sharedPages) {
-    const TQORBlobAddress address = TQORBlobAddress::Decode(addressBytes);
-    if (!address.IsValid()) return;
-    const std::string what = owner + " BLOB at " + PageText(address.pageNo);
-    const auto readLarge = [&] {
-        TQORLargeBlob blob(pm_, kSession);
-        const TQORLargeBlob::Pages pages = blob.Inspect(address.pageNo);
-        for (const auto& list : {pages.data, pages.listPages})
-            for (const std::int32_t pageNo : list)
-                Claim(pageNo, what);
-    };
-    const auto readSmall = [&] {
-        TQORPinnedPage page = TypedPage(pm_, address.pageNo, QOR_PAGE_TABLE_BLOB);
-        if (TQORSmallBlobPage(page.Get()).FindEntry(address.slot) == -1)
-            throw EQORException(20171, "Cannot find blob field");
-        sharedPages.push_back(address.pageNo);
-    };
+void TQORDatabaseChecker::CheckIndex(const TQORExploredTable& table, const TQOROwnedTable& owned,
+                                     const TQORIndexDef& index) {
+    const std::string owner = "table " + table.entry.name + " index " + index.Name;
+    const std::int64_t records = RecordsOnPages(owned);
     try {
-        if (address.slot == TQORBlobAddress::kLargeSlot) {
-            readLarge();
-        } else if (address.slot != TQORBlobAddress::kAmbiguousSlot) {
-            readSmall();
-        } else {
-            try {
-                readLarge();
-            } catch (const EQORException&) {
-                readSmall();
-            }
-        }
+        const TQORStoredIndexKeyRef keyRef(pm_, owned.metadata, index, table.entry.objectID,
+                                           std::max<std::int64_t>(records, 0));
+        const bool sound = CheckTree(index.RootPageNo, owner, keyRef);
+        for (const TQORRecordID& id : keyRef.Unreadable())
+            Problem(owner + ": " + RecordText(id) + ", named by an entry, cannot be read to order it");
+        if (!sound) return;
+
+        // The order is sound, so the leaves can be followed: every entry must name a record of
+        // the table whose key equals the entry's.
+        const TQORBTree tree(pm_, keyRef, index.RootPageNo);
+        const TQORRecordKeyRef& keys = keyRef.Keys();
+        const auto keySize = static_cast<std::size_t>(keys.KeySize());
+        const TQORBuffer entryKey = QORAllocateBuffer(keySize);
+        const TQORBuffer recordKey = QORAllocateBuffer(keySize);
+        const TQORBuffer record = QORAllocateBuffer(static_cast<std::size_t>(keys.RecordSize()), true);
+        std::uint8_t value[QOR_RECORD_ID_SIZE];
+        std::int64_t entries = 0;
+        TQORKeyPath path;
+        if (tree.GotoFirst(kSession, path)) do {
+                tree.ReadEntry(kSession, path, entryKey.get(), value);
+                ++entries;
+                const TQORRecordID id = TQORRecordID::Read(value);
+                if (!keyRef.ReadRecord(id, record.get())) {
+                    Problem(owner + ": an entry names " + RecordText(id) + ", which does not exist");
+                    continue;
+                }
+                keys.BuildKey(record.get(), recordKey.get());
+                bool tie = false;
+                if (keys.CompareKeys(entryKey.get(), recordKey.get(), keys.PartCount(), tie) != 0)
+                    Problem(owner + ": the entry of " + RecordText(id) +
+                            " holds a key other than the record's");
+            } while (tree.Next(kSession, path));
+        if (records >= 0 && entries != records)
+            Problem(owner + " has " + std::to_string(entries) + " entries, the record pages hold " +
+                    std::to_string(records) + " records");
     } catch (const EQORException& e) {
-        Problem(what + " slot " + std::to_string(address.slot) + ": " + e.Message());
+        Problem(owner + ": " + e.Message());
     }
 }
 
-void TQORDatabaseChecker::CheckRecords(const TQORExploredTable& table, const TQORTableMetadata& metadata) {
+void TQORDatabaseChecker::CheckRecords(const TQORExploredTable& table, const TQOROwnedTable& owned) {
     const std::string& name = table.entry.name;
-    const int recordSize = metadata.fields.StoredRecordSize();
-    const int perPage = TQORSmallRecordPage::RecordsPerPage(pm_.DataSize(), recordSize);
-    if (perPage == 0) {
-        Problem("table " + name + ": records of " + std::to_string(recordSize) + " bytes do not fit a page");
-        return;
+    for (const TQORListedPage& page : owned.recordPages) {
+        if (page.stored < 0) continue; // the walk reported it
+        const std::string owner = "table " + name + " record " + PageText(page.pageNo);
+        if (page.ownerField != table.entry.objectID)
+            Problem(owner + " belongs to object " + std::to_string(page.ownerField));
+        if (page.stored != page.indexed)
+            Problem(owner + " holds " + std::to_string(page.stored) + " records, the page index says " +
+                    std::to_string(page.indexed));
     }
-    std::vector<const TQORFieldDef*> blobFields;
-    for (std::int32_t i = 0; i < metadata.fields.Count(); ++i)
-        if (QORIsBlobType(metadata.fields.Field(i).BaseType)) blobFields.push_back(&metadata.fields.Field(i));
-
-    TQORBTreeRecordPageIndex index(pm_, perPage, metadata.recordPageIndexRoot);
-    std::vector<std::pair<std::int32_t, int>> pages;
-    if (index.GotoFirst(kSession)) do
-            pages.emplace_back(index.CurrentPage(kSession), index.GetValue(kSession));
-        while (index.Next(kSession));
-    std::int64_t total = 0;
-    std::vector<std::int32_t> sharedPages;
-    for (const auto& [pageNo, indexed] : pages) {
-        const std::string owner = "table " + name + " record " + PageText(pageNo);
-        if (!Claim(pageNo, "table " + name + " records")) continue;
-        try {
-            TQORPinnedPage page = TypedPage(pm_, pageNo, QOR_PAGE_TABLE_RECORD);
-            if (page->Owner() != table.entry.objectID)
-                Problem(owner + " belongs to object " + std::to_string(page->Owner()));
-            TQORSmallRecordPage view(page.Get(), recordSize, perPage);
-            const int count = view.RecordCount();
-            if (count != indexed)
-                Problem(owner + " holds " + std::to_string(count) + " records, the page index says " +
-                        std::to_string(indexed));
-            total += count;
-            for (int slot = view.First(); slot != -1 && !blobFields.empty(); slot = view.NextAfter(slot))
-                for (const TQORFieldDef* field : blobFields)
-                    if (!IsFieldNull(field->TableFieldNo, view.SlotData(slot)))
-                        CheckBlob(owner + " slot " + std::to_string(slot),
-                                  view.SlotData(slot) + field->StoredOffset, sharedPages);
-        } catch (const EQORException& e) {
-            Problem(owner + ": " + e.Message());
-        }
-    }
-    if (table.mostUpdatedError.empty() && total != table.recordCount)
+    const std::int64_t total = RecordsOnPages(owned);
+    if (total >= 0 && table.mostUpdatedError.empty() && total != table.recordCount)
         Problem("table " + name + ": the record pages hold " + std::to_string(total) +
                 " records, its header says " + std::to_string(table.recordCount));
+}
 
-    // Shared BLOB pages: listed in the BLOB page index with the bytes they use.
-    std::map<std::int32_t, int> indexedBlobPages;
-    if (metadata.blobPageIndexRoot != -1) {
-        TQORBTreeBlobPageIndex blobIndex(pm_, metadata.blobPageIndexRoot);
-        if (blobIndex.GotoFirst(kSession)) do
-                indexedBlobPages[blobIndex.CurrentPage(kSession)] = blobIndex.GetValue(kSession);
-            while (blobIndex.Next(kSession));
+void TQORDatabaseChecker::CheckSharedBlobs(const TQORExploredTable& table, const TQOROwnedTable& owned) {
+    const std::string& name = table.entry.name;
+    std::vector<std::int32_t> listed;
+    for (const TQORListedPage& page : owned.sharedBlobPages) {
+        listed.push_back(page.pageNo);
+        if (page.stored >= 0 && page.stored != page.indexed)
+            Problem("table " + name + " shared BLOB " + PageText(page.pageNo) + " uses " +
+                    std::to_string(page.stored) + " bytes, the BLOB page index says " +
+                    std::to_string(page.indexed));
     }
-    std::sort(sharedPages.begin(), sharedPages.end());
-    sharedPages.erase(std::unique(sharedPages.begin(), sharedPages.end()), sharedPages.end());
-    for (const auto& [pageNo, used] : indexedBlobPages) {
-        const std::string owner = "table " + name + " shared BLOB " + PageText(pageNo);
-        if (!Claim(pageNo, "table " + name + " shared BLOBs")) continue;
-        try {
-            TQORPinnedPage page = TypedPage(pm_, pageNo, QOR_PAGE_TABLE_BLOB);
-            const int actual = TQORSmallBlobPage(page.Get()).UsedBytes() - TQORSmallBlobPage::kEntriesOffset;
-            if (actual != used)
-                Problem(owner + " uses " + std::to_string(actual) + " bytes, the BLOB page index says " +
-                        std::to_string(used));
-        } catch (const EQORException& e) {
-            Problem(owner + ": " + e.Message());
-        }
-    }
-    for (const std::int32_t pageNo : sharedPages)
-        if (!indexedBlobPages.count(pageNo))
+    std::sort(listed.begin(), listed.end());
+    for (const std::int32_t pageNo : owned.referencedSharedPages)
+        if (!std::binary_search(listed.begin(), listed.end(), pageNo))
             Problem("table " + name + ": shared BLOB " + PageText(pageNo) +
                     " is missing from the BLOB page index");
 }
 
-void TQORDatabaseChecker::CheckTable(const TQORExploredTable& table) {
+void TQORDatabaseChecker::CheckTable(const TQORExploredTable& table, const TQOROwnedTable& owned) {
     const std::string owner = "table " + table.entry.name;
     if (!table.mostUpdatedError.empty()) Problem(owner + ": " + table.mostUpdatedError);
-    ClaimChain(table.entry.metadataPageNo, QOR_PAGE_TABLE_METADATA, owner + " metadata");
-    ClaimChain(table.entry.mostUpdatedPageNo, QOR_PAGE_TABLE_MOST_UPDATED, owner + " header");
-    ClaimChain(table.entry.locksPageNo, QOR_PAGE_TABLE_LOCKS, owner + " locks");
-    TQORTableMetadata metadata;
-    try {
-        TQORDiskTableFiles files(pm_, db_.SystemFiles().ActiveSessions().Connections());
-        files.Open(table.entry);
-        files.ReadMetadata(kSession, metadata);
-    } catch (const EQORException& e) {
-        Problem(owner + " metadata: " + e.Message());
-        return;
-    }
+    if (!owned.metadataError.empty()) return; // the walk reported it
+    const TQORTableMetadata& metadata = owned.metadata;
     const TQORPageKeyRef pageKeys;
-    const bool recordIndexSound = metadata.recordPageIndexRoot != -1 &&
-                                  CheckTree(metadata.recordPageIndexRoot, owner + " record page index",
-                                            &pageKeys, TQORPageKeyRef::kValueSize);
-    if (metadata.recordPageIndexRoot == -1) Problem(owner + " has no record page index");
-    if (metadata.blobPageIndexRoot != -1 && !CheckTree(metadata.blobPageIndexRoot, owner + " BLOB page index",
-                                                       &pageKeys, TQORPageKeyRef::kValueSize))
-        metadata.blobPageIndexRoot = -1;
-    for (std::int32_t i = 0; i < metadata.indexes.Count(); ++i) {
-        const auto& index = static_cast<const TQORIndexDef&>(metadata.indexes.Items(i));
-        if (index.RootPageNo != -1) CheckTree(index.RootPageNo, owner + " index " + index.Name, nullptr, 6);
-    }
-    if (recordIndexSound) CheckRecords(table, metadata);
+    const bool recordIndexSound =
+        owned.recordIndexWalked &&
+        CheckTree(metadata.recordPageIndexRoot, owner + " record page index", pageKeys);
+    const bool blobIndexSound =
+        owned.blobIndexWalked && CheckTree(metadata.blobPageIndexRoot, owner + " BLOB page index", pageKeys);
+    for (std::int32_t i = 0; i < metadata.indexes.Count(); ++i)
+        if (owned.indexWalked[static_cast<std::size_t>(i)])
+            CheckIndex(table, owned, static_cast<const TQORIndexDef&>(metadata.indexes.Items(i)));
+    if (recordIndexSound) CheckRecords(table, owned);
+    if (recordIndexSound && (blobIndexSound || metadata.blobPageIndexRoot == -1))
+        CheckSharedBlobs(table, owned);
 }
 
 void TQORDatabaseChecker::CheckFreeSpace() {
     TQORDatabaseFreeSpaceManager& freeSpace = pm_.FreeSpace();
     for (std::int32_t pageNo = 0; pageNo < db_.TotalPageCount(); ++pageNo) {
         if (freeSpace.IsSystemPage(pageNo)) continue;
-        const std::string& owner = owners_[static_cast<std::size_t>(pageNo)];
+        const std::string& owner = ownership_.OwnerName(pageNo);
         const bool used = freeSpace.IsPageUsed(pageNo);
         if (used && owner.empty())
             Problem(PageText(pageNo) + " is marked used but nothing references it");
@@ -264,15 +167,10 @@ void TQORDatabaseChecker::CheckFreeSpace() {
 }
 
 std::vector<std::string> TQORDatabaseChecker::Run() {
-    for (std::int32_t pageNo = 0; pageNo < db_.TotalPageCount(); ++pageNo)
-        if (pm_.FreeSpace().IsSystemPage(pageNo))
-            owners_[static_cast<std::size_t>(pageNo)] = "the free-space maps";
-    TQORDiskSystemFiles& files = db_.SystemFiles();
-    ClaimChain(TQORSystemDirectory::kFirstPageNo, QOR_PAGE_DIRECTORY, "the system directory");
-    ClaimChain(files.ActiveSessions().FirstPageNo(), QOR_PAGE_ACTIVE_SESSIONS, "the active sessions file");
-    ClaimChain(files.TableList().FirstPageNo(), QOR_PAGE_TABLE_LIST, "the table list");
-    for (const TQORExploredTable& table : db_.Tables())
-        CheckTable(table);
+    problems_ = ownership_.Problems();
+    const std::vector<TQORExploredTable>& tables = db_.Tables();
+    for (std::size_t i = 0; i < tables.size(); ++i)
+        CheckTable(tables[i], ownership_.Tables()[i]);
     CheckFreeSpace();
     return problems_;
 }

@@ -1,20 +1,20 @@
 #pragma once
-// The check command: reads every structure of a database file and reports what is wrong. Every
-// page reached from the system directory is claimed by exactly one owner; the free-space maps
-// must mark exactly the claimed pages used. B-trees are checked with the invariant checker,
-// record counts against the record pages and the page index, BLOB references against their
-// pages. Nothing is written.
+// The check command: reads every structure of a database file and reports what is wrong. The
+// page ownership walk claims every page reached from the system directory for exactly one owner;
+// the free-space maps must mark exactly the claimed pages used. Every B-tree is checked with the
+// invariant checker, table indexes in their key order with every entry naming a record whose key
+// it holds; record counts are checked against the record pages and the page index, shared BLOB
+// pages against the BLOB page index. Nothing is written.
 #include <cstdint>
 #include <ostream>
 #include <string>
 #include <vector>
 
-#include "engine/core/QORException.h"
-#include "tools/qor/QORDatabaseExplorer.h"
+#include "tools/qor/QORPageOwnership.h"
 #include "tools/qor/QORToolCommandLine.h"
 
-struct TQORTableMetadata;
 class TQORBTreeKeyRef;
+class TQORIndexDef;
 
 class TQORDatabaseChecker {
 public:
@@ -24,23 +24,19 @@ public:
     std::vector<std::string> Run();
 
 private:
-    // Claims a page for an owner; reports a page out of range or claimed twice.
-    bool Claim(std::int32_t pageNo, const std::string& owner);
-    // Claims a page chain linked through the page headers' next-page field.
-    void ClaimChain(std::int32_t firstPageNo, int pageType, const std::string& owner);
-    // Claims the pages of a B-tree, checks its invariants; false when it cannot be walked.
-    bool CheckTree(std::int32_t rootPageNo, const std::string& owner, const TQORBTreeKeyRef* keyRef,
-                   int leafValueSize);
-    void CheckTable(const TQORExploredTable& table);
-    void CheckRecords(const TQORExploredTable& table, const TQORTableMetadata& metadata);
-    void CheckBlob(const std::string& owner, const std::uint8_t* address,
-                   std::vector<std::int32_t>& sharedPages);
+    // Checks the invariants of a tree the walk could read whole; false when it has problems.
+    bool CheckTree(std::int32_t rootPageNo, const std::string& owner, const TQORBTreeKeyRef& keyRef);
+    // Key order, and every entry against the record it names.
+    void CheckIndex(const TQORExploredTable& table, const TQOROwnedTable& owned, const TQORIndexDef& index);
+    void CheckTable(const TQORExploredTable& table, const TQOROwnedTable& owned);
+    void CheckRecords(const TQORExploredTable& table, const TQOROwnedTable& owned);
+    void CheckSharedBlobs(const TQORExploredTable& table, const TQOROwnedTable& owned);
     void CheckFreeSpace();
     void Problem(const std::string& text) { problems_.push_back(text); }
 
     TQORDatabaseExplorer& db_;
     TQORDiskPageManager& pm_;
-    std::vector<std::string> owners_; // per page: who references it, empty when nobody
+    TQORPageOwnership ownership_;
     std::vector<std::string> problems_;
 };
 

@@ -9,6 +9,7 @@
 #include "engine/disk/QORPageTypes.h"
 #include "tools/qor/QORCsvReader.h"
 #include "tools/qor/QORDatabaseExplorer.h"
+#include "tools/qor/QORPageOwnership.h"
 #include "tools/qor/QORTableExporter.h"
 #include "tools/qor/QORTableImporter.h"
 #include "tools/qor/QORToolFailure.h"
@@ -44,19 +45,15 @@ int QORPrintDatabaseInfo(const TQORToolCommandLine& line, std::ostream& out) {
     // Pages by type; free pages by the PFS bit, whatever their stale header says.
     std::map<int, std::int64_t> byType;
     std::int64_t freePages = 0, unreadable = 0;
-    std::map<std::int32_t, std::int64_t> recordPagesByOwner;
     for (std::int32_t pageNo = 0; pageNo < db.TotalPageCount(); ++pageNo) {
         std::uint16_t type = 0;
         std::int32_t owner = -1, next = -1;
-        const bool system = pm.FreeSpace().IsSystemPage(pageNo);
-        if (!system && !pm.FreeSpace().IsPageUsed(pageNo)) {
+        if (!pm.FreeSpace().IsSystemPage(pageNo) && !pm.FreeSpace().IsPageUsed(pageNo))
             ++freePages;
-        } else if (!db.ReadPageHeader(pageNo, type, owner, next)) {
+        else if (!db.ReadPageHeader(pageNo, type, owner, next))
             ++unreadable;
-        } else {
+        else
             ++byType[type];
-            if (type == QOR_PAGE_TABLE_RECORD) ++recordPagesByOwner[owner];
-        }
     }
     out << "Pages:\n";
     for (const auto& [type, count] : byType) {
@@ -67,15 +64,30 @@ int QORPrintDatabaseInfo(const TQORToolCommandLine& line, std::ostream& out) {
     out << "  Free: " << freePages << "\n";
     if (unreadable) out << "  Unreadable: " << unreadable << "\n";
 
+    // Each table's pages as its structures reach them.
+    const TQORPageOwnership ownership(db);
     out << "Tables: " << db.Tables().size() << "\n";
-    for (const TQORExploredTable& table : db.Tables()) {
+    for (std::size_t i = 0; i < db.Tables().size(); ++i) {
+        const TQORExploredTable& table = db.Tables()[i];
+        const TQOROwnedTable& owned = ownership.Tables()[i];
         out << "  " << table.entry.name << ": ";
         if (table.mostUpdatedError.empty())
             out << table.recordCount << " records";
         else
             out << "record count unreadable (" << table.mostUpdatedError << ")";
-        out << ", " << recordPagesByOwner[table.entry.objectID] << " record pages\n";
+        out << ", " << owned.TotalPages() << " pages (" << owned.PageCount(TQORPageUse::Record) << " record, "
+            << owned.PageCount(TQORPageUse::Index) << " index, " << owned.PageCount(TQORPageUse::Blob)
+            << " BLOB, " << owned.PageCount(TQORPageUse::TableSystem) << " system)";
+        if (owned.problems)
+            out << "; damaged, pages may be missing: " << owned.firstProblem
+                << (owned.problems > 1 ? " (and " + std::to_string(owned.problems - 1) + " more)" : "");
+        out << "\n";
     }
+    out << "System pages: " << ownership.DatabasePages() << "\n";
+    std::int64_t unreferenced = 0;
+    for (std::int32_t pageNo = 0; pageNo < db.TotalPageCount(); ++pageNo)
+        if (pm.FreeSpace().IsPageUsed(pageNo) && ownership.OwnerName(pageNo).empty()) ++unreferenced;
+    if (unreferenced) out << "Used pages nothing references: " << unreferenced << "\n";
     return 0;
 }
 

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -11,6 +13,30 @@
 #include "tests/tools/qor/QORToolRunner.h"
 
 namespace {
+
+// A table's line of qor info: "  NAME: R records, T pages (A record, B index, C BLOB, D system)".
+struct TableLine {
+    long long records = -1, total = -1, record = -1, index = -1, blob = -1, system = -1;
+};
+
+TableLine InfoTableLine(const std::string& out, const std::string& table) {
+    TableLine line;
+    const auto at = out.find("\n  " + table + ": ");
+    if (at != std::string::npos)
+        std::sscanf(out.c_str() + at + 5 + table.size(),
+                    "%lld records, %lld pages (%lld record, %lld index, %lld BLOB, %lld system)",
+                    &line.records, &line.total, &line.record, &line.index, &line.blob, &line.system);
+    return line;
+}
+
+// The number after "\n  label: " or "\nlabel: " in qor info's output; 0 when the line is missing.
+long long InfoNumber(const std::string& out, const std::string& label) {
+    for (const std::string prefix : {"\n  ", "\n"}) {
+        const auto at = out.find(prefix + label + ": ");
+        if (at != std::string::npos) return std::stoll(out.substr(at + prefix.size() + label.size() + 2));
+    }
+    return 0;
+}
 
 class QorToolTest : public TQORScratchFolderTest {
 protected:
@@ -53,6 +79,24 @@ protected:
         database->RemoveSession(session);
         database->FreeIfUnused();
         return pages;
+    }
+    // A catalogue database of films: shared BLOB summaries, a few large ones, some without.
+    std::string MakeCatalogue(const std::string& name, int films = 600) {
+        const std::string path = PathOf(name), csv = PathOf(name + ".csv");
+        {
+            std::ofstream out(csv, std::ios::binary);
+            out << "Title,Category,Summary\r\n";
+            for (int i = 0; i < films; ++i) {
+                std::string summary;
+                for (int n = i % 3 == 0 ? 0 : i % 50 == 1 ? 900 : 30; n > 0; --n)
+                    summary += "Film " + std::to_string(i * n) + " ";
+                out << "Film " << (i * 7919) % 600 << ",Category " << i % 7 << "," << summary << "\r\n";
+            }
+        }
+        EXPECT_EQ(Qor("create --catalogue " + path).status, 0);
+        const RunResult imported = Qor("import " + path + " Details " + csv);
+        EXPECT_EQ(imported.status, 0) << imported.err;
+        return path;
     }
     static std::size_t DataOffset(std::int32_t pageNo, std::size_t offset) {
         return 380 + pageNo * 4096 + 40 + offset;
@@ -117,9 +161,9 @@ TEST_F(QorToolTest, CheckFindsPlantedDamage) {
     ASSERT_GE(pages.size(), 3u);
     const RunResult clean = Qor("check " + path);
     ASSERT_EQ(clean.status, 0) << clean.out << clean.err;
-    EXPECT_NE(Qor("info " + path)
-                  .out.find("Details: 100 records, " + std::to_string(pages.size()) + " record pages"),
-              std::string::npos);
+    const TableLine line = InfoTableLine(Qor("info " + path).out, "Details");
+    EXPECT_EQ(line.records, 100);
+    EXPECT_EQ(line.record, static_cast<std::int64_t>(pages.size()));
     const auto good = ReadAll(path);
 
     struct Damage {
@@ -157,29 +201,100 @@ TEST_F(QorToolTest, CheckFindsPlantedDamage) {
 }
 
 TEST_F(QorToolTest, DamageAnywhereEndsInAReportNeverACrash) {
-    const std::string path = PathOf("fuzz.QOR");
+    // A table without indexes, and a catalogue with its two indexes and BLOBs of both kinds.
     std::int32_t indexRoot = -1;
-    MakeFilledDatabase(path, indexRoot);
+    MakeFilledDatabase(PathOf("fuzz.QOR"), indexRoot);
+    for (const std::string& path : {PathOf("fuzz.QOR"), MakeCatalogue("fuzz-catalogue.QOR", 60)}) {
+        const auto good = ReadAll(path);
+        const std::size_t pages = (good.size() - 380) / 4096;
+        // Every page gets a wrong type, then a data area that starts with all bits set, then a run
+        // of all bits set in its middle.
+        const std::pair<std::size_t, std::size_t> damage[] = {{8, 2}, {40, 16}, {2000, 64}};
+        int reported = 0;
+        for (std::size_t page = 0; page < pages; ++page)
+            for (const auto& [offset, length] : damage) {
+                auto bytes = good;
+                std::fill_n(bytes.begin() + static_cast<std::ptrdiff_t>(380 + page * 4096 + offset), length,
+                            0xFF);
+                WriteAll(path, bytes);
+                for (const char* command : {"check ", "info "}) {
+                    const RunResult r = Qor(command + path);
+                    ASSERT_TRUE(r.status == 0 || r.status == 1)
+                        << command << path << " page " << page << " offset " << offset << ": " << r.err;
+                    EXPECT_LE(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+                    if (command == std::string("check ")) reported += r.status;
+                }
+            }
+        // Most damage is found: only record contents and unused bytes can change unnoticed.
+        EXPECT_GT(reported, static_cast<int>(pages)) << path;
+    }
+}
+
+TEST_F(QorToolTest, InfoCountsEveryPageOfATableOnce) {
+    const std::string path = MakeCatalogue("catalogue.QOR");
+    const RunResult info = Qor("info " + path);
+    ASSERT_EQ(info.status, 0) << info.err;
+    const std::string& out = info.out;
+    const TableLine line = InfoTableLine(out, "Details");
+    ASSERT_EQ(line.records, 600) << out;
+    EXPECT_EQ(line.total, line.record + line.index + line.blob + line.system) << out;
+    EXPECT_GT(line.blob, 0) << out;
+    // Every used page belongs to the one table or to the database, and once only: the walk's
+    // figures agree with the page types the page headers state.
+    EXPECT_EQ(line.total + InfoNumber(out, "System pages"),
+              InfoNumber(out, "TotalPageCount") - InfoNumber(out, "Free"))
+        << out;
+    EXPECT_EQ(line.record, InfoNumber(out, "TableRecord Page")) << out;
+    EXPECT_EQ(line.index, InfoNumber(out, "TableIndex Page")) << out;
+    EXPECT_EQ(line.blob, InfoNumber(out, "TableBlob Page")) << out;
+    EXPECT_EQ(line.system, InfoNumber(out, "TableLocks Page") + InfoNumber(out, "TableMetaData Page") +
+                               InfoNumber(out, "TableMostUpdated Page"))
+        << out;
+    EXPECT_EQ(InfoNumber(out, "System pages"), InfoNumber(out, "EAM Page") + InfoNumber(out, "PFS Page") +
+                                                   InfoNumber(out, "FileSystemDirectory Page") +
+                                                   InfoNumber(out, "ActiveSessionList Page") +
+                                                   InfoNumber(out, "TableList Page"))
+        << out;
+}
+
+TEST_F(QorToolTest, CheckFindsTableIndexEntriesOutOfOrderOrNamingNoRecord) {
+    const std::string path = MakeCatalogue("order.QOR");
+    const RunResult clean = Qor("check " + path);
+    ASSERT_EQ(clean.status, 0) << clean.out << clean.err;
     const auto good = ReadAll(path);
+    // A leaf of ByTitle: an index page whose first entry holds a title.
     const std::size_t pages = (good.size() - 380) / 4096;
-    // Every page gets a wrong type, then a data area that starts with all bits set, then a run of
-    // all bits set in its middle.
-    const std::pair<std::size_t, std::size_t> damage[] = {{8, 2}, {40, 16}, {2000, 64}};
-    int reported = 0;
-    for (std::size_t page = 0; page < pages; ++page)
-        for (const auto& [offset, length] : damage) {
-            auto bytes = good;
-            std::fill_n(bytes.begin() + static_cast<std::ptrdiff_t>(380 + page * 4096 + offset), length,
-                        0xFF);
-            WriteAll(path, bytes);
-            const RunResult r = Qor("check " + path);
-            ASSERT_TRUE(r.status == 0 || r.status == 1)
-                << "page " << page << " offset " << offset << ": " << r.err;
-            EXPECT_LE(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
-            reported += r.status;
-        }
-    // Most damage is found: only record contents and unused bytes can change unnoticed.
-    EXPECT_GT(reported, static_cast<int>(pages));
+    std::size_t leaf = 0;
+    for (std::size_t page = 1; page < pages && leaf == 0; ++page)
+        if (At<std::uint16_t>(good, 380 + page * 4096 + 8) == 12 && good[DataOffset(page, 1)] == 1 &&
+            std::string(reinterpret_cast<const char*>(&good[DataOffset(page, 19)]), 5) == "Film ")
+            leaf = page;
+    ASSERT_NE(leaf, 0u);
+    const std::size_t keySize = At<std::uint16_t>(good, DataOffset(leaf, 12)), entrySize = keySize + 6;
+    ASSERT_GE(At<std::uint16_t>(good, DataOffset(leaf, 14)), 2);
+    const std::string index = "table Details index ByTitle: ";
+
+    // Entries 0 and 1 change places whole, so that each still names its own record.
+    auto swapped = good;
+    std::swap_ranges(swapped.begin() + DataOffset(leaf, 18),
+                     swapped.begin() + DataOffset(leaf, 18 + entrySize),
+                     swapped.begin() + DataOffset(leaf, 18 + entrySize));
+    // Entry 0 names slot 0 of page 1, a system directory page.
+    auto nowhere = good;
+    const std::uint8_t pageOne[] = {1, 0, 0, 0, 0, 0};
+    std::copy(std::begin(pageOne), std::end(pageOne), nowhere.begin() + DataOffset(leaf, 18 + keySize));
+    const std::pair<std::vector<std::uint8_t>, std::string> cases[] = {
+        {swapped, index + "Page " + std::to_string(leaf) + ": entry 1 is not above the entry before it"},
+        {nowhere, index + "an entry names record 1:0, which does not exist"},
+    };
+    for (const auto& [bytes, expected] : cases) {
+        WriteAll(path, bytes);
+        const RunResult r = Qor("check " + path);
+        EXPECT_EQ(r.status, 1) << r.out << r.err;
+        EXPECT_NE(r.out.find(expected), std::string::npos) << expected << "\n" << r.out;
+        EXPECT_EQ(r.out.find("ByCategory"), std::string::npos) << r.out;
+        EXPECT_EQ(ReadAll(path), bytes);
+    }
 }
 
 } // namespace
