@@ -2,16 +2,6 @@
 
 #include <random>
 
-const std::array<TQORCatalogueColumn, kCatalogueColumns> kCatalogueSchema = {{
-    {"Title", 50},     {"Category", 30}, {"Director", 20}, {"Producer", 20}, {"Format", 20},
-    {"Runtime", 20},   {"User1", 30},    {"User2", 30},    {"User3", 30},    {"User4", 30},
-    {"Rated", 20},     {"Rating", 20},   {"Summary", 0},   {"Star1", 30},    {"Star2", 30},
-    {"Star3", 30},     {"Star4", 30},    {"Year", 20},     {"Speed", 20},    {"Sound", 20},
-    {"Close_cap", 20}, {"Content", 20},  {"Price", 20},    {"Marked", 0},    {"Multiset", 20},
-    {"Tapes", 20},     {"Av_clip", 20},  {"Picture", 20},  {"Surround", 20}, {"Clipfile", 100},
-    {"Display", 20},   {"ID", 20},
-}};
-
 namespace {
 
 const char* const kWords[] = {

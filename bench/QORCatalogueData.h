@@ -8,14 +8,9 @@
 #include <string_view>
 #include <vector>
 
+// The catalogue's columns are those of QORCatalogueFields (components/QORCatalogueDatabase.h), in
+// its order: how many, and where the ones the works use stand.
 constexpr int kCatalogueColumns = 32;
-
-// Column names and string sizes in table order; Summary is a memo, Marked a Boolean.
-struct TQORCatalogueColumn {
-    const char* name;
-    int size; // 0 for the memo and the Boolean
-};
-extern const std::array<TQORCatalogueColumn, kCatalogueColumns> kCatalogueSchema;
 constexpr int kTitleColumn = 0;
 constexpr int kCategoryColumn = 1;
 constexpr int kRatingColumn = 11;

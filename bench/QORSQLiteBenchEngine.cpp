@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "bench/QORBenchEngine.h"
+#include "components/QORCatalogueDatabase.h"
 
 namespace {
 
@@ -44,15 +45,7 @@ public:
     void Create(const std::string& path) override {
         std::remove(path.c_str());
         Open(path);
-        std::string columns;
-        for (const auto& c : kCatalogueSchema) {
-            if (!columns.empty()) columns += ", ";
-            columns += c.name;
-            columns += c.size > 0 ? " VARCHAR(" + std::to_string(c.size) + ")"
-                                  : (std::string(c.name) == "Summary" ? " TEXT" : " BOOLEAN");
-            if (std::string(c.name) == "Title") columns += " NOT NULL";
-        }
-        Exec("CREATE TABLE Details (" + columns + ")");
+        Exec("CREATE TABLE Details (" + CatalogueColumns() + ")");
         Exec("CREATE INDEX Details_Title ON Details (Title)");
         Exec("CREATE INDEX Details_Category ON Details (Category, Title)");
     }
@@ -182,6 +175,39 @@ public:
     }
 
 private:
+    // The catalogue's columns as our engine defines them: strings as VARCHAR of their size, the
+    // memo as TEXT, the Boolean as BOOLEAN, and NOT NULL where the catalogue requires a value.
+    static std::string CatalogueColumns() {
+        const TQORFieldDefs fields = QORCatalogueFields();
+        if (fields.Count() != kCatalogueColumns)
+            throw std::logic_error("the catalogue and the data generator differ in their columns");
+        const TQORConstraintDefs constraints = QORCatalogueConstraints();
+        std::string columns;
+        for (std::int32_t i = 0; i < fields.Count(); ++i) {
+            const TQORFieldDef& field = fields.Field(i);
+            if (!columns.empty()) columns += ", ";
+            columns += field.Name;
+            switch (field.FieldType) {
+            case fdtString:
+                columns += " VARCHAR(" + std::to_string(field.Size) + ")";
+                break;
+            case fdtMemo:
+                columns += " TEXT";
+                break;
+            case fdtLogical:
+                columns += " BOOLEAN";
+                break;
+            default:
+                throw std::logic_error("no SQLite column type for the catalogue's field " + field.Name);
+            }
+            for (std::int32_t k = 0; k < constraints.Count(); ++k)
+                if (dynamic_cast<const TQORConstraintDefNotNull*>(&constraints.Constraint(k)) &&
+                    constraints.Constraint(k).TargetName == field.Name)
+                    columns += " NOT NULL";
+        }
+        return columns;
+    }
+
     void Exec(const std::string& sql) {
         char* error = nullptr;
         if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {

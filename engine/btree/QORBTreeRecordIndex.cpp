@@ -40,22 +40,6 @@ TQORBTreeOperation TreeOperation(TQORKeyOperation operation) {
     }
 }
 
-bool Holds(TQORKeyOperation operation, int c) {
-    switch (operation) {
-    case kopEqual:
-        return c == 0;
-    case kopLess:
-        return c < 0;
-    case kopGreater:
-        return c > 0;
-    case kopLessEqual:
-        return c <= 0;
-    case kopGreaterEqual:
-        return c >= 0;
-    }
-    return false;
-}
-
 TQORKeyPath& PathOf(TQORIndexPath& path) {
     auto* own = dynamic_cast<TQORBTreeIndexPath*>(&path);
     if (!own) throw EQORException(20052, "Invalid index key path");
@@ -297,8 +281,8 @@ int TQORBTreeRecordIndex::CompareEntry(int sessionID, const TQORKeyPath& path, c
 bool TQORBTreeRecordIndex::EntrySatisfies(int sessionID, const TQORKeyPath& path,
                                           const TQORScanSearchCondition& condition,
                                           const std::uint8_t* conditionKey) const {
-    return Holds(condition.Operation(),
-                 CompareEntry(sessionID, path, conditionKey, condition.Key(), condition.FieldCount()));
+    return QORKeyOperationHolds(condition.Operation(), CompareEntry(sessionID, path, conditionKey,
+                                                                    condition.Key(), condition.FieldCount()));
 }
 
 bool TQORBTreeRecordIndex::SeekCondition(int sessionID, const TQORScanSearchCondition& condition,

@@ -4,6 +4,22 @@
 
 #include "engine/core/QORException.h"
 
+bool QORKeyOperationHolds(TQORKeyOperation operation, int comparison) {
+    switch (operation) {
+    case kopEqual:
+        return comparison == 0;
+    case kopLess:
+        return comparison < 0;
+    case kopGreater:
+        return comparison > 0;
+    case kopLessEqual:
+        return comparison <= 0;
+    case kopGreaterEqual:
+        return comparison >= 0;
+    }
+    return false;
+}
+
 TQORScanSearchCondition TQORScanSearchCondition::MakeKey(TQORKeyOperation operation, const std::uint8_t* key,
                                                          std::int32_t keySize, std::int32_t fieldCount,
                                                          std::int32_t indexID, bool copyKey) {

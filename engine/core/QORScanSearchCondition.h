@@ -22,6 +22,10 @@ enum TQORKeyOperation : std::uint8_t {
     kopGreaterEqual = 5
 };
 
+// Whether an entry that compares to the key as comparison says (negative before it, 0 equal,
+// positive after it, in index order) satisfies the operation.
+bool QORKeyOperationHolds(TQORKeyOperation operation, int comparison);
+
 class TQORScanSearchCondition {
 public:
     enum class Kind { Key, Expression };

@@ -12,24 +12,6 @@
 #include "engine/core/QORTableData.h"
 #include "engine/disk/QORPageManager.h"
 
-namespace {
-bool KeyOperationHolds(TQORKeyOperation operation, int r) {
-    switch (operation) {
-    case kopEqual:
-        return r == 0;
-    case kopLess:
-        return r < 0;
-    case kopGreater:
-        return r > 0;
-    case kopLessEqual:
-        return r <= 0;
-    case kopGreaterEqual:
-        return r >= 0;
-    }
-    return false;
-}
-} // namespace
-
 bool TQORTableData::PassesRange(TQORCursor& cursor) {
     if (!cursor.HasRange() || !cursor.HasIndex()) return true;
     TQORIndex& index = indexManager_->GetIndex(cursor.IndexID);
@@ -107,8 +89,8 @@ struct TQORTableData::SearchPlan {
 bool TQORTableData::KeyConditionHolds(const TQORScanSearchCondition& condition,
                                       const std::uint8_t* recordBuffer) {
     TQORIndex& index = indexManager_->GetIndex(condition.IndexID());
-    return KeyOperationHolds(condition.Operation(),
-                             index.CompareRecords(recordBuffer, condition.Key(), condition.FieldCount()));
+    return QORKeyOperationHolds(condition.Operation(),
+                                index.CompareRecords(recordBuffer, condition.Key(), condition.FieldCount()));
 }
 
 bool TQORTableData::MergeConditions(TQORScanSearchConditionArray& conditions) {

@@ -1,21 +1,12 @@
 #pragma once
 // The in-memory database "MEMORY": memory tables that live until deleted or the process ends.
-#include <cstdint>
-
 #include "engine/btree/QORBTreeRecordIndex.h"
-#include "engine/core/QORDatabaseData.h"
-#include "engine/core/QORIndex.h"
+#include "engine/memory/QORVolatileDatabaseData.h"
 
-class TQORMemoryDatabaseData : public TQORDatabaseData {
+class TQORMemoryDatabaseData : public TQORVolatileDatabaseData {
 public:
     // Tables index their records with B-tree record indexes unless another factory is given.
     explicit TQORMemoryDatabaseData(TQORIndexFactory indexFactory = QORMakeRecordIndex);
-    ~TQORMemoryDatabaseData() override;
 
     TQORTableData& CreateTableData(TQORCursor& cursor) override;
-    std::int32_t NextObjectID() override;
-
-private:
-    TQORIndexFactory indexFactory_;
-    std::int32_t lastObjectID_ = 0;
 };

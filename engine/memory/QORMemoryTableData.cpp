@@ -11,7 +11,7 @@
 
 TQORMemoryTableData::TQORMemoryTableData(TQORDatabaseData& database, std::string tableName,
                                          std::int32_t growthStep, TQORIndexFactory indexFactory)
-    : TQORTableData(database, std::move(tableName)), growthStep_(growthStep),
+    : TQORVolatileTableData(database, std::move(tableName), 10009), growthStep_(growthStep),
       pages_(std::make_unique<TQORMemoryPageManager>()) {
     storageFlag_ = 1;
     pageManager_ = pages_.get();
@@ -20,12 +20,7 @@ TQORMemoryTableData::TQORMemoryTableData(TQORDatabaseData& database, std::string
 
 TQORMemoryTableData::~TQORMemoryTableData() {
     // BLOB blocks belong to the records; index objects go before the pages they live in.
-    if (MemoryRecords()) {
-        TQORMemoryRecordManager& records = *MemoryRecords();
-        for (std::int64_t slot = records.MinRecordNo();
-             records.RecordCount() > 0 && slot <= records.MaxRecordNo(); ++slot)
-            if (records.IsLive(slot)) FreeRecordBLOBs(records.RecordAt(slot));
-    }
+    FreeAllBLOBs();
     indexManager_.reset();
     pages_->CancelChanges(QOR_SYSTEM_SESSION);
 }
@@ -40,63 +35,23 @@ void TQORMemoryTableData::CreateTable(TQORCursor& cursor, const TQORFieldDefs& f
     TQORTableLock lock(*this);
     if (fieldDefs.Count() == 0) throw EQORException(10025, "Error creating table - no fields were specified");
     SetTableName(cursor.TableName);
-    SetFieldDefs(fieldDefs);
-    SetIndexDefs(indexDefs);
-    SetConstraintDefs(constraintDefs);
-    CreateRecordManager();
-    TQORRecordLayout layout;
-    GetRecordLayout(layout);
+    DefineTable(fieldDefs, indexDefs, constraintDefs);
     indexManager_->CreateAllIndexes(&cursor);
     CommitSession(cursor.SessionID(), cursor.InTransaction());
-}
-
-bool TQORMemoryTableData::DeleteTable(int sessionID, bool force) {
-    TQORTableData::DeleteTable(sessionID, force);
-    if (force && !Cursors().empty()) return false;
-    Database().DestroyTableData(*this);
-    return true;
 }
 
 void TQORMemoryTableData::EmptyTable(TQORCursor* cursor) {
     TQORTableLock lock(*this);
     TQORTableData::EmptyTable(cursor);
-    if (TQORMemoryRecordManager* records = MemoryRecords()) {
-        for (std::int64_t slot = records->MinRecordNo();
-             records->RecordCount() > 0 && slot <= records->MaxRecordNo(); ++slot)
-            if (records->IsLive(slot)) FreeRecordBLOBs(records->RecordAt(slot));
-        records->EmptyTable(QOR_SYSTEM_SESSION);
-    }
-    CommitSession(QOR_SYSTEM_SESSION, false);
-    if (cursor) CommitSession(cursor->SessionID(), cursor->InTransaction());
-}
-
-void TQORMemoryTableData::AddCursor(TQORCursor& cursor) {
-    SetTableName(cursor.TableName);
-    TQORTableData::AddCursor(cursor);
-}
-
-void TQORMemoryTableData::AddIndex(const TQORIndexDef& indexDef, TQORCursor* cursor) {
-    TQORTableLock lock(*this);
-    TQORTableData::AddIndex(indexDef, cursor);
-    CommitUnlessInTransaction(cursor);
-}
-
-void TQORMemoryTableData::DropIndex(std::int32_t indexID, TQORCursor* cursor) {
-    TQORTableLock lock(*this);
-    TQORTableData::DropIndex(indexID, cursor);
-    CommitUnlessInTransaction(cursor);
+    FreeAllBLOBs();
+    if (recordManager_) recordManager_->EmptyTable(QOR_SYSTEM_SESSION);
+    CommitEmptied(cursor);
 }
 
 std::int64_t TQORMemoryTableData::MaxRecordPosition(int) {
     // Positions are slots, which run past the record count once records were deleted.
     const TQORMemoryRecordManager* records = MemoryRecords();
     return !records || records->RecordCount() == 0 ? 0 : std::int64_t(records->MaxRecordNo()) + 1;
-}
-
-std::int64_t TQORMemoryTableData::GetRecordCount(TQORCursor*) {
-    TQORTableLock lock(*this);
-    if (!recordManager_) throw EQORException(10009, "Nil pointer occured");
-    return recordManager_->RecordCount();
 }
 
 bool TQORMemoryTableData::InsertRecord(TQORCursor& cursor) {
@@ -131,8 +86,12 @@ std::int64_t TQORMemoryTableData::GetRecNoNatural(TQORCursor& cursor) {
     return MemoryRecords() ? MemoryRecords()->SlotToRecordNo(cursor.RecordID.Number) : -1;
 }
 
-std::int64_t TQORMemoryTableData::LastAutoincValue(std::int32_t fieldNo, const TQORBaseSession* session) {
-    return fieldManager_->LastAutoincValue(session, fieldNo);
+void TQORMemoryTableData::FreeAllBLOBs() {
+    TQORMemoryRecordManager* records = MemoryRecords();
+    if (!records) return;
+    for (std::int64_t slot = records->MinRecordNo();
+         records->RecordCount() > 0 && slot <= records->MaxRecordNo(); ++slot)
+        if (records->IsLive(slot)) FreeRecordBLOBs(records->RecordAt(slot));
 }
 
 std::uint8_t* TQORMemoryTableData::BlockOf(const std::uint8_t* recordBuffer, const TQORFieldDef& field) {

@@ -4,11 +4,11 @@
 // 12-byte short header and the stored bytes). The object frees itself when the table is deleted.
 #include <memory>
 
-#include "engine/core/QORTableData.h"
 #include "engine/memory/QORMemoryPageManager.h"
 #include "engine/memory/QORMemoryRecordManager.h"
+#include "engine/memory/QORVolatileTableData.h"
 
-class TQORMemoryTableData : public TQORTableData {
+class TQORMemoryTableData : public TQORVolatileTableData {
 public:
     TQORMemoryTableData(TQORDatabaseData& database, std::string tableName, std::int32_t growthStep,
                         TQORIndexFactory indexFactory);
@@ -17,11 +17,7 @@ public:
     void CreateRecordManager() override;
     void CreateTable(TQORCursor& cursor, const TQORFieldDefs& fieldDefs, const TQORIndexDefs& indexDefs,
                      const TQORConstraintDefs& constraintDefs) override;
-    bool DeleteTable(int sessionID, bool force) override;
     void EmptyTable(TQORCursor* cursor) override;
-    void AddCursor(TQORCursor& cursor) override;
-    void AddIndex(const TQORIndexDef& indexDef, TQORCursor* cursor) override;
-    void DropIndex(std::int32_t indexID, TQORCursor* cursor) override;
     std::int64_t MaxRecordPosition(int sessionID) override;
     std::int64_t RecordIDToPosition(const TQORRecordID& recordID) override { return recordID.Number; }
     TQORRecordID PositionToRecordID(std::int64_t position) override {
@@ -40,8 +36,6 @@ public:
     bool UpdateRecord(TQORCursor& cursor) override;
     void SetRecNoNatural(TQORCursor& cursor, std::int64_t recNo) override;
     std::int64_t GetRecNoNatural(TQORCursor& cursor) override;
-    std::int64_t GetRecordCount(TQORCursor* cursor) override;
-    std::int64_t LastAutoincValue(std::int32_t fieldNo, const TQORBaseSession* session) override;
 
     TQORMemoryRecordManager* MemoryRecords() const {
         return static_cast<TQORMemoryRecordManager*>(recordManager_.get());
@@ -54,6 +48,8 @@ private:
     // The memory block a BLOB slot points to (a pointer in the slot's first 8 bytes).
     static std::uint8_t* BlockOf(const std::uint8_t* recordBuffer, const TQORFieldDef& field);
     static void SetBlock(std::uint8_t* recordBuffer, const TQORFieldDef& field, std::uint8_t* block);
+    // Frees the BLOB blocks of every live record.
+    void FreeAllBLOBs();
     void StoreBLOB(std::uint8_t* recordBuffer, std::int32_t fieldNo, const TQORBLOBHeader& header,
                    TQORStream* source, const std::uint8_t* data);
 

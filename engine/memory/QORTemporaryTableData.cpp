@@ -16,7 +16,7 @@
 TQORTemporaryTableData::TQORTemporaryTableData(TQORDatabaseData& database, std::string tableName,
                                                std::int32_t growthStep, std::int32_t writeBufferRecords,
                                                TQORIndexFactory indexFactory)
-    : TQORTableData(database, std::move(tableName)), growthStep_(growthStep),
+    : TQORVolatileTableData(database, std::move(tableName), 10133), growthStep_(growthStep),
       writeBufferRecords_(writeBufferRecords), indexFactory_(indexFactory) {
     // Until the table is created there are no pages for indexes.
     indexManager_ = std::make_unique<TQORBaseIndexManager>(*this, nullptr, nullptr, indexFactory_);
@@ -43,12 +43,7 @@ void TQORTemporaryTableData::CreateTable(TQORCursor& cursor, const TQORFieldDefs
     pages_ = std::make_unique<TQORTemporaryPageManager>(inMemory_);
     pageManager_ = pages_.get();
     indexManager_ = std::make_unique<TQORBaseIndexManager>(*this, pages_.get(), pages_.get(), indexFactory_);
-    SetFieldDefs(fieldDefs);
-    SetIndexDefs(indexDefs);
-    SetConstraintDefs(constraintDefs);
-    CreateRecordManager();
-    TQORRecordLayout layout;
-    GetRecordLayout(layout);
+    DefineTable(fieldDefs, indexDefs, constraintDefs);
     if (fieldManager_->HasBlobFields()) {
         if (inMemory_) {
             auto stream = std::make_unique<TQORMemoryStream>();
@@ -62,48 +57,17 @@ void TQORTemporaryTableData::CreateTable(TQORCursor& cursor, const TQORFieldDefs
     CommitSession(cursor.SessionID(), cursor.InTransaction());
 }
 
-bool TQORTemporaryTableData::DeleteTable(int sessionID, bool force) {
-    TQORTableData::DeleteTable(sessionID, force);
-    if (force && !Cursors().empty()) return false;
-    Database().DestroyTableData(*this);
-    return true;
-}
-
 void TQORTemporaryTableData::EmptyTable(TQORCursor* cursor) {
     TQORTableLock lock(*this);
     // An emptied table takes no more BLOB values: only creating a table makes a BLOB stream.
     blobs_.reset();
     TQORTableData::EmptyTable(cursor);
     if (recordManager_) recordManager_->EmptyTable(QOR_SYSTEM_SESSION);
-    CommitSession(QOR_SYSTEM_SESSION, false);
-    if (cursor) CommitSession(cursor->SessionID(), cursor->InTransaction());
-}
-
-void TQORTemporaryTableData::AddCursor(TQORCursor& cursor) {
-    SetTableName(cursor.TableName);
-    TQORTableData::AddCursor(cursor);
-}
-
-void TQORTemporaryTableData::AddIndex(const TQORIndexDef& indexDef, TQORCursor* cursor) {
-    TQORTableLock lock(*this);
-    TQORTableData::AddIndex(indexDef, cursor);
-    CommitUnlessInTransaction(cursor);
-}
-
-void TQORTemporaryTableData::DropIndex(std::int32_t indexID, TQORCursor* cursor) {
-    TQORTableLock lock(*this);
-    TQORTableData::DropIndex(indexID, cursor);
-    CommitUnlessInTransaction(cursor);
+    CommitEmptied(cursor);
 }
 
 std::int64_t TQORTemporaryTableData::MaxRecordPosition(int) {
     return recordManager_ ? recordManager_->RecordCount() : 0;
-}
-
-std::int64_t TQORTemporaryTableData::GetRecordCount(TQORCursor*) {
-    TQORTableLock lock(*this);
-    if (!recordManager_) throw EQORException(10133, "Nil pointer occured");
-    return recordManager_->RecordCount();
 }
 
 bool TQORTemporaryTableData::InsertRecord(TQORCursor& cursor) {
@@ -122,10 +86,6 @@ void TQORTemporaryTableData::SetRecNoNatural(TQORCursor& cursor, std::int64_t re
 
 std::int64_t TQORTemporaryTableData::GetRecNoNatural(TQORCursor& cursor) {
     return static_cast<std::int64_t>(cursor.RecordID.As48()) + 1;
-}
-
-std::int64_t TQORTemporaryTableData::LastAutoincValue(std::int32_t fieldNo, const TQORBaseSession* session) {
-    return fieldManager_->LastAutoincValue(session, fieldNo);
 }
 
 TQORStream& TQORTemporaryTableData::BLOBStream(int code) {

@@ -7,11 +7,11 @@
 #include <memory>
 
 #include "engine/core/QORStream.h"
-#include "engine/core/QORTableData.h"
 #include "engine/memory/QORTemporaryPageManager.h"
 #include "engine/memory/QORTemporaryRecordManager.h"
+#include "engine/memory/QORVolatileTableData.h"
 
-class TQORTemporaryTableData : public TQORTableData {
+class TQORTemporaryTableData : public TQORVolatileTableData {
 public:
     TQORTemporaryTableData(TQORDatabaseData& database, std::string tableName, std::int32_t growthStep,
                            std::int32_t writeBufferRecords, TQORIndexFactory indexFactory);
@@ -21,11 +21,7 @@ public:
     // 10132 without fields.
     void CreateTable(TQORCursor& cursor, const TQORFieldDefs& fieldDefs, const TQORIndexDefs& indexDefs,
                      const TQORConstraintDefs& constraintDefs) override;
-    bool DeleteTable(int sessionID, bool force) override;
     void EmptyTable(TQORCursor* cursor) override;
-    void AddCursor(TQORCursor& cursor) override;
-    void AddIndex(const TQORIndexDef& indexDef, TQORCursor* cursor) override;
-    void DropIndex(std::int32_t indexID, TQORCursor* cursor) override;
     std::int64_t MaxRecordPosition(int sessionID) override;
     std::int64_t RecordIDToPosition(const TQORRecordID& recordID) override {
         return static_cast<std::int64_t>(recordID.As48());
@@ -45,8 +41,6 @@ public:
     bool UpdateRecord(TQORCursor&) override { return false; }
     void SetRecNoNatural(TQORCursor& cursor, std::int64_t recNo) override;
     std::int64_t GetRecNoNatural(TQORCursor& cursor) override;
-    std::int64_t GetRecordCount(TQORCursor* cursor) override;
-    std::int64_t LastAutoincValue(std::int32_t fieldNo, const TQORBaseSession* session) override;
 
     bool InMemory() const { return inMemory_; }
     TQORTemporaryRecordManager* TemporaryRecords() const {

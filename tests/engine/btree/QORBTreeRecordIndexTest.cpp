@@ -37,21 +37,6 @@ int CompareToKey(const TModelRecord& r, const TModelRecord& key, int parts) {
     return parts < 2 ? 0 : CompareNames(r.name, key.name);
 }
 
-bool Holds(TQORKeyOperation op, int c) {
-    switch (op) {
-    case kopEqual:
-        return c == 0;
-    case kopLess:
-        return c < 0;
-    case kopGreater:
-        return c > 0;
-    case kopLessEqual:
-        return c <= 0;
-    default:
-        return c >= 0;
-    }
-}
-
 class RecordIndexRandom : public testing::Test {
 protected:
     void SetUp() override {
@@ -116,8 +101,8 @@ protected:
             std::sort(sorted.begin(), sorted.end(), ModelLess);
             std::vector<TQORRecordID> expected;
             for (const auto& r : sorted)
-                if (Holds(lowOp, CompareToKey(r, lowKey, lowParts)) &&
-                    (!useHigh || Holds(highOp, CompareToKey(r, highKey, highParts))))
+                if (QORKeyOperationHolds(lowOp, CompareToKey(r, lowKey, lowParts)) &&
+                    (!useHigh || QORKeyOperationHolds(highOp, CompareToKey(r, highKey, highParts))))
                     expected.push_back(r.id);
             const TQORScanSearchCondition* upper = lowOp == kopEqual ? &low : useHigh ? &high : nullptr;
             for (const bool forward : {true, false}) {

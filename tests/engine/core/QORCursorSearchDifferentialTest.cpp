@@ -30,21 +30,6 @@ int CompareField(const TQORFieldDef& field, const std::uint8_t* a, bool aNull, c
                                       field.BaseType, caseInsensitive, -1, aNull, bNull));
 }
 
-bool Holds(TQORKeyOperation op, int c) {
-    switch (op) {
-    case kopEqual:
-        return c == 0;
-    case kopLess:
-        return c < 0;
-    case kopGreater:
-        return c > 0;
-    case kopLessEqual:
-        return c <= 0;
-    default:
-        return c >= 0;
-    }
-}
-
 TQORKeyOperation Mirror(TQORKeyOperation op) {
     switch (op) {
     case kopLess:
@@ -135,8 +120,8 @@ private:
         if (IsFieldNull(c.field, record)) return false;
         if (c.notNullOnly) return true;
         const std::uint8_t* key = keys_[i].get();
-        return Holds(c.op, CompareField(field, record + field.MemoryOffset, false, key + field.MemoryOffset,
-                                        false, false));
+        return QORKeyOperationHolds(c.op, CompareField(field, record + field.MemoryOffset, false,
+                                                       key + field.MemoryOffset, false, false));
     }
 
     TIndexedTable& table_;

@@ -10,35 +10,15 @@
 #include "engine/core/QORRecordBuffer.h"
 #include "tests/QORExpectError.h"
 #include "tests/engine/core/QORTestByteStream.h"
+#include "tests/support/QORCatalogueTestSchema.h"
 
 namespace {
 
-struct Column {
-    const char* name;
-    TQORFieldDataType type;
-    std::int32_t size;
-};
-
-// The catalogue's Details table: 32 columns.
-const Column kDetails[] = {
-    {"Title", fdtString, 50},    {"Category", fdtString, 30}, {"Director", fdtString, 20},
-    {"Producer", fdtString, 20}, {"Format", fdtString, 20},   {"Runtime", fdtString, 20},
-    {"User1", fdtString, 30},    {"User2", fdtString, 30},    {"User3", fdtString, 30},
-    {"User4", fdtString, 30},    {"Rated", fdtString, 20},    {"Rating", fdtString, 20},
-    {"Summary", fdtMemo, 0},     {"Star1", fdtString, 30},    {"Star2", fdtString, 30},
-    {"Star3", fdtString, 30},    {"Star4", fdtString, 30},    {"Year", fdtString, 20},
-    {"Speed", fdtString, 20},    {"Sound", fdtString, 20},    {"Close_cap", fdtString, 20},
-    {"Content", fdtString, 20},  {"Price", fdtString, 20},    {"Marked", fdtLogical, 0},
-    {"Multiset", fdtString, 20}, {"Tapes", fdtString, 20},    {"Av_clip", fdtString, 20},
-    {"Picture", fdtString, 20},  {"Surround", fdtString, 20}, {"Clipfile", fdtString, 100},
-    {"Display", fdtString, 20},  {"ID", fdtString, 20},
-};
-
+// The catalogue's Details table: 32 columns, object IDs from 100.
 TQORFieldDefs DetailsDefs() {
-    TQORFieldDefs defs;
-    std::int32_t id = 100;
-    for (const auto& c : kDetails)
-        defs.AddField(c.name, c.type, c.size).ObjectID = id++;
+    TQORFieldDefs defs = CatalogueFields();
+    for (std::int32_t i = 0; i < defs.Count(); ++i)
+        defs.Field(i).ObjectID = 100 + i;
     defs.CalcOffsets();
     return defs;
 }
@@ -106,8 +86,8 @@ TEST(QORDefinitionsTest, DetailsDefinitionsRoundTripByteExact) {
     ASSERT_GT(bytes.size(), head.size());
     EXPECT_EQ(std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + head.size()), head);
     std::size_t expectedSize = 4 + 6; // the count, and the memo's compression items
-    for (const auto& c : kDetails)
-        expectedSize += 46 + std::strlen(c.name);
+    for (std::int32_t i = 0; i < defs.Count(); ++i)
+        expectedSize += 46 + defs.Field(i).Name.size();
     EXPECT_EQ(bytes.size(), expectedSize);
 
     TQORTestByteStream stream(bytes);

@@ -4,19 +4,7 @@
 
 namespace {
 bool Holds(TQORKeyOperation op, int x, int key) {
-    switch (op) {
-    case kopEqual:
-        return x == key;
-    case kopLess:
-        return x < key;
-    case kopGreater:
-        return x > key;
-    case kopLessEqual:
-        return x <= key;
-    case kopGreaterEqual:
-        return x >= key;
-    }
-    return false;
+    return QORKeyOperationHolds(op, (x > key) - (x < key));
 }
 
 // Every cell of the merge table, for one-field keys, against the meaning of the two conditions:

@@ -1,6 +1,6 @@
 #pragma once
-// The catalogue's Details table on a disk database for tests: its fields, its two indexes, and
-// one connection (a database object, a session and a cursor on the table).
+// The catalogue's Details table on a disk database for tests: its schema (tests/support) and one
+// connection (a database object, a session and a cursor on the table).
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -10,29 +10,7 @@
 #include "engine/core/QORRecordBuffer.h"
 #include "engine/disk/QORDiskDatabaseData.h"
 #include "tests/engine/disk/QORDiskTestCursor.h"
-
-// The catalogue's table: strings, a memo and a Boolean.
-inline TQORFieldDefs CatalogueFields() {
-    TQORFieldDefs fields;
-    const std::pair<const char*, int> strings[] = {
-        {"Title", 50}, {"Category", 30}, {"Director", 20}, {"Producer", 20}, {"Format", 20}, {"Runtime", 20},
-        {"User1", 30}, {"User2", 30},    {"User3", 30},    {"User4", 30},    {"Rated", 20},  {"Rating", 20}};
-    for (const auto& [name, size] : strings)
-        fields.AddField(name, fdtString, size);
-    fields.AddField("Summary", fdtMemo);
-    const std::pair<const char*, int> more[] = {
-        {"Star1", 30}, {"Star2", 30}, {"Star3", 30},     {"Star4", 30},   {"Year", 20},
-        {"Speed", 20}, {"Sound", 20}, {"Close_cap", 20}, {"Content", 20}, {"Price", 20}};
-    for (const auto& [name, size] : more)
-        fields.AddField(name, fdtString, size);
-    fields.AddField("Marked", fdtLogical);
-    const std::pair<const char*, int> rest[] = {{"Multiset", 20}, {"Tapes", 20},    {"Av_clip", 20},
-                                                {"Picture", 20},  {"Surround", 20}, {"Clipfile", 100},
-                                                {"Display", 20},  {"ID", 20}};
-    for (const auto& [name, size] : rest)
-        fields.AddField(name, fdtString, size);
-    return fields;
-}
+#include "tests/support/QORCatalogueTestSchema.h"
 
 // One connection: a database object, a session and a cursor on "Details".
 struct Connection {
@@ -72,15 +50,3 @@ struct Connection {
     TQORDiskDatabaseData* database;
     std::unique_ptr<TQORDiskTestCursor> cursor;
 };
-
-inline TQORIndexDefs CatalogueIndexes() {
-    TQORIndexDefs indexes;
-    auto& byTitle = static_cast<TQORIndexDef&>(indexes.AddCreated());
-    byTitle.Name = "ByTitle";
-    byTitle.Columns.push_back({"Title", false, true, 20});
-    auto& byCategory = static_cast<TQORIndexDef&>(indexes.AddCreated());
-    byCategory.Name = "ByCategory";
-    byCategory.Columns.push_back({"Category", false, true, 20});
-    byCategory.Columns.push_back({"Title", false, true, 20});
-    return indexes;
-}

@@ -10,31 +10,11 @@
 #include "engine/sql/QORRecordBlobReader.h"
 #include "tests/QORExpectError.h"
 #include "tests/engine/sql/QORExprTestNodes.h"
+#include "tests/support/QORCatalogueTestSchema.h"
 
 using namespace qortest;
 
 namespace {
-
-struct Column {
-    const char* name;
-    TQORFieldDataType type;
-    std::int32_t size;
-};
-
-// The catalogue's Details table.
-const Column kDetails[] = {
-    {"Title", fdtString, 50},    {"Category", fdtString, 30}, {"Director", fdtString, 20},
-    {"Producer", fdtString, 20}, {"Format", fdtString, 20},   {"Runtime", fdtString, 20},
-    {"User1", fdtString, 30},    {"User2", fdtString, 30},    {"User3", fdtString, 30},
-    {"User4", fdtString, 30},    {"Rated", fdtString, 20},    {"Rating", fdtString, 20},
-    {"Summary", fdtMemo, 0},     {"Star1", fdtString, 30},    {"Star2", fdtString, 30},
-    {"Star3", fdtString, 30},    {"Star4", fdtString, 30},    {"Year", fdtString, 20},
-    {"Speed", fdtString, 20},    {"Sound", fdtString, 20},    {"Close_cap", fdtString, 20},
-    {"Content", fdtString, 20},  {"Price", fdtString, 20},    {"Marked", fdtLogical, 0},
-    {"Multiset", fdtString, 20}, {"Tapes", fdtString, 20},    {"Av_clip", fdtString, 20},
-    {"Picture", fdtString, 20},  {"Surround", fdtString, 20}, {"Clipfile", fdtString, 100},
-    {"Display", fdtString, 20},  {"ID", fdtString, 20},
-};
 
 // Memo texts by BLOB reference: the first byte of the reference is the key.
 class FakeBlobs : public TQORRecordBlobReader {
@@ -50,9 +30,7 @@ public:
 
 class DetailsRecord : public ::testing::Test {
 protected:
-    DetailsRecord() {
-        for (const auto& c : kDetails)
-            defs.AddField(c.name, c.type, c.size);
+    DetailsRecord() : defs(CatalogueFields()) {
         defs.CalcOffsets();
         record.assign(static_cast<std::size_t>(defs.MemoryRecordSize()), 0);
         for (int i = 0; i < defs.Count(); ++i)
