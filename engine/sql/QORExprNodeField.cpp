@@ -54,7 +54,8 @@ void TQORExprNodeField::BindToRecord(const std::uint8_t* const* record, const TQ
 
 void TQORExprNodeField::BindToCursor(TQORCursor& cursor, const std::uint8_t* const* record) {
     BindRecord(record, cursor.FieldDefs, 30115);
-    blobs_ = nullptr;
+    cursorBlobs_ = std::make_unique<TQORCursorBlobReader>(cursor);
+    blobs_ = cursorBlobs_.get();
     cursor_ = &cursor;
 }
 

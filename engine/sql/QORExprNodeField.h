@@ -1,10 +1,13 @@
 #pragma once
 // A column reference. Bound to a record buffer it reads the field's slot through the record
 // layout (null bitmap, offset, size); bound to a relational operator it asks the operator for the
-// column of the current row. A MEMO or WIDEMEMO field is read whole through the BLOB reader; other
-// BLOB fields yield their reference bytes, which no operation reads further.
+// column of the current row. A MEMO or WIDEMEMO field is read whole through the BLOB reader (for a
+// cursor, through its table data); other BLOB fields yield their reference bytes, which no
+// operation reads further.
+#include <memory>
 #include <string>
 
+#include "engine/sql/QORCursorBlobReader.h"
 #include "engine/sql/QORExprNode.h"
 
 class TQORExprNodeField : public TQORExprNode {
@@ -52,5 +55,6 @@ private:
     const std::uint8_t* const* record_ = nullptr;
     TQORCursor* cursor_ = nullptr;
     TQORRecordBlobReader* blobs_ = nullptr;
+    std::unique_ptr<TQORCursorBlobReader> cursorBlobs_; // the reader of a cursor binding
     const TQORExprRowSource* source_ = nullptr;
 };

@@ -8,7 +8,9 @@
 #include "components/QORLocalEngine.h"
 #include "engine/core/QORRecordBuffer.h"
 #include "engine/core/QORTableData.h"
+#include "engine/sql/QORExpression.h"
 #include "tests/QORExpectError.h"
+#include "tests/engine/sql/QORExprTestNodes.h"
 
 namespace {
 
@@ -224,6 +226,20 @@ TEST_P(LocalCursorTest, MemoStreamsWriteReadAndReplaceTheValue) {
     ASSERT_EQ(c.GetRecord(grmNext), grrFound);
     EXPECT_EQ(readAll(*c.OpenBlob(2, 0)), "Short film");
     c.CloseAllBlobs(false);
+}
+
+TEST_P(LocalCursorTest, FiltersReadMemoTextsThroughTheTable) {
+    TQORLocalCursor c(session_, table_);
+    c.OpenTable(nullptr, nullptr, nullptr);
+    Insert(c, "Storm", "A storm at sea. " + std::string(3000, '.'));
+    Insert(c, "Calm", "Nothing happens.");
+    Insert(c, "No summary");
+    Insert(c, "Late storm", std::string(5000, '.') + " and then a STORM");
+    using namespace qortest;
+    auto filter = std::make_unique<TQORExpression>();
+    filter->SetRoot(Like(F("Summary"), C(Str("%storm%")), true));
+    c.SetFilterExpression(std::move(filter));
+    EXPECT_EQ(Titles(c), (std::vector<std::string>{"Storm", "Late storm"}));
 }
 
 TEST_P(LocalCursorTest, TableOperationsCheckTheirNames) {
