@@ -107,9 +107,14 @@ void TQORBTreeRecordIndex::Fill(int sessionID) {
     request.Mode = grmNext;
     request.BeforeFirst = true;
     request.RecordBuffer = buffer.get();
+    // A unique index built over records that already repeat a key would promise what it cannot keep.
+    const bool unique = indexDef_.Unique || indexDef_.Primary;
     for (;;) {
         records->GetRecord(sessionID, request);
         if (request.Result != grrFound) return;
+        if (unique && !CanInsert(sessionID, buffer.get()))
+            throw EQORException(20355, "Cannot create unique index '%s'. The table has duplicate keys",
+                                indexDef_.Name);
         InsertRecord(sessionID, buffer.get(), request.RecordID);
     }
 }

@@ -267,6 +267,21 @@ TEST(RecordIndexUnique, RejectsDuplicatesAndAllNullKeysButNotSharedPrefixes) {
     EXPECT_FALSE(index.CanUpdate(0, old.get(), changed.get()));
 }
 
+TEST(RecordIndexErrors, AUniqueIndexIsNotBuiltOverRepeatedKeys) {
+    TIndexedTable table;
+    TQORFieldDefs fields;
+    fields.AddField("Name", fdtString, 30);
+    table.Create(fields, {});
+    table.Insert({TTestValue::Text("twice")});
+    table.Insert({TTestValue::Text("TWICE")});
+    TQORTableData& data = table.Table();
+    EXPECT_QOR_ERROR(20355,
+                     data.AddIndex(MakeIndexDef("ByName", {{"Name", false, true}}, true), &table.Cursor()));
+    EXPECT_EQ(data.IndexManager().IndexDefs().Count(), 0) << "the failed definition is removed again";
+    data.AddIndex(MakeIndexDef("ByCasedName", {{"Name"}}, true), &table.Cursor());
+    EXPECT_EQ(data.IndexManager().IndexDefs().Count(), 1);
+}
+
 TEST(RecordIndexErrors, DefinitionsAndMisuseFailWithTheirCodes) {
     TIndexedTable table;
     TQORFieldDefs fields;
