@@ -3,9 +3,9 @@
 // database file, the previous content of that byte's unit (the header area, or a whole page) is
 // appended to "<database file>-journal"; the journal reaches the disk before the database file is
 // touched. When the commit has written everything, the journal is removed, or, while this process
-// is the database's only writer (SetKeepOpen), cut to zero length and kept open for the next commit,
-// which saves creating, locking and removing a file per commit. The file is removed when keeping
-// ends. A journal with a valid header found later belongs to a commit that never finished (hot):
+// is the database's only writer (SetKeepOpen), cut to zero length and kept open for the next
+// commit, which saves creating, locking and removing a file per commit. The file is removed when
+// keeping ends. A journal with a valid header found later belongs to a commit that never finished (hot):
 // playing it back writes the before-images again and restores the file's size, leaving the
 // database exactly as it was before that commit. An empty journal is idle: nothing to play back,
 // and possibly the open journal of a live writer, so nobody else removes it.
