@@ -46,10 +46,6 @@ TQORRollbackJournal::~TQORRollbackJournal() {
     }
 }
 
-bool TQORRollbackJournal::Exists(const std::string& databaseFileName) {
-    return QORFileExists(NameFor(databaseFileName));
-}
-
 bool TQORRollbackJournal::MayBeHot(const std::string& databaseFileName) {
     std::error_code error;
     const auto size = std::filesystem::file_size(NameFor(databaseFileName), error);

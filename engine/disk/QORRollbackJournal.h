@@ -57,7 +57,6 @@ public:
     // removes it; a torn one (not empty, no valid header) is removed too. An empty one is left.
     // True when a hot journal was played back.
     static bool Recover(const std::string& databaseFileName, TQORDatabaseFile& database);
-    static bool Exists(const std::string& databaseFileName);
     // False when no journal file exists or it is empty (idle): then nothing needs playing back.
     static bool MayBeHot(const std::string& databaseFileName);
 

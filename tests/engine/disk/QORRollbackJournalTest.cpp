@@ -204,7 +204,7 @@ TEST_F(RollbackJournalTest, AFailedCommitIsUndoneAtOnceAndCanBeRetried) {
     auto& faults = TQORFaultInjector::Instance();
     faults.StopWritesAfter(6, 2);
     EXPECT_THROW(pm.ApplyChanges(0), EQORException);
-    EXPECT_FALSE(TQORRollbackJournal::Exists(path_));
+    EXPECT_FALSE(std::filesystem::exists(TQORRollbackJournal::NameFor(path_)));
     faults.Reset();
     EXPECT_EQ(ReadAll(path_), beforeCommit);
     pm.ApplyChanges(0);
