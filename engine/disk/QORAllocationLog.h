@@ -9,8 +9,9 @@
 // to a dead process. Ordering keeps recovery safe: a page is logged before it is marked used; a
 // commit first logs the commit counter it will leave in the header, so a recovery that finds the
 // header at that counter knows the pages are committed data and keeps them (a commit undone by its
-// journal leaves the counter below it); the log is emptied once the commit's journal is gone, and
-// before a rollback frees its pages, so a logged page is never one that someone else owns now.
+// journal leaves the counter below it); the log is emptied once the commit's journal is gone or
+// empty, and before a rollback frees its pages, so a logged page is never one that someone else
+// owns now.
 //
 // Entries are int32 page numbers; -1 followed by an int32 counter marks a commit.
 #include <cstdint>

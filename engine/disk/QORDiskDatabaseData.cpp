@@ -60,6 +60,7 @@ void TQORDiskDatabaseData::Open() {
 }
 
 void TQORDiskDatabaseData::Close() {
+    if (pm_) pm_->SetSoleWriter(false);
     DestroyAllTables();
     SetPageManager(nullptr);
     lockManager_.reset();
@@ -95,6 +96,7 @@ void TQORDiskDatabaseData::AddSession(TQORBaseSession& session) {
     } else {
         if (connected_ == 0 && !options_.readOnly && !options_.exclusive) {
             holdsAllSlots_ = files_->ActiveSessions().HoldAllSlots();
+            pm_->SetSoleWriter(holdsAllSlots_);
             if (!holdsAllSlots_) {
                 // Another process is connected: this one may only read, through a read-only handle.
                 Close();
@@ -114,6 +116,8 @@ void TQORDiskDatabaseData::RemoveSession(TQORBaseSession& session) {
         if (options_.multiUser && session.SessionID >= 0)
             files_->ActiveSessions().FreeSlot(session.SessionID);
         if (!options_.multiUser && connected_ == 1 && holdsAllSlots_) {
+            // The kept journal goes before a writer of another process may come in.
+            pm_->SetSoleWriter(false);
             files_->ActiveSessions().FreeAllSlots();
             holdsAllSlots_ = false;
         }

@@ -91,6 +91,7 @@ void TQORDiskPageManager::CreateDatabaseFile(const std::string& fileName, const 
         file_.UnlockByte(counterPosition_);
         freeSpace_ = std::make_unique<TQORDatabaseFreeSpaceManager>(*this, extentPageCount);
         exclusive_ = true;
+        journal_->SetKeepOpen(true);
     } catch (...) {
         journal_.reset();
         file_.CloseFile();
@@ -198,6 +199,7 @@ void TQORDiskPageManager::OpenDatabaseFile(const std::string& fileName, const st
 
         freeSpace_ = std::make_unique<TQORDatabaseFreeSpaceManager>(*this, header_.extentPageCount);
         exclusive_ = options.exclusive && !options.readOnly;
+        journal_->SetKeepOpen(exclusive_);
         SetMultiUser(options.multiUser);
         if (!options.readOnly) RecoverAbandonedPages();
     } catch (...) {
@@ -205,8 +207,15 @@ void TQORDiskPageManager::OpenDatabaseFile(const std::string& fileName, const st
         journal_.reset();
         file_.CloseFile();
         ResetPositions();
+        exclusive_ = false;
+        headerCurrent_ = false;
         throw;
     }
+}
+
+void TQORDiskPageManager::SetSoleWriter(bool soleWriter) {
+    soleWriter_ = soleWriter;
+    if (journal_) journal_->SetKeepOpen(SoleWriter());
 }
 
 void TQORDiskPageManager::CloseDatabaseFile() {
@@ -216,6 +225,9 @@ void TQORDiskPageManager::CloseDatabaseFile() {
     journal_.reset();
     if (file_.IsOpen()) file_.CloseFile();
     databaseLockCount_ = 0;
+    exclusive_ = false;
+    soleWriter_ = false;
+    headerCurrent_ = false;
     ResetPositions();
 }
 
@@ -229,13 +241,20 @@ void TQORDiskPageManager::ReadHeader() {
         read.lastUsedPageNo < -1 || read.lastUsedPageNo >= read.totalPageCount)
         throw EQORException(20237, "Invalid database format");
     header_ = read;
+    headerCurrent_ = true;
 }
 
 void TQORDiskPageManager::WriteHeader() {
     if (!file_.IsOpen()) throw EQORException(10460, "Error - database file is not opened.");
     std::uint8_t bytes[kPart1Size];
     header_.Encode(bytes);
-    WriteFileBytes(bytes, 10462, databaseBase_, kPart1Size);
+    try {
+        WriteFileBytes(bytes, 10462, databaseBase_, kPart1Size);
+    } catch (...) {
+        headerCurrent_ = false;
+        throw;
+    }
+    headerCurrent_ = true;
 }
 
 void TQORDiskPageManager::StoreTotals(std::int32_t totalPageCount, std::int32_t lastUsedPageNo) {
@@ -247,6 +266,9 @@ void TQORDiskPageManager::StoreTotals(std::int32_t totalPageCount, std::int32_t 
 
 std::int32_t TQORDiskPageManager::GetTotalPageCount() {
     std::lock_guard cs(CriticalSection());
+    // Nobody else changes the file of a sole writer: its header in memory is the file's, unless a
+    // failed write or a played-back journal left it behind.
+    if (SoleWriter() && headerCurrent_) return header_.totalPageCount;
     TQORDatabaseLockGuard lock(*this, 20236);
     ReadHeader();
     return header_.totalPageCount;
@@ -312,10 +334,14 @@ bool TQORDiskPageManager::LockDatabase() {
 }
 
 void TQORDiskPageManager::RecoverInterruptedCommit() {
-    // Whoever commits holds the database lock until its journal is gone, so a journal seen under
-    // the lock belongs to a commit that was interrupted.
-    if (!journal_ || !TQORRollbackJournal::Exists(file_.FileName())) return;
-    if (TQORRollbackJournal::Recover(file_.FileName(), file_)) DropCleanCache();
+    // Whoever commits holds the database lock until its journal is gone or empty, so a journal
+    // with content seen under the lock belongs to a commit that was interrupted. The sole writer's
+    // own kept journal is empty whenever it does not commit.
+    if (!journal_ || journal_->HoldsIdleFile() || !TQORRollbackJournal::MayBeHot(file_.FileName())) return;
+    if (TQORRollbackJournal::Recover(file_.FileName(), file_)) {
+        headerCurrent_ = false;
+        DropCleanCache();
+    }
 }
 
 void TQORDiskPageManager::UnlockDatabase() {
@@ -518,6 +544,7 @@ void TQORDiskPageManager::ApplyChanges(int session) {
         journal_->Finish();
     } catch (...) {
         // Put the file back as it was; the session keeps its changes and may retry or roll back.
+        headerCurrent_ = false;
         try {
             journal_->Abandon();
             DropCleanCache();

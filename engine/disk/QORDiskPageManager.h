@@ -53,6 +53,12 @@ public:
     std::int64_t CounterPosition() const { return counterPosition_; }
     bool ReadOnly() const { return file_.AccessMode() == QOR_ACCESS_READ; }
     bool Exclusive() const { return exclusive_; }
+    // No other process can write the file while this holds (it holds every connection slot, or
+    // opened the file exclusively): the commit journal then stays open between commits, and the
+    // header in memory is taken for the file's. It must be switched off before another writer may
+    // come in.
+    void SetSoleWriter(bool soleWriter);
+    bool SoleWriter() const { return soleWriter_ || exclusive_; }
 
     // The database lock nests within the process: only the first acquisition takes the byte and
     // only the matching last release frees it.
@@ -122,6 +128,8 @@ private:
     std::int64_t counterPosition_ = 0;
     std::int64_t page0Position_ = 0;
     bool exclusive_ = false;
+    bool soleWriter_ = false;
+    bool headerCurrent_ = false; // header_ is known to match the file's header part 1
     int databaseLockCount_ = 0;
     std::int64_t databaseLockPosition_ = 0; // the byte the outermost acquisition took
     bool flushCommits_ = false;

@@ -1,5 +1,6 @@
 #include "engine/disk/QORDiskRecordManager.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "engine/core/QORException.h"
@@ -37,6 +38,16 @@ void TQORDiskRecordManager::SetRecordSize() {
         else
             runs_.push_back({field.MemoryOffset, field.StoredOffset, field.StoredDataSize});
     }
+    std::vector<CopyRun> byMemory = runs_;
+    std::sort(byMemory.begin(), byMemory.end(),
+              [](const CopyRun& a, const CopyRun& b) { return a.memoryOffset < b.memoryOffset; });
+    gaps_.clear();
+    std::int32_t filled = 0;
+    for (const CopyRun& run : byMemory) {
+        if (run.memoryOffset > filled) gaps_.push_back({filled, 0, run.memoryOffset - filled});
+        filled = std::max(filled, run.memoryOffset + run.size);
+    }
+    if (filled < recordBufferSize_) gaps_.push_back({filled, 0, recordBufferSize_ - filled});
 }
 
 void TQORDiskRecordManager::CreatePageIndex(int session) {
@@ -59,7 +70,8 @@ void TQORDiskRecordManager::ToStored(const std::uint8_t* buffer, std::uint8_t* s
 
 void TQORDiskRecordManager::FromStored(const std::uint8_t* stored, std::uint8_t* buffer) const {
     // What the stored form lacks (the BLOB cache references) starts empty.
-    std::memset(buffer, 0, static_cast<std::size_t>(recordBufferSize_));
+    for (const CopyRun& gap : gaps_)
+        std::memset(buffer + gap.memoryOffset, 0, static_cast<std::size_t>(gap.size));
     for (const CopyRun& run : runs_)
         std::memcpy(buffer + run.memoryOffset, stored + run.storedOffset, static_cast<std::size_t>(run.size));
 }
@@ -150,21 +162,20 @@ std::int64_t TQORDiskRecordManager::GetApproxRecordNo(int sessionID, const TQORR
     return recordCount_ / 2;
 }
 
-void TQORDiskRecordManager::Deliver(int sessionID, TQORRecordRequest& request, const TQORRecordID& id,
+void TQORDiskRecordManager::Deliver(TQORRecordRequest& request, TQORPage* page, const TQORRecordID& id,
                                     int missingCode) {
     if (request.RecordBuffer) {
-        TQORPinnedPage page = IndexedPage(sessionID, id.Number);
-        if (!TQORSmallRecordPage(page.Get(), recordSize_, perPage_).ReadRecord(id.Slot, work_.get()))
-            throw EQORException(missingCode, "Record not found");
-        FromStored(work_.get(), request.RecordBuffer);
+        const TQORSmallRecordPage view(page, recordSize_, perPage_);
+        if (!view.IsOccupied(id.Slot)) throw EQORException(missingCode, "Record not found");
+        FromStored(view.SlotData(id.Slot), request.RecordBuffer);
     }
     request.RecordID = id;
     request.Result = grrFound;
     request.BeforeFirst = request.AfterLast = false;
 }
 
-bool TQORDiskRecordManager::FirstFrom(int sessionID, bool fromStart, std::int32_t afterPage,
-                                      TQORRecordID& id) {
+bool TQORDiskRecordManager::FirstFrom(int sessionID, bool fromStart, std::int32_t afterPage, TQORRecordID& id,
+                                      TQORPinnedPage& page) {
     bool positioned = false;
     if (fromStart) {
         positioned = index_->GotoFirst(sessionID);
@@ -179,7 +190,7 @@ bool TQORDiskRecordManager::FirstFrom(int sessionID, bool fromStart, std::int32_
     if (!positioned) return false;
     const std::int32_t pageNo = index_->CurrentPage(sessionID);
     const int indexed = index_->GetValue(sessionID);
-    TQORPinnedPage page = IndexedPage(sessionID, pageNo);
+    page = IndexedPage(sessionID, pageNo);
     const int slot = TQORSmallRecordPage(page.Get(), recordSize_, perPage_).First();
     if (slot == -1)
         throw EQORException(20143, "Record not found. PageNo=%d, PageRecordCount=%d", pageNo, indexed);
@@ -187,7 +198,8 @@ bool TQORDiskRecordManager::FirstFrom(int sessionID, bool fromStart, std::int32_
     return true;
 }
 
-bool TQORDiskRecordManager::LastFrom(int sessionID, bool fromEnd, std::int32_t beforePage, TQORRecordID& id) {
+bool TQORDiskRecordManager::LastFrom(int sessionID, bool fromEnd, std::int32_t beforePage, TQORRecordID& id,
+                                     TQORPinnedPage& page) {
     bool positioned = false;
     if (fromEnd) {
         positioned = index_->GotoLast(sessionID);
@@ -200,7 +212,7 @@ bool TQORDiskRecordManager::LastFrom(int sessionID, bool fromEnd, std::int32_t b
     }
     if (!positioned) return false;
     const std::int32_t pageNo = index_->CurrentPage(sessionID);
-    TQORPinnedPage page = IndexedPage(sessionID, pageNo);
+    page = IndexedPage(sessionID, pageNo);
     const int slot = TQORSmallRecordPage(page.Get(), recordSize_, perPage_).Last();
     if (slot == -1) throw EQORException(20144, "Record not found");
     id = {pageNo, static_cast<std::int16_t>(slot)};
@@ -209,6 +221,7 @@ bool TQORDiskRecordManager::LastFrom(int sessionID, bool fromEnd, std::int32_t b
 
 void TQORDiskRecordManager::GetRecord(int sessionID, TQORRecordRequest& request) {
     TQORRecordID id;
+    TQORPinnedPage found;
     if (recordCount_ == 0) {
         request.Result = grrEndReached;
         return;
@@ -221,8 +234,9 @@ void TQORDiskRecordManager::GetRecord(int sessionID, TQORRecordRequest& request)
             request.Result = grrBeginningReached;
         } else if (!first && request.Mode == grmNext) {
             request.Result = grrEndReached;
-        } else if (first ? FirstFrom(sessionID, true, 0, id) : LastFrom(sessionID, true, 0, id)) {
-            Deliver(sessionID, request, id, first ? 20145 : 20147);
+        } else if (first ? FirstFrom(sessionID, true, 0, id, found)
+                         : LastFrom(sessionID, true, 0, id, found)) {
+            Deliver(request, found.Get(), id, first ? 20145 : 20147);
         } else {
             request.Result = first ? grrEndReached : grrBeginningReached;
         }
@@ -231,19 +245,21 @@ void TQORDiskRecordManager::GetRecord(int sessionID, TQORRecordRequest& request)
 
     // The current record's own page: still a record page of this table?
     const TQORRecordID current = request.RecordID;
-    bool ownPage = false;
+    TQORPinnedPage own;
     int slot = -1;
     if (current.Number > 0 && current.Number < pm_.GetTotalPageCount() &&
         !pm_.FreeSpace().IsSystemPage(current.Number)) {
-        TQORPinnedPage page(pm_, pm_.GetPage(sessionID, current.Number, true, QOR_PAGE_ANY));
-        ownPage = IsRecordPage(*page);
-        if (ownPage) {
-            const TQORSmallRecordPage view(page.Get(), recordSize_, perPage_);
+        own = TQORPinnedPage(pm_, pm_.GetPage(sessionID, current.Number, true, QOR_PAGE_ANY));
+        if (IsRecordPage(*own)) {
+            const TQORSmallRecordPage view(own.Get(), recordSize_, perPage_);
             slot = request.Mode == grmNext    ? view.NextAfter(current.Slot)
                    : request.Mode == grmPrior ? view.PriorBefore(current.Slot)
                                               : (view.IsOccupied(current.Slot) ? current.Slot : -1);
+        } else {
+            own.Release();
         }
     }
+    const bool ownPage = own.Get() != nullptr;
     // A page the index still lists but that cannot be trusted is damage, not the table's end.
     if (!ownPage && current.Number > 0 && index_->Find(sessionID, current.Number))
         throw EQORException(20303, "Invalid record page. PageNo=%d", current.Number);
@@ -254,25 +270,32 @@ void TQORDiskRecordManager::GetRecord(int sessionID, TQORRecordRequest& request)
             request.Result = grrRecordNotFound;
             return;
         }
-        Deliver(sessionID, request, current, 20145);
+        Deliver(request, own.Get(), current, 20145);
         return;
     case grmNext:
         if (!ownPage) {
             request.Result = grrEndReached;
             return;
         }
-        if (slot != -1)
-            Deliver(sessionID, request, {current.Number, static_cast<std::int16_t>(slot)}, 20145);
-        else if (FirstFrom(sessionID, false, current.Number, id))
-            Deliver(sessionID, request, id, 20145);
+        if (slot != -1) {
+            Deliver(request, own.Get(), {current.Number, static_cast<std::int16_t>(slot)}, 20145);
+            return;
+        }
+        own.Release();
+        if (FirstFrom(sessionID, false, current.Number, id, found))
+            Deliver(request, found.Get(), id, 20145);
         else
             request.Result = grrEndReached;
         return;
     case grmPrior:
-        if (slot != -1)
-            Deliver(sessionID, request, {current.Number, static_cast<std::int16_t>(slot)}, 20147);
-        else if (!ownPage ? LastFrom(sessionID, true, 0, id) : LastFrom(sessionID, false, current.Number, id))
-            Deliver(sessionID, request, id, 20147);
+        if (slot != -1) {
+            Deliver(request, own.Get(), {current.Number, static_cast<std::int16_t>(slot)}, 20147);
+            return;
+        }
+        own.Release();
+        if (!ownPage ? LastFrom(sessionID, true, 0, id, found)
+                     : LastFrom(sessionID, false, current.Number, id, found))
+            Deliver(request, found.Get(), id, 20147);
         else
             request.Result = grrBeginningReached;
         return;

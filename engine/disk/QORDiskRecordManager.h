@@ -69,17 +69,24 @@ private:
     bool RelaxedPageChecks() const;
     // A page the index lists, which must be a record page of the table.
     TQORPinnedPage IndexedPage(int sessionID, std::int32_t pageNo);
-    // The first or last record of the table, or of the index pages after / before a page.
-    bool FirstFrom(int sessionID, bool fromStart, std::int32_t afterPage, TQORRecordID& id);
-    bool LastFrom(int sessionID, bool fromEnd, std::int32_t beforePage, TQORRecordID& id);
-    void Deliver(int sessionID, TQORRecordRequest& request, const TQORRecordID& id, int missingCode);
+    // The first or last record of the table, or of the index pages after / before a page, with its
+    // page pinned.
+    bool FirstFrom(int sessionID, bool fromStart, std::int32_t afterPage, TQORRecordID& id,
+                   TQORPinnedPage& page);
+    bool LastFrom(int sessionID, bool fromEnd, std::int32_t beforePage, TQORRecordID& id,
+                  TQORPinnedPage& page);
+    // Copies the record from its pinned record page into the request.
+    void Deliver(TQORRecordRequest& request, TQORPage* page, const TQORRecordID& id, int missingCode);
 
     TQORDiskPageManager& pm_;
     const TQORFieldDefs& fields_;
     std::int32_t objectID_;
     int recordSize_ = 0;
     int perPage_ = 0;
-    TQORBuffer work_;
+    TQORBuffer work_; // a record in stored form, on its way to a page
     std::vector<CopyRun> runs_;
+    // The bytes of a record buffer that no run fills (the BLOB cache references): memory offset
+    // and size in the fields memoryOffset and size.
+    std::vector<CopyRun> gaps_;
     std::unique_ptr<TQORBTreeRecordPageIndex> index_;
 };

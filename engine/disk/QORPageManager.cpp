@@ -30,8 +30,10 @@ void TQORPageManager::ReleaseAllPages(bool discardUncommitted) {
         if (!pages.dirty.Empty() && !discardUncommitted)
             throw EQORException(20097, "Cannot free not commited pages");
     sessions_.clear();
-    while (!sharedCache_.Empty())
-        sharedCache_.Remove(sharedCache_.At(0)->PageNo());
+    std::vector<std::int32_t> cached;
+    for (std::size_t i = 0; i < sharedCache_.Count(); ++i)
+        cached.push_back(sharedCache_.At(i)->PageNo());
+    sharedCache_.Destroy(std::move(cached));
 }
 
 TQORPageManager::SessionPages& TQORPageManager::Session(int session) {
@@ -103,7 +105,7 @@ TQORPage* TQORPageManager::GetPage(int session, std::int32_t pageNo, bool valida
     if (pages) {
         page = pages->dirty.Find(pageNo);
         if (page)
-            pages->dirty.Touch(pageNo);
+            pages->dirty.Touch(page);
         else if (pages->spilled.erase(pageNo))
             page = ReadBackSpilledPage(*pages, pageNo);
     }
@@ -158,7 +160,7 @@ void TQORPageManager::SpillNewPages(SessionPages& pages) {
 void TQORPageManager::PutPage(TQORPage* page) {
     std::lock_guard lock(mutex_);
     page->Unpin();
-    const bool inSharedCache = sharedCache_.Find(page->PageNo()) == page;
+    const bool inSharedCache = sharedCache_.Holds(page);
     if (!inSharedCache) {
         if (page->PinCount() == 0 && page->Dirty() && CanSpillNewPages()) {
             SessionPages& pages = Session(page->Session());
@@ -178,17 +180,19 @@ void TQORPageManager::PutPage(TQORPage* page) {
         sharedCache_.Remove(page->PageNo());
         return;
     }
-    sharedCache_.Touch(page->PageNo());
+    sharedCache_.Touch(page);
     if (sharedCache_.Count() > cacheCapacity_) EvictUnpinned();
 }
 
 void TQORPageManager::EvictUnpinned() {
-    TQORPage* page = sharedCache_.LeastRecentlyUsed();
-    while (page && sharedCache_.Count() > cacheCapacity_) {
-        TQORPage* next = TQORSortedPageList::NextByUse(page);
-        if (page->PinCount() == 0) sharedCache_.Remove(page->PageNo());
-        page = next;
-    }
+    // An eighth of the cache goes at once: taking pages out costs a pass over the list, which a
+    // scan reading a new page every few records would otherwise pay for every page.
+    const std::size_t target = cacheCapacity_ - cacheCapacity_ / 8;
+    std::vector<std::int32_t> victims;
+    for (TQORPage* page = sharedCache_.LeastRecentlyUsed();
+         page && sharedCache_.Count() - victims.size() > target; page = TQORSortedPageList::NextByUse(page))
+        if (page->PinCount() == 0) victims.push_back(page->PageNo());
+    sharedCache_.Destroy(std::move(victims));
 }
 
 void TQORPageManager::RemovePage(int session, std::int32_t pageNo) {

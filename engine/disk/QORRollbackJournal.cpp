@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 
 #include "engine/core/QORCRC32.h"
 #include "engine/core/QORException.h"
@@ -35,17 +36,39 @@ TQORRollbackJournal::TQORRollbackJournal(std::string databaseFileName)
     : databaseFileName_(std::move(databaseFileName)), journalName_(NameFor(databaseFileName_)) {}
 
 TQORRollbackJournal::~TQORRollbackJournal() {
-    if (Active()) {
-        try {
+    try {
+        if (Active())
             Abandon();
-        } catch (...) {
-            // The journal stays on disk and is played back at the next open.
-        }
+        else if (file_)
+            Close(true);
+    } catch (...) {
+        // A journal left on disk is played back at the next open.
     }
 }
 
-bool TQORRollbackJournal::Exists(const std::string& databaseFileName) {
-    return QORFileExists(NameFor(databaseFileName));
+bool TQORRollbackJournal::MayBeHot(const std::string& databaseFileName) {
+    std::error_code error;
+    const auto size = std::filesystem::file_size(NameFor(databaseFileName), error);
+    return !error && size > 0;
+}
+
+void TQORRollbackJournal::SetKeepOpen(bool keepOpen) {
+    if (keepOpen_ == keepOpen) return;
+    keepOpen_ = keepOpen;
+    // An idle file was opened with the share mode of the other use.
+    if (HoldsIdleFile()) Close(true);
+}
+
+void TQORRollbackJournal::Open() {
+    auto file = std::make_unique<TQOROSFile>();
+    // A kept file admits readers, who find it empty between commits, but no other writer. A file
+    // for one commit admits nobody.
+    const TQORFileShare share = keepOpen_ ? TQORFileShare::Read : TQORFileShare::None;
+    if (const int error =
+            file->Open(journalName_, TQORFileAccess::ReadWrite, share, TQORFileCreation::CreateAlways))
+        RaiseJournalError(journalName_, error);
+    file_ = std::move(file);
+    folderSynced_ = false;
 }
 
 void TQORRollbackJournal::Begin(TQORDatabaseFile& database, bool sync) {
@@ -53,25 +76,19 @@ void TQORRollbackJournal::Begin(TQORDatabaseFile& database, bool sync) {
     sync_ = sync;
     originalSize_ = database.GetSize();
     protected_.clear();
-    pending_.clear();
-    auto file = std::make_unique<TQOROSFile>();
-    if (const int error = file->Open(journalName_, TQORFileAccess::ReadWrite, TQORFileShare::None,
-                                     TQORFileCreation::CreateAlways))
-        RaiseJournalError(journalName_, error);
-    std::uint8_t header[kHeaderSize] = {};
+    if (!file_) Open();
+    // The file's name must be durable before a commit that survives power loss relies on it.
+    if (sync_ && !folderSynced_) folderSynced_ = QORSyncFolderOf(journalName_);
+    // The header goes to the file with the first records, before the first database write.
+    pending_.assign(kHeaderSize, 0);
+    std::uint8_t* header = pending_.data();
     std::memcpy(header, kMagic, sizeof kMagic);
     QORWriteLE<std::int32_t>(header + 8, kHeaderSize);
     QORWriteLE<std::int64_t>(header + 16, originalSize_);
     QORWriteLE<std::uint32_t>(header + 28, QORCRC32(header, 28));
-    if (const int error = file->Write(header, 0, kHeaderSize)) {
-        file->Close();
-        QORDeleteFile(journalName_);
-        RaiseJournalError(journalName_, error);
-    }
-    file_ = std::move(file);
-    journalSize_ = kHeaderSize;
-    unsynced_ = true;
-    if (sync_) QORSyncFolderOf(journalName_);
+    journalSize_ = 0;
+    unsynced_ = false;
+    active_ = true;
 }
 
 void TQORRollbackJournal::Protect(std::int64_t unitStart, std::int64_t unitLength) {
@@ -103,6 +120,7 @@ void TQORRollbackJournal::BeforeDatabaseWrite() {
 }
 
 void TQORRollbackJournal::Close(bool remove) {
+    active_ = false;
     file_->Close();
     file_.reset();
     if (remove) {
@@ -117,15 +135,29 @@ void TQORRollbackJournal::Finish() {
     if (!Active()) return;
     // The journal may go only once everything it protects is as durable as it was.
     if (sync_) database_->Flush();
-    Close(true);
+    if (!keepOpen_) {
+        Close(true);
+        return;
+    }
+    // Emptied, the journal is idle. When syncing, the emptying is made durable too, so that no
+    // power loss brings back before-images that this commit has outdated.
+    if (journalSize_ > 0) {
+        if (const int error = file_->SetSize(0)) RaiseJournalError(journalName_, error);
+        if (sync_)
+            if (const int error = file_->Flush()) RaiseJournalError(journalName_, error);
+    }
+    journalSize_ = 0;
+    active_ = false;
+    protected_.clear();
+    pending_.clear();
 }
 
 void TQORRollbackJournal::Abandon() {
     if (!Active()) return;
-    pending_.clear(); // records not yet written protect writes that never happened
-    file_->Close();
-    file_.reset();
+    Close(false); // records not yet written protect writes that never happened
     Recover(databaseFileName_, *database_);
+    // What is left (an empty journal, say) is this commit's own.
+    QORDeleteFile(journalName_);
 }
 
 bool TQORRollbackJournal::Recover(const std::string& databaseFileName, TQORDatabaseFile& database) {
@@ -134,11 +166,13 @@ bool TQORRollbackJournal::Recover(const std::string& databaseFileName, TQORDatab
     if (journal.Open(name, TQORFileAccess::Read, TQORFileShare::ReadWrite, TQORFileCreation::OpenExisting) !=
         0)
         return false;
+    // An empty journal is idle: it may be the kept journal of the writer that lives beside us.
+    std::int64_t size = 0;
+    if (journal.GetSize(size) != 0 || size == 0) return false;
     std::uint8_t header[kHeaderSize];
     const bool valid = journal.Read(header, 0, kHeaderSize) == 0 &&
                        std::memcmp(header, kMagic, sizeof kMagic) == 0 &&
                        QORReadLE<std::uint32_t>(header + 28) == QORCRC32(header, 28);
-    bool restored = false;
     if (valid) {
         if (database.AccessMode() != QOR_ACCESS_READWRITE)
             throw EQORException(30462,
@@ -156,7 +190,6 @@ bool TQORRollbackJournal::Recover(const std::string& databaseFileName, TQORDatab
             if (journal.Read(data.data(), at + kRecordHeaderSize, length) != 0) break;
             if (RecordCRC(position, length, data.data()) != QORReadLE<std::uint32_t>(head + 12)) break;
             database.WriteBuffer(data.data(), 30458, position, length);
-            restored = true;
             at += kRecordHeaderSize + length;
         }
         database.SetSize(originalSize);
@@ -165,5 +198,5 @@ bool TQORRollbackJournal::Recover(const std::string& databaseFileName, TQORDatab
     journal.Close();
     QORDeleteFile(name);
     QORSyncFolderOf(name);
-    return restored || valid;
+    return valid;
 }

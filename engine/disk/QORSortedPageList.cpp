@@ -51,9 +51,28 @@ std::unique_ptr<TQORPage> TQORSortedPageList::Remove(std::int32_t pageNo) {
     return page;
 }
 
+void TQORSortedPageList::Destroy(std::vector<std::int32_t> pageNos) {
+    std::sort(pageNos.begin(), pageNos.end());
+    auto next = pageNos.cbegin();
+    // Entries and numbers both ascend, so one merge-like pass finds every victim.
+    std::erase_if(entries_, [&](const Entry& entry) {
+        while (next != pageNos.cend() && *next < entry.pageNo)
+            ++next;
+        if (next == pageNos.cend() || *next != entry.pageNo) return false;
+        Unlink(entry.page.get());
+        entry.page->list_ = nullptr;
+        return true;
+    });
+}
+
 void TQORSortedPageList::Touch(std::int32_t pageNo) {
     TQORPage* page = Find(pageNo);
     if (!page) throw EQORException(20167, "Page not found");
+    Touch(page);
+}
+
+void TQORSortedPageList::Touch(TQORPage* page) {
+    if (!Holds(page)) throw EQORException(20167, "Page not found");
     if (page == newest_) return;
     Unlink(page);
     LinkNewest(page);

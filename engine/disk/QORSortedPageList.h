@@ -17,12 +17,17 @@ public:
     std::size_t Count() const { return entries_.size(); }
     bool Empty() const { return entries_.empty(); }
     TQORPage* Find(std::int32_t pageNo) const;
+    bool Holds(const TQORPage* page) const { return page->list_ == this; }
     // Adds a page whose number is not listed yet.
     TQORPage* Add(std::unique_ptr<TQORPage> page);
     // Takes a page out of the list (20165 when empty, 20166 when not listed).
     std::unique_ptr<TQORPage> Remove(std::int32_t pageNo);
+    // Takes the pages of these numbers out and destroys them, in one pass over the list whatever
+    // their count; numbers not listed are skipped.
+    void Destroy(std::vector<std::int32_t> pageNos);
     // Makes a listed page the most recently used (20167 when not listed).
     void Touch(std::int32_t pageNo);
+    void Touch(TQORPage* page);
 
     // The i-th page in page-number order.
     TQORPage* At(std::size_t i) const { return entries_[i].page.get(); }

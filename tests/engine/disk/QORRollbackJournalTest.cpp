@@ -1,5 +1,6 @@
 #include <cstring>
 #include <filesystem>
+#include <optional>
 
 #include "engine/core/QORException.h"
 #include "engine/disk/QORDiskPageManager.h"
@@ -64,7 +65,7 @@ protected:
         TQORDiskPageManager pm;
         TQOROpenDatabaseOptions options;
         pm.OpenDatabaseFile(path_, "", options);
-        EXPECT_FALSE(TQORRollbackJournal::Exists(path_));
+        EXPECT_FALSE(TQORRollbackJournal::MayBeHot(path_));
         EXPECT_FALSE(options.needsRepair);
         TQORPage* first = pm.GetPage(0, pages_[0], true, QOR_PAGE_TABLE_RECORD);
         const char state = Get(first)[0];
@@ -81,14 +82,19 @@ protected:
         return state;
     }
 
-    // Runs the transaction and lets only `allowed` file changes of its commit happen.
-    bool CommitWithFault(std::int64_t allowed, bool flush, bool losePower) {
+    // Runs the transaction and lets only `allowed` file changes of its commit happen. An exclusive
+    // open keeps the journal open between commits, emptied rather than removed.
+    bool CommitWithFault(std::int64_t allowed, bool flush, bool losePower, bool exclusive) {
         WriteAll(path_, initial_);
         auto& faults = TQORFaultInjector::Instance();
+        const std::string journal = TQORRollbackJournal::NameFor(path_);
         bool committed = false;
+        std::vector<std::uint8_t> database;
+        std::optional<std::vector<std::uint8_t>> journalLeft;
         {
             TQORDiskPageManager pm;
             TQOROpenDatabaseOptions options;
+            options.exclusive = exclusive;
             pm.OpenDatabaseFile(path_, "", options);
             pm.SetFlushCommits(flush);
             StageTransaction(pm);
@@ -101,8 +107,17 @@ protected:
             } catch (const EQORException&) {
             }
             if (losePower) faults.LosePower();
-            faults.Reset(); // the process is gone; what it left is what the next opener finds
+            faults.Reset();
+            // The process is gone here: what it left is what the next opener finds, whatever
+            // closing would have tidied up.
+            database = ReadAll(path_);
+            if (std::filesystem::exists(journal)) journalLeft = ReadAll(journal);
         }
+        WriteAll(path_, database);
+        if (journalLeft)
+            WriteAll(journal, *journalLeft);
+        else
+            std::filesystem::remove(journal);
         return committed;
     }
 
@@ -112,33 +127,70 @@ protected:
 };
 
 TEST_F(RollbackJournalTest, ACommitStoppedAtAnyWriteLeavesTheOldOrTheNewState) {
-    CommitWithFault(-1, false, false);
-    ASSERT_EQ(StateOnDisk(), 'B');
-    WriteAll(path_, initial_);
-    {
-        TQORDiskPageManager pm;
-        TQOROpenDatabaseOptions options;
-        pm.OpenDatabaseFile(path_, "", options);
-        StageTransaction(pm);
-        TQORFaultInjector::Instance().Reset();
-        TQORFaultInjector::Instance().StopWritesAfter(1 << 30);
-        pm.ApplyChanges(0);
-    }
-    const std::int64_t writes = TQORFaultInjector::Instance().OperationCount();
-    ASSERT_GT(writes, kPages);
-    for (std::int64_t n = 0; n <= writes; ++n) {
-        SCOPED_TRACE("writes allowed: " + std::to_string(n));
-        const bool committed = CommitWithFault(n, false, false);
-        EXPECT_EQ(StateOnDisk(), committed ? 'B' : 'A');
+    for (const bool exclusive : {false, true}) {
+        SCOPED_TRACE(exclusive ? "journal kept open" : "journal per commit");
+        CommitWithFault(-1, false, false, exclusive);
+        ASSERT_EQ(StateOnDisk(), 'B');
+        WriteAll(path_, initial_);
+        {
+            TQORDiskPageManager pm;
+            TQOROpenDatabaseOptions options;
+            options.exclusive = exclusive;
+            pm.OpenDatabaseFile(path_, "", options);
+            StageTransaction(pm);
+            TQORFaultInjector::Instance().Reset();
+            TQORFaultInjector::Instance().StopWritesAfter(1 << 30);
+            pm.ApplyChanges(0);
+        }
+        const std::int64_t writes = TQORFaultInjector::Instance().OperationCount();
+        ASSERT_GT(writes, kPages);
+        for (std::int64_t n = 0; n <= writes; ++n) {
+            SCOPED_TRACE("writes allowed: " + std::to_string(n));
+            const bool committed = CommitWithFault(n, false, false, exclusive);
+            EXPECT_EQ(StateOnDisk(), committed ? 'B' : 'A');
+        }
     }
 }
 
 TEST_F(RollbackJournalTest, WithFlushingACommitSurvivesLosingUnsyncedWrites) {
-    for (std::int64_t n = 0; n <= 80; n += 3) {
-        SCOPED_TRACE("writes allowed: " + std::to_string(n));
-        const bool committed = CommitWithFault(n, true, true);
-        EXPECT_EQ(StateOnDisk(), committed ? 'B' : 'A');
+    for (const bool exclusive : {false, true}) {
+        SCOPED_TRACE(exclusive ? "journal kept open" : "journal per commit");
+        for (std::int64_t n = 0; n <= 80; n += 3) {
+            SCOPED_TRACE("writes allowed: " + std::to_string(n));
+            const bool committed = CommitWithFault(n, true, true, exclusive);
+            EXPECT_EQ(StateOnDisk(), committed ? 'B' : 'A');
+        }
     }
+}
+
+TEST_F(RollbackJournalTest, AKeptJournalIsEmptyBetweenCommitsAndGoesWithTheFile) {
+    const std::string journal = TQORRollbackJournal::NameFor(path_);
+    TQORDiskPageManager pm;
+    TQOROpenDatabaseOptions options;
+    options.exclusive = true;
+    pm.OpenDatabaseFile(path_, "", options);
+    StageTransaction(pm);
+    pm.ApplyChanges(0);
+    ASSERT_TRUE(std::filesystem::exists(journal));
+    EXPECT_EQ(std::filesystem::file_size(journal), 0u);
+    EXPECT_FALSE(TQORRollbackJournal::MayBeHot(path_));
+    pm.CloseDatabaseFile();
+    EXPECT_FALSE(std::filesystem::exists(journal));
+    EXPECT_EQ(StateOnDisk(), 'B');
+}
+
+TEST_F(RollbackJournalTest, AnEmptyJournalIsLeftAloneAndAHotOneIsPlayedBack) {
+    // An empty journal may be the kept journal of a live writer: opening beside it changes
+    // nothing and leaves it. One with records is played back whatever its size was before.
+    const std::string journal = TQORRollbackJournal::NameFor(path_);
+    WriteAll(journal, {});
+    EXPECT_EQ(StateOnDisk(), 'A');
+    EXPECT_TRUE(std::filesystem::exists(journal));
+    std::filesystem::remove(journal);
+    CommitWithFault(12, false, false, true);
+    ASSERT_TRUE(TQORRollbackJournal::MayBeHot(path_));
+    EXPECT_EQ(StateOnDisk(), 'A');
+    EXPECT_FALSE(std::filesystem::exists(journal));
 }
 
 TEST_F(RollbackJournalTest, AFailedCommitIsUndoneAtOnceAndCanBeRetried) {
@@ -152,7 +204,7 @@ TEST_F(RollbackJournalTest, AFailedCommitIsUndoneAtOnceAndCanBeRetried) {
     auto& faults = TQORFaultInjector::Instance();
     faults.StopWritesAfter(6, 2);
     EXPECT_THROW(pm.ApplyChanges(0), EQORException);
-    EXPECT_FALSE(TQORRollbackJournal::Exists(path_));
+    EXPECT_FALSE(std::filesystem::exists(TQORRollbackJournal::NameFor(path_)));
     faults.Reset();
     EXPECT_EQ(ReadAll(path_), beforeCommit);
     pm.ApplyChanges(0);

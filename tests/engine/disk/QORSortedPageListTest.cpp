@@ -1,4 +1,5 @@
 #include <memory>
+#include <vector>
 
 #include "engine/disk/QORSortedPageList.h"
 #include "tests/QORExpectError.h"
@@ -26,6 +27,27 @@ TEST(SortedPageListTest, KeepsPageOrderAndUseOrder) {
     EXPECT_EQ(list.Remove(3)->PageNo(), 3);
     EXPECT_EQ(list.LeastRecentlyUsed()->PageNo(), 1);
     EXPECT_EQ(list.Find(3), nullptr);
+}
+
+TEST(SortedPageListTest, DestroyTakesOutTheListedPagesInOnePass) {
+    TQORSortedPageList list;
+    for (const std::int32_t n : {4, 8, 2, 6, 10})
+        list.Add(MakePage(n));
+    TQORSortedPageList other;
+    other.Add(MakePage(99));
+    list.Destroy({10, 5, 2, 8}); // 5 is not listed
+    std::vector<std::int32_t> byNumber, byUse;
+    for (std::size_t i = 0; i < list.Count(); ++i)
+        byNumber.push_back(list.At(i)->PageNo());
+    for (TQORPage* p = list.LeastRecentlyUsed(); p; p = TQORSortedPageList::NextByUse(p))
+        byUse.push_back(p->PageNo());
+    EXPECT_EQ(byNumber, (std::vector<std::int32_t>{4, 6}));
+    EXPECT_EQ(byUse, (std::vector<std::int32_t>{4, 6}));
+    EXPECT_TRUE(list.Holds(list.Find(6)));
+    EXPECT_FALSE(list.Holds(other.Find(99)));
+    list.Touch(list.Find(4));
+    EXPECT_EQ(list.LeastRecentlyUsed()->PageNo(), 6);
+    EXPECT_QOR_ERROR(20167, list.Touch(other.Find(99)));
 }
 
 TEST(SortedPageListTest, MissingPagesAreReported) {
