@@ -8,8 +8,8 @@
 #include "engine/core/QORDatabaseData.h"
 #include "engine/core/QORException.h"
 #include "engine/core/QORRecordBuffer.h"
+#include "engine/disk/QORDetachedBLOBStream.h"
 #include "engine/disk/QORDiskDatabaseData.h"
-#include "engine/memory/QORMemoryBLOBStream.h"
 
 namespace {
 constexpr int kSystem = QOR_SYSTEM_SESSION;
@@ -593,9 +593,9 @@ std::unique_ptr<TQORFieldBLOBStream> TQORDiskTableData::OpenBLOBStream(TQORCurso
     TQORBLOBHeader header;
     if (mode != QOR_BLOB_STREAM_REWRITE)
         GetBLOBData(cursor, fieldNo, data, header, cursor.RecordBuffer.get());
-    return std::make_unique<TQORMemoryBLOBStream>(false, field.BlobCompressionAlgorithm,
-                                                  field.BlobCompressionMode, field.BlobBlockSize, data.get(),
-                                                  header);
+    return std::make_unique<TQORDetachedBLOBStream>(false, field.BlobCompressionAlgorithm,
+                                                    field.BlobCompressionMode, field.BlobBlockSize,
+                                                    data.get(), header);
 }
 
 void TQORDiskTableData::GetBLOBData(TQORCursor& cursor, std::int32_t fieldNo, TQORBuffer& data,

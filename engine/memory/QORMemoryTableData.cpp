@@ -7,7 +7,7 @@
 #include "engine/core/QORDatabaseData.h"
 #include "engine/core/QORException.h"
 #include "engine/core/QORRecordBuffer.h"
-#include "engine/memory/QORMemoryBLOBStream.h"
+#include "engine/disk/QORDetachedBLOBStream.h"
 
 TQORMemoryTableData::TQORMemoryTableData(TQORDatabaseData& database, std::string tableName,
                                          std::int32_t growthStep, TQORIndexFactory indexFactory)
@@ -164,7 +164,7 @@ std::unique_ptr<TQORFieldBLOBStream> TQORMemoryTableData::OpenBLOBStream(TQORCur
             std::int64_t(TQORMemoryManager::Instance().BlockSize(block)) - TQORBLOBHeader::kShortSize;
         data = block + TQORBLOBHeader::kShortSize;
     }
-    return std::make_unique<TQORMemoryBLOBStream>(
+    return std::make_unique<TQORDetachedBLOBStream>(
         true, field.BlobCompressionAlgorithm, field.BlobCompressionMode, field.BlobBlockSize, data, header);
 }
 

@@ -9,9 +9,9 @@
 #include "engine/core/QORException.h"
 #include "engine/core/QORLittleEndian.h"
 #include "engine/core/QORRecordBuffer.h"
+#include "engine/disk/QORDetachedBLOBStream.h"
 #include "engine/disk/QORMemoryStream.h"
 #include "engine/disk/QORTemporaryStream.h"
-#include "engine/memory/QORMemoryBLOBStream.h"
 
 TQORTemporaryTableData::TQORTemporaryTableData(TQORDatabaseData& database, std::string tableName,
                                                std::int32_t growthStep, std::int32_t writeBufferRecords,
@@ -178,9 +178,9 @@ std::unique_ptr<TQORFieldBLOBStream> TQORTemporaryTableData::OpenBLOBStream(TQOR
     TQORBLOBHeader header;
     if (!editing && mode != 0 && !IsFieldNull(fieldNo, record))
         header = ReadBLOB(record, fieldNo, data, 10141, 10142);
-    return std::make_unique<TQORMemoryBLOBStream>(inMemory_, field.BlobCompressionAlgorithm,
-                                                  field.BlobCompressionMode, field.BlobBlockSize, data.get(),
-                                                  header);
+    return std::make_unique<TQORDetachedBLOBStream>(inMemory_, field.BlobCompressionAlgorithm,
+                                                    field.BlobCompressionMode, field.BlobBlockSize,
+                                                    data.get(), header);
 }
 
 void TQORTemporaryTableData::GetBLOBData(TQORCursor&, std::int32_t fieldNo, TQORBuffer& data,

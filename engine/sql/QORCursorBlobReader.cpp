@@ -5,7 +5,7 @@
 #include "engine/core/QORCursor.h"
 #include "engine/core/QORException.h"
 #include "engine/core/QORTableData.h"
-#include "engine/memory/QORMemoryBLOBStream.h"
+#include "engine/disk/QORDetachedBLOBStream.h"
 
 void TQORCursorBlobReader::ReadText(const TQORFieldDef& field, const std::uint8_t* record,
                                     TQORVariant& value) {
@@ -21,8 +21,8 @@ void TQORCursorBlobReader::ReadText(const TQORFieldDef& field, const std::uint8_
     // A text value travels as one variant: it must fit its 32-bit size.
     if (header.UncompressedSize >= std::numeric_limits<std::int32_t>::max())
         throw EQORException(20248, "Invalid blob field size");
-    TQORMemoryBLOBStream stream(true, field.BlobCompressionAlgorithm, field.BlobCompressionMode,
-                                field.BlobBlockSize, stored.get(), header);
+    TQORDetachedBLOBStream stream(true, field.BlobCompressionAlgorithm, field.BlobCompressionMode,
+                                  field.BlobBlockSize, stored.get(), header);
     const auto size = static_cast<std::int32_t>(stream.Size());
     TQORBuffer text = QORAllocateBuffer(static_cast<std::size_t>(size));
     if (stream.Read(text.get(), size) != size) throw EQORException(20162, "Cannot read BLOB field value");

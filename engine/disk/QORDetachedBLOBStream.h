@@ -1,18 +1,19 @@
 #pragma once
-// A BLOB field's value of a memory or temporary table opened as a stream: a compressed BLOB
-// stream over a backing temporary stream that holds the stored bytes. Writing marks it modified.
+// A BLOB field's value opened as a stream, detached from where the value is kept: a compressed
+// BLOB stream over a backing temporary stream that holds a copy of the stored bytes. The table
+// data takes the bytes back (WriteBLOB) once the stream is closed. Writing marks it modified.
 #include <memory>
 
 #include "engine/core/QORFieldBLOBStream.h"
 #include "engine/disk/QORCompressedBLOBStream.h"
 #include "engine/disk/QORTemporaryStream.h"
 
-class TQORMemoryBLOBStream : public TQORFieldBLOBStream {
+class TQORDetachedBLOBStream : public TQORFieldBLOBStream {
 public:
     // The backing stream is filled with storedSize stored bytes when data is given; header gives
     // their block count and original size.
-    TQORMemoryBLOBStream(bool memoryOnly, std::uint8_t algorithm, std::uint8_t level, std::int32_t blockSize,
-                         const std::uint8_t* data, const TQORBLOBHeader& header);
+    TQORDetachedBLOBStream(bool memoryOnly, std::uint8_t algorithm, std::uint8_t level,
+                           std::int32_t blockSize, const std::uint8_t* data, const TQORBLOBHeader& header);
 
     void SetSize(std::int64_t newSize) override;
     std::int64_t Read(void* buffer, std::int64_t count) override { return blob_->Read(buffer, count); }

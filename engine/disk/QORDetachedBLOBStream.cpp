@@ -1,10 +1,10 @@
-#include "engine/memory/QORMemoryBLOBStream.h"
+#include "engine/disk/QORDetachedBLOBStream.h"
 
 #include "engine/core/QORException.h"
 
-TQORMemoryBLOBStream::TQORMemoryBLOBStream(bool memoryOnly, std::uint8_t algorithm, std::uint8_t level,
-                                           std::int32_t blockSize, const std::uint8_t* data,
-                                           const TQORBLOBHeader& header)
+TQORDetachedBLOBStream::TQORDetachedBLOBStream(bool memoryOnly, std::uint8_t algorithm, std::uint8_t level,
+                                               std::int32_t blockSize, const std::uint8_t* data,
+                                               const TQORBLOBHeader& header)
     : backing_(memoryOnly) {
     const bool isNew = data == nullptr || header.StoredSize == 0;
     if (!isNew) {
@@ -22,18 +22,18 @@ TQORMemoryBLOBStream::TQORMemoryBLOBStream(bool memoryOnly, std::uint8_t algorit
     blob_ = std::make_unique<TQORCompressedBLOBStream>(backing_, false, isNew, descriptor);
 }
 
-void TQORMemoryBLOBStream::SetSize(std::int64_t newSize) {
+void TQORDetachedBLOBStream::SetSize(std::int64_t newSize) {
     blob_->SetSize(newSize);
     modified_ = true;
 }
 
-std::int64_t TQORMemoryBLOBStream::Write(const void* buffer, std::int64_t count) {
+std::int64_t TQORDetachedBLOBStream::Write(const void* buffer, std::int64_t count) {
     const std::int64_t written = blob_->Write(buffer, count);
     if (written > 0) modified_ = true;
     return written;
 }
 
-TQORBLOBHeader TQORMemoryBLOBStream::Header() {
+TQORBLOBHeader TQORDetachedBLOBStream::Header() {
     TQORBLOBHeader header;
     header.NumBlocks = static_cast<std::int32_t>(blob_->BlockCount());
     header.UncompressedSize = blob_->Size();
