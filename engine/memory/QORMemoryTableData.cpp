@@ -156,7 +156,7 @@ std::unique_ptr<TQORFieldBLOBStream> TQORMemoryTableData::OpenBLOBStream(TQORCur
     const std::uint8_t* record = cursor.RecordBuffer.get();
     const std::uint8_t* data = nullptr;
     TQORBLOBHeader header;
-    if (mode != 0 && !IsFieldNull(fieldNo, record)) {
+    if (mode != QOR_BLOB_STREAM_REWRITE && !IsFieldNull(fieldNo, record)) {
         const std::uint8_t* block = BlockOf(record, field);
         if (!block) throw EQORException(10112, "Nil pointer occured");
         header = TQORBLOBHeader::ReadShort(block);

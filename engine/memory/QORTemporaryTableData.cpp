@@ -176,7 +176,7 @@ std::unique_ptr<TQORFieldBLOBStream> TQORTemporaryTableData::OpenBLOBStream(TQOR
     const std::uint8_t* record = cursor.RecordBuffer.get();
     TQORBuffer data;
     TQORBLOBHeader header;
-    if (!editing && mode != 0 && !IsFieldNull(fieldNo, record))
+    if (!editing && mode != QOR_BLOB_STREAM_REWRITE && !IsFieldNull(fieldNo, record))
         header = ReadBLOB(record, fieldNo, data, 10141, 10142);
     return std::make_unique<TQORDetachedBLOBStream>(inMemory_, field.BlobCompressionAlgorithm,
                                                     field.BlobCompressionMode, field.BlobBlockSize,
