@@ -30,10 +30,7 @@ void TQORPageManager::ReleaseAllPages(bool discardUncommitted) {
         if (!pages.dirty.Empty() && !discardUncommitted)
             throw EQORException(20097, "Cannot free not commited pages");
     sessions_.clear();
-    std::vector<std::int32_t> cached;
-    for (std::size_t i = 0; i < sharedCache_.Count(); ++i)
-        cached.push_back(sharedCache_.At(i)->PageNo());
-    sharedCache_.Destroy(std::move(cached));
+    sharedCache_.TakeAll();
 }
 
 TQORPageManager::SessionPages& TQORPageManager::Session(int session) {
@@ -223,8 +220,8 @@ TQORPageManager::PendingPages TQORPageManager::Pending(int session) const {
     PendingPages pending;
     const SessionPages* pages = FindSession(session);
     if (!pages) return pending;
-    for (std::size_t i = 0; i < pages->dirty.Count(); ++i)
-        pending.dirty.push_back(pages->dirty.At(i)->PageNo());
+    for (const TQORPage* page : pages->dirty.InPageOrder())
+        pending.dirty.push_back(page->PageNo());
     pending.freed = pages->freeAtCommit;
     pending.allocated = pages->allocated;
     std::sort(pending.freed.begin(), pending.freed.end());
@@ -233,25 +230,26 @@ TQORPageManager::PendingPages TQORPageManager::Pending(int session) const {
 }
 
 void TQORPageManager::DropCleanCache() {
-    for (std::size_t i = sharedCache_.Count(); i-- > 0;) {
-        TQORPage* page = sharedCache_.At(i);
+    std::vector<std::int32_t> unpinned;
+    for (TQORPage* page = sharedCache_.LeastRecentlyUsed(); page;
+         page = TQORSortedPageList::NextByUse(page)) {
         if (page->PinCount() == 0)
-            sharedCache_.Remove(page->PageNo());
+            unpinned.push_back(page->PageNo());
         else
             page->SetStale(true);
     }
+    sharedCache_.Destroy(unpinned);
 }
 
 void TQORPageManager::CommitSessionPages(int session) {
     SessionPages* pages = FindSession(session);
     if (!pages) return;
-    for (std::size_t i = 0; i < sharedCache_.Count(); ++i) {
-        const TQORPage* page = sharedCache_.At(i);
+    for (const TQORPage* page = sharedCache_.LeastRecentlyUsed(); page;
+         page = TQORSortedPageList::NextByUse(page))
         if (page->Session() == session && page->PinCount() > 0)
             throw EQORException(20152, "Some session pages are not released");
-    }
-    for (std::size_t i = 0; i < pages->dirty.Count(); ++i) {
-        TQORPage* page = pages->dirty.At(i);
+    const std::vector<TQORPage*> dirty = pages->dirty.InPageOrder();
+    for (const TQORPage* page : dirty) {
         if (!page->Dirty()) throw EQORException(20085, "Invalid dirty page");
         if (page->PinCount() > 0) throw EQORException(20086, "Cannot write used page");
     }
@@ -264,8 +262,8 @@ void TQORPageManager::CommitSessionPages(int session) {
 
     for (const std::int32_t pageNo : freed)
         DeallocatePage(pageNo);
-    for (std::size_t i = 0; i < pages->dirty.Count(); ++i)
-        if (TQORPage* page = pages->dirty.At(i); !isFreed(page->PageNo())) WritePage(*page);
+    for (TQORPage* page : dirty)
+        if (!isFreed(page->PageNo())) WritePage(*page);
 
     // Everything is on the store: now the lists change.
     for (const std::int32_t pageNo : freed) {
@@ -277,11 +275,10 @@ void TQORPageManager::CommitSessionPages(int session) {
                 cached->SetStale(true);
         }
     }
-    while (!pages->dirty.Empty()) {
-        TQORPage* page = pages->dirty.At(0);
+    for (std::unique_ptr<TQORPage>& page : pages->dirty.TakeAll()) {
         page->SetDirty(false);
         page->SetNew(false);
-        KeepCommittedPage(pages->dirty.Remove(page->PageNo()));
+        KeepCommittedPage(std::move(page));
     }
     sessions_.erase(session);
 }
@@ -299,8 +296,8 @@ void TQORPageManager::CancelChanges(int session) {
     std::lock_guard lock(mutex_);
     SessionPages* pages = FindSession(session);
     if (!pages) return;
-    for (std::size_t i = 0; i < pages->dirty.Count(); ++i) {
-        const TQORPage* page = pages->dirty.At(i);
+    for (const TQORPage* page = pages->dirty.LeastRecentlyUsed(); page;
+         page = TQORSortedPageList::NextByUse(page)) {
         if (!page->Dirty()) throw EQORException(20087, "Invalid index page");
         if (page->PinCount() > 0) throw EQORException(20088, "Cannot remove used page");
     }
