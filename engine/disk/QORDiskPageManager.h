@@ -102,7 +102,7 @@ public:
 
 protected:
     void RevalidateCachedPage(TQORPage& page) override;
-    bool CanSpillNewPages() const override { return true; }
+    bool CanSpillPages() const override { return true; }
     void TransactionEnded(int session) override;
 
 private:
