@@ -354,6 +354,18 @@ void TQORBTree::ReadEntry(int session, const TQORKeyPath& path, std::uint8_t* ke
     if (value) std::memcpy(value, page.Value(leaf.index), static_cast<std::size_t>(keyRef_.ValueSize()));
 }
 
+bool TQORBTree::ScanLeaf(int session, const TQORKeyPath& path, bool forward,
+                         const std::function<bool(const std::uint8_t*, const std::uint8_t*)>& visit) const {
+    const TQORKeyPathLevel& leaf = CheckedLeaf(path);
+    const TQORPinnedPage pinned = Fetch(session, leaf.pageNo);
+    const TQORBTreePage page = View(pinned);
+    const int count = page.EntryCount();
+    if (!page.IsLeaf() || leaf.index < 0 || leaf.index >= count) RaiseInvalidPath();
+    for (int i = leaf.index; i >= 0 && i < count; i += forward ? 1 : -1)
+        if (visit(page.Key(i), page.Value(i))) return true;
+    return false;
+}
+
 void TQORBTree::WriteValue(int session, const TQORKeyPath& path, const std::uint8_t* value) {
     const TQORKeyPathLevel& leaf = CheckedLeaf(path);
     const TQORPinnedPage pinned = Fetch(session, leaf.pageNo);

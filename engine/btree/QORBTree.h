@@ -16,6 +16,7 @@
 // operation fails. A failing operation may leave the session's pages half changed; the session's
 // rollback discards them.
 #include <cstdint>
+#include <functional>
 
 #include "engine/btree/QORBTreeKeyRef.h"
 #include "engine/btree/QORBTreePage.h"
@@ -78,6 +79,11 @@ public:
     // either may be null.
     void ReadEntry(int session, const TQORKeyPath& path, std::uint8_t* key, std::uint8_t* value) const;
     void WriteValue(int session, const TQORKeyPath& path, const std::uint8_t* value);
+    // Visits the entries of the path's leaf from the one it names towards the leaf's end
+    // (forward) or start, with one fetch of the leaf, until visit(key, value) returns true; false
+    // when it never does.
+    bool ScanLeaf(int session, const TQORKeyPath& path, bool forward,
+                  const std::function<bool(const std::uint8_t* key, const std::uint8_t* value)>& visit) const;
 
     // 1-based position of the entry in key order: the entries of every leaf before its leaf plus
     // its index in its leaf, + 1.

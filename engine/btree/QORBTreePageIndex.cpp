@@ -92,29 +92,19 @@ void TQORBTreePageIndex::CheckRoom(int value, int amount) const {
         throw EQORException(20106, "Cannot add data item to page. Page is full");
 }
 
-bool TQORBTreePageIndex::EntryWithRoom(int session, const TQORKeyPath& path, int needed,
-                                       std::int32_t& pageNo) const {
-    std::uint8_t key[TQORPageKeyRef::kKeySize];
-    std::uint8_t value[TQORPageKeyRef::kValueSize];
-    tree_.ReadEntry(session, path, key, value);
-    if (!Accepts(QORReadLE<std::uint16_t>(value), needed)) return false;
-    pageNo = QORReadLE<std::int32_t>(key);
-    return true;
-}
-
 std::int32_t TQORBTreePageIndex::FindPageWithRoom(int session, int needed) {
     std::int32_t pageNo = -1;
+    const auto withRoom = [&](const std::uint8_t* key, const std::uint8_t* value) {
+        if (!Accepts(QORReadLE<std::uint16_t>(value), needed)) return false;
+        pageNo = QORReadLE<std::int32_t>(key);
+        return true;
+    };
     TQORKeyPath path;
     if (!tree_.GotoLast(session, path)) return -1;
     const std::int32_t lastLeaf = path.Leaf().pageNo;
-    for (;; --path.Leaf().index) {
-        if (EntryWithRoom(session, path, needed, pageNo)) return pageNo;
-        if (path.Leaf().index == 0) break;
-    }
+    if (tree_.ScanLeaf(session, path, false, withRoom)) return pageNo;
     if (!tree_.GotoFirst(session, path) || path.Leaf().pageNo == lastLeaf) return -1;
-    for (; path.Leaf().index < path.Leaf().count; ++path.Leaf().index)
-        if (EntryWithRoom(session, path, needed, pageNo)) return pageNo;
-    return -1;
+    return tree_.ScanLeaf(session, path, true, withRoom) ? pageNo : -1;
 }
 
 void TQORBTreePageIndex::AddAmount(int session, std::int32_t pageNo, int amount) {

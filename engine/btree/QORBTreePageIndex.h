@@ -60,7 +60,6 @@ protected:
 
 private:
     const TQORKeyPath& CurrentPath() const;
-    bool EntryWithRoom(int session, const TQORKeyPath& path, int needed, std::int32_t& pageNo) const;
     // Fails with 20106 unless the value accepts the amount and the sum stays a 16-bit value.
     void CheckRoom(int value, int amount) const;
 

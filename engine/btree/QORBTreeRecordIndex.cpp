@@ -441,6 +441,10 @@ bool TQORBTreeRecordIndex::CanUpdate(int sessionID, const std::uint8_t* oldBuffe
     return CanInsert(sessionID, newBuffer);
 }
 
+bool TQORBTreeRecordIndex::KeyUnchanged(const std::uint8_t* oldBuffer, const std::uint8_t* newBuffer) const {
+    return KeyRef().SameKeyColumns(oldBuffer, newBuffer);
+}
+
 void TQORBTreeRecordIndex::InsertRecord(int sessionID, const std::uint8_t* recordBuffer,
                                         const TQORRecordID& recordID) {
     TQORBTree& tree = CheckedTree();

@@ -57,6 +57,7 @@ public:
     bool CanInsert(int sessionID, const std::uint8_t* recordBuffer) override;
     bool CanUpdate(int sessionID, const std::uint8_t* oldBuffer, const std::uint8_t* newBuffer) override;
     void InsertRecord(int sessionID, const std::uint8_t* recordBuffer, const TQORRecordID& recordID) override;
+    bool KeyUnchanged(const std::uint8_t* oldBuffer, const std::uint8_t* newBuffer) const override;
     // 20027 when the record has no entry.
     void DeleteRecord(int sessionID, const std::uint8_t* recordBuffer, const TQORRecordID& recordID) override;
     std::int32_t MaxNodeEntries() const override;

@@ -123,6 +123,17 @@ void TQORRecordKeyRef::BuildKey(const std::uint8_t* recordBuffer, std::uint8_t* 
     }
 }
 
+bool TQORRecordKeyRef::SameKeyColumns(const std::uint8_t* record1, const std::uint8_t* record2) const {
+    for (const TQORRecordKeyPart& part : parts_) {
+        const bool null = IsFieldNull(part.FieldNo, record1);
+        if (null != IsFieldNull(part.FieldNo, record2)) return false;
+        if (!null && std::memcmp(record1 + part.FieldOffset, record2 + part.FieldOffset,
+                                 std::size_t(part.FullDataSize)) != 0)
+            return false;
+    }
+    return true;
+}
+
 bool TQORRecordKeyRef::PrefixMayBeCut(const TQORRecordKeyPart& part, const std::uint8_t* data) const {
     return StringLength(data, part.StoredLimit, QORIsWideType(part.DataType)) >= part.TieLength;
 }

@@ -71,6 +71,9 @@ public:
                             const std::uint8_t* entryRecordID) const override;
     // Compares the full values of two record buffers over the first `parts` columns.
     int CompareRecords(const std::uint8_t* record1, const std::uint8_t* record2, int parts) const;
+    // True when two record buffers hold the same null flags and bytes in every key column: the
+    // record's entry is then the same for both, key and place alike.
+    bool SameKeyColumns(const std::uint8_t* record1, const std::uint8_t* record2) const;
     // True when a key's truncated parts among the first `parts` may stand for longer values, so
     // that keys equal to it are not necessarily equal in full.
     bool MayTie(const std::uint8_t* key, int parts) const;

@@ -133,6 +133,11 @@ namespace {
 bool Maintained(const TQORIndexDef& def, int sessionID) {
     return !def.Temporary || def.OwnerSessionID == sessionID;
 }
+
+// Whether the entry of the record in buffer differs from its entry for other (always, without other).
+bool EntryMoves(const TQORIndex& index, const std::uint8_t* buffer, const std::uint8_t* other) {
+    return !other || !index.KeyUnchanged(other, buffer);
+}
 } // namespace
 
 void TQORBaseIndexManager::NoteIndexChange(TQORIndex& index) {
@@ -142,32 +147,35 @@ void TQORBaseIndexManager::NoteIndexChange(TQORIndex& index) {
 }
 
 void TQORBaseIndexManager::AddToIndexes(int sessionID, const std::uint8_t* buffer,
-                                        const TQORRecordID& recordID) {
+                                        const TQORRecordID& recordID, const std::uint8_t* unlessSameAs) {
     std::int32_t done = 0;
     try {
         for (; done < indexDefs_.Count(); ++done) {
             const TQORIndexDef& def = indexDefs_.Index(done);
             if (!Maintained(def, sessionID)) continue;
             TQORIndex& index = GetIndex(def.ObjectID);
-            index.InsertRecord(sessionID, buffer, recordID);
+            if (EntryMoves(index, buffer, unlessSameAs)) index.InsertRecord(sessionID, buffer, recordID);
             NoteIndexChange(index);
         }
     } catch (...) {
         // All or nothing: the entries added so far are taken out again.
         for (std::int32_t i = 0; i < done; ++i) {
             const TQORIndexDef& def = indexDefs_.Index(i);
-            if (Maintained(def, sessionID)) GetIndex(def.ObjectID).DeleteRecord(sessionID, buffer, recordID);
+            if (!Maintained(def, sessionID)) continue;
+            TQORIndex& index = GetIndex(def.ObjectID);
+            if (EntryMoves(index, buffer, unlessSameAs)) index.DeleteRecord(sessionID, buffer, recordID);
         }
         throw;
     }
 }
 
 void TQORBaseIndexManager::RemoveFromIndexes(int sessionID, const std::uint8_t* buffer,
-                                             const TQORRecordID& recordID) {
+                                             const TQORRecordID& recordID, const std::uint8_t* unlessSameAs) {
     for (std::int32_t i = 0; i < indexDefs_.Count(); ++i) {
         TQORIndexDef& def = indexDefs_.Index(i);
         if (!Maintained(def, sessionID)) continue;
         TQORIndex& index = GetIndex(def.ObjectID);
+        if (!EntryMoves(index, buffer, unlessSameAs)) continue;
         index.DeleteRecord(sessionID, buffer, recordID);
         def.RootPageNo = index.RootPageNo();
     }
@@ -179,9 +187,9 @@ void TQORBaseIndexManager::InsertIntoIndexes(TQORCursor& cursor) {
 
 void TQORBaseIndexManager::UpdateIndexes(TQORCursor& cursor, int phase, const std::uint8_t* oldBuffer) {
     if (phase == 1)
-        RemoveFromIndexes(cursor.SessionID(), oldBuffer, cursor.RecordID);
+        RemoveFromIndexes(cursor.SessionID(), oldBuffer, cursor.RecordID, cursor.RecordBuffer.get());
     else
-        AddToIndexes(cursor.SessionID(), cursor.RecordBuffer.get(), cursor.RecordID);
+        AddToIndexes(cursor.SessionID(), cursor.RecordBuffer.get(), cursor.RecordID, oldBuffer);
 }
 
 bool TQORBaseIndexManager::DeleteFromIndexes(TQORCursor& cursor) {

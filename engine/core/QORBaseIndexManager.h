@@ -52,11 +52,16 @@ public:
     // Every index takes the cursor's record (buffer and record ID).
     void InsertIntoIndexes(TQORCursor& cursor);
     // Phase 1: every index removes the entry of the stored record (oldBuffer); phase 0: every
-    // index inserts the entry of the cursor's record buffer.
+    // index inserts the entry of the cursor's record buffer. Indexes whose key columns the update
+    // leaves as they are keep their entry through both phases.
     void UpdateIndexes(TQORCursor& cursor, int phase, const std::uint8_t* oldBuffer);
-    // Every index removes the entry of the stored record in buffer.
-    void RemoveFromIndexes(int sessionID, const std::uint8_t* buffer, const TQORRecordID& recordID);
-    void AddToIndexes(int sessionID, const std::uint8_t* buffer, const TQORRecordID& recordID);
+    // Every index removes the entry of the stored record in buffer, or adds it (all or nothing).
+    // With unlessSameAs, an index in which the record has the same entry for unlessSameAs is left
+    // alone: the undoing of an update puts back only the entries the update moved.
+    void RemoveFromIndexes(int sessionID, const std::uint8_t* buffer, const TQORRecordID& recordID,
+                           const std::uint8_t* unlessSameAs = nullptr);
+    void AddToIndexes(int sessionID, const std::uint8_t* buffer, const TQORRecordID& recordID,
+                      const std::uint8_t* unlessSameAs = nullptr);
     // Reads the cursor's current record and removes its entries; false when it is already gone.
     bool DeleteFromIndexes(TQORCursor& cursor);
     // Rebuilds every temporary index whose change counter differs from the record manager's.

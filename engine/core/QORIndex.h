@@ -65,6 +65,9 @@ public:
                                        std::int64_t recordCount) = 0;
     virtual bool CanInsert(int sessionID, const std::uint8_t* recordBuffer) = 0;
     virtual bool CanUpdate(int sessionID, const std::uint8_t* oldBuffer, const std::uint8_t* newBuffer) = 0;
+    // True when a record's entry is the same for both buffers (equal bytes in every key column),
+    // so that an update changing only other columns need not touch the index.
+    virtual bool KeyUnchanged(const std::uint8_t* oldBuffer, const std::uint8_t* newBuffer) const = 0;
     // Entry (key of the record buffer, record ID) for the given record.
     virtual void InsertRecord(int sessionID, const std::uint8_t* recordBuffer,
                               const TQORRecordID& recordID) = 0;

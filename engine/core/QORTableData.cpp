@@ -262,18 +262,18 @@ bool TQORTableData::UpdateFlow(TQORCursor& cursor) {
     try {
         written = recordManager_->UpdateRecord(sessionID, cursor.RecordBuffer.get(), recordID);
     } catch (...) {
-        indexManager_->AddToIndexes(sessionID, old.get(), recordID);
+        indexManager_->AddToIndexes(sessionID, old.get(), recordID, cursor.RecordBuffer.get());
         throw;
     }
     if (!written) {
-        indexManager_->AddToIndexes(sessionID, old.get(), recordID);
+        indexManager_->AddToIndexes(sessionID, old.get(), recordID, cursor.RecordBuffer.get());
         return false;
     }
     try {
         indexManager_->UpdateIndexes(cursor, 0, old.get());
     } catch (...) {
         recordManager_->UpdateRecord(sessionID, old.get(), recordID);
-        indexManager_->AddToIndexes(sessionID, old.get(), recordID);
+        indexManager_->AddToIndexes(sessionID, old.get(), recordID, cursor.RecordBuffer.get());
         throw;
     }
     UpdateCursorBitmap(cursor);

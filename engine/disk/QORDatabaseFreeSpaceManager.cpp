@@ -262,7 +262,7 @@ void TQORDatabaseFreeSpaceManager::Shrink() {
 
 std::int32_t TQORDatabaseFreeSpaceManager::AllocatePageNo(const std::function<void(std::int32_t)>& chosen) {
     TQORDatabaseLockGuard lock(pm_, 20231);
-    pm_.ReadHeader();
+    pm_.RefreshHeader();
     total_ = pm_.Header().totalPageCount;
     lastUsed_ = pm_.Header().lastUsedPageNo;
     try {
@@ -283,7 +283,7 @@ std::int32_t TQORDatabaseFreeSpaceManager::AllocatePageNo(const std::function<vo
 
 void TQORDatabaseFreeSpaceManager::FreePageNo(std::int32_t pageNo) {
     TQORDatabaseLockGuard lock(pm_, 20232);
-    pm_.ReadHeader();
+    pm_.RefreshHeader();
     total_ = pm_.Header().totalPageCount;
     lastUsed_ = pm_.Header().lastUsedPageNo;
     SetPageUsed(pageNo, false);

@@ -244,6 +244,10 @@ void TQORDiskPageManager::ReadHeader() {
     headerCurrent_ = true;
 }
 
+void TQORDiskPageManager::RefreshHeader() {
+    if (!SoleWriter() || !headerCurrent_) ReadHeader();
+}
+
 void TQORDiskPageManager::WriteHeader() {
     if (!file_.IsOpen()) throw EQORException(10460, "Error - database file is not opened.");
     std::uint8_t bytes[kPart1Size];
@@ -266,8 +270,6 @@ void TQORDiskPageManager::StoreTotals(std::int32_t totalPageCount, std::int32_t 
 
 std::int32_t TQORDiskPageManager::GetTotalPageCount() {
     std::lock_guard cs(CriticalSection());
-    // Nobody else changes the file of a sole writer: its header in memory is the file's, unless a
-    // failed write or a played-back journal left it behind.
     if (SoleWriter() && headerCurrent_) return header_.totalPageCount;
     TQORDatabaseLockGuard lock(*this, 20236);
     ReadHeader();

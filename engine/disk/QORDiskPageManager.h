@@ -39,6 +39,9 @@ public:
     bool IsOpen() const { return file_.IsOpen(); }
 
     void ReadHeader();
+    // Reads header part 1 unless the copy in memory is known to be the file's: nobody else changes
+    // the file of a sole writer, unless a failed write or a played-back journal left it behind.
+    void RefreshHeader();
     void WriteHeader();
     const TQORHeaderPart1& Header() const { return header_; }
     // Stores new totals in header part 1 and writes it when they differ from what it holds.
@@ -102,7 +105,7 @@ public:
 
 protected:
     void RevalidateCachedPage(TQORPage& page) override;
-    bool CanSpillNewPages() const override { return true; }
+    bool CanSpillPages() const override { return true; }
     void TransactionEnded(int session) override;
 
 private:

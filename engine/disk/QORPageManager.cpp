@@ -30,10 +30,7 @@ void TQORPageManager::ReleaseAllPages(bool discardUncommitted) {
         if (!pages.dirty.Empty() && !discardUncommitted)
             throw EQORException(20097, "Cannot free not commited pages");
     sessions_.clear();
-    std::vector<std::int32_t> cached;
-    for (std::size_t i = 0; i < sharedCache_.Count(); ++i)
-        cached.push_back(sharedCache_.At(i)->PageNo());
-    sharedCache_.Destroy(std::move(cached));
+    sharedCache_.TakeAll();
 }
 
 TQORPageManager::SessionPages& TQORPageManager::Session(int session) {
@@ -63,7 +60,8 @@ std::size_t TQORPageManager::DirtyPageCount(int session) const {
 
 bool TQORPageManager::HasChanges(int session) const {
     const SessionPages* pages = FindSession(session);
-    return pages && (!pages->dirty.Empty() || !pages->allocated.empty() || !pages->freeAtCommit.empty());
+    return pages && (!pages->dirty.Empty() || !pages->parked.empty() || !pages->allocated.empty() ||
+                     !pages->freeAtCommit.empty());
 }
 
 TQORPage* TQORPageManager::AddPage(int session, int pageType) {
@@ -108,6 +106,13 @@ TQORPage* TQORPageManager::GetPage(int session, std::int32_t pageNo, bool valida
             pages->dirty.Touch(page);
         else if (pages->spilled.erase(pageNo))
             page = ReadBackSpilledPage(*pages, pageNo);
+        else if (pages->parked.contains(pageNo)) {
+            std::unique_ptr<TQORPage> parked = LoadParkedPage(*pages, pageNo);
+            parked->SetDirty(true);
+            parked->SetSession(session);
+            page = pages->dirty.Add(std::move(parked));
+            pages->parked.erase(pageNo);
+        }
     }
     if (!page) {
         page = sharedCache_.Find(pageNo);
@@ -143,45 +148,84 @@ TQORPage* TQORPageManager::ReadBackSpilledPage(SessionPages& pages, std::int32_t
     return pages.dirty.Add(std::move(page));
 }
 
-void TQORPageManager::SpillNewPages(SessionPages& pages) {
+void TQORPageManager::SpillPages(SessionPages& pages) {
     const std::size_t target = SpillLimit() / 2;
+    // A transaction changing many records walks its B-trees from the root for every change, and
+    // mostly meets each record or BLOB page once: the least recently used pages of other types
+    // leave first, B-tree pages only when that is not enough.
+    auto isIndexPage = [](const TQORPage* page) {
+        return page->HasHeader() && page->PageType() == QOR_PAGE_TABLE_INDEX;
+    };
     std::vector<TQORPage*> victims;
-    for (TQORPage* page = pages.dirty.LeastRecentlyUsed();
-         page && pages.dirty.Count() - victims.size() > target; page = TQORSortedPageList::NextByUse(page))
-        if (page->New() && page->PinCount() == 0) victims.push_back(page);
+    for (const bool indexPages : {false, true})
+        for (TQORPage* page = pages.dirty.LeastRecentlyUsed();
+             page && pages.dirty.Count() - victims.size() > target;
+             page = TQORSortedPageList::NextByUse(page))
+            if (page->PinCount() == 0 && isIndexPage(page) == indexPages) victims.push_back(page);
     std::sort(victims.begin(), victims.end(), [](auto* a, auto* b) { return a->PageNo() < b->PageNo(); });
-    for (TQORPage* page : victims) {
-        WritePage(*page);
-        pages.spilled.insert(page->PageNo());
-        pages.dirty.Remove(page->PageNo());
+    try {
+        for (TQORPage* page : victims) {
+            const std::int32_t pageNo = page->PageNo();
+            if (page->New()) {
+                WritePage(*page);
+                pages.spilled.insert(pageNo);
+            } else {
+                ParkPage(pages, *page);
+                pages.parked.insert(pageNo);
+            }
+            pages.dirty.Remove(pageNo);
+        }
+    } catch (const EQORException&) {
+        // Spilling only saves memory, and it runs where a pin is released, which must not fail:
+        // the pages that could not leave memory stay in the dirty list, and a store that cannot be
+        // written fails the commit instead.
     }
+}
+
+void TQORPageManager::ParkPage(SessionPages& pages, const TQORPage& page) {
+    if (!pages.scratch) pages.scratch = std::make_unique<TQORTemporaryStream>(false);
+    const auto [slot, added] = pages.slots.try_emplace(page.PageNo(), pages.scratch->Size());
+    pages.scratch->Seek(slot->second, TQORSeekOrigin::Beginning);
+    if (pages.scratch->Write(page.Buffer(), pageSize_) != pageSize_) {
+        if (added) pages.slots.erase(slot);
+        throw EQORException(10399, "Cannot write temporary page %d. %s", page.PageNo(), "Write failed");
+    }
+}
+
+std::unique_ptr<TQORPage> TQORPageManager::LoadParkedPage(SessionPages& pages, std::int32_t pageNo) {
+    auto page = std::make_unique<TQORPage>(this, pageNo, pageSize_, headerSize_);
+    const auto slot = pages.slots.find(pageNo);
+    if (!pages.scratch || slot == pages.slots.end() ||
+        pages.scratch->Seek(slot->second, TQORSeekOrigin::Beginning) != slot->second ||
+        pages.scratch->Read(page->Buffer(), pageSize_) != pageSize_)
+        throw EQORException(10398, "Cannot read temporary page %d. %s", pageNo, "Read failed");
+    return page;
 }
 
 void TQORPageManager::PutPage(TQORPage* page) {
     std::lock_guard lock(mutex_);
     page->Unpin();
-    const bool inSharedCache = sharedCache_.Holds(page);
-    if (!inSharedCache) {
-        if (page->PinCount() == 0 && page->Dirty() && CanSpillNewPages()) {
-            SessionPages& pages = Session(page->Session());
-            if (pages.dirty.Count() > std::max(SpillLimit(), pages.nextSpillAt)) {
-                SpillNewPages(pages);
-                pages.nextSpillAt = 2 * pages.dirty.Count();
+    if (sharedCache_.Holds(page)) {
+        if (page->PinCount() > 0) return;
+        if (!page->Dirty()) {
+            if (page->Stale()) {
+                sharedCache_.Remove(page->PageNo());
+                return;
             }
+            sharedCache_.Touch(page);
+            if (sharedCache_.Count() > cacheCapacity_) EvictUnpinned();
+            return;
         }
-        return;
-    }
-    if (page->PinCount() > 0) return;
-    if (page->Dirty()) {
+        // A clean page the session changed becomes one of its dirty pages.
         Session(page->Session()).dirty.Add(sharedCache_.Remove(page->PageNo()));
-        return;
     }
-    if (page->Stale()) {
-        sharedCache_.Remove(page->PageNo());
-        return;
+    if (page->PinCount() == 0 && page->Dirty() && CanSpillPages()) {
+        SessionPages& pages = Session(page->Session());
+        if (pages.dirty.Count() > std::max(SpillLimit(), pages.nextSpillAt)) {
+            SpillPages(pages);
+            pages.nextSpillAt = 2 * pages.dirty.Count();
+        }
     }
-    sharedCache_.Touch(page);
-    if (sharedCache_.Count() > cacheCapacity_) EvictUnpinned();
 }
 
 void TQORPageManager::EvictUnpinned() {
@@ -223,8 +267,10 @@ TQORPageManager::PendingPages TQORPageManager::Pending(int session) const {
     PendingPages pending;
     const SessionPages* pages = FindSession(session);
     if (!pages) return pending;
-    for (std::size_t i = 0; i < pages->dirty.Count(); ++i)
-        pending.dirty.push_back(pages->dirty.At(i)->PageNo());
+    for (const TQORPage* page : pages->dirty.InPageOrder())
+        pending.dirty.push_back(page->PageNo());
+    pending.dirty.insert(pending.dirty.end(), pages->parked.begin(), pages->parked.end());
+    std::sort(pending.dirty.begin(), pending.dirty.end());
     pending.freed = pages->freeAtCommit;
     pending.allocated = pages->allocated;
     std::sort(pending.freed.begin(), pending.freed.end());
@@ -233,25 +279,26 @@ TQORPageManager::PendingPages TQORPageManager::Pending(int session) const {
 }
 
 void TQORPageManager::DropCleanCache() {
-    for (std::size_t i = sharedCache_.Count(); i-- > 0;) {
-        TQORPage* page = sharedCache_.At(i);
+    std::vector<std::int32_t> unpinned;
+    for (TQORPage* page = sharedCache_.LeastRecentlyUsed(); page;
+         page = TQORSortedPageList::NextByUse(page)) {
         if (page->PinCount() == 0)
-            sharedCache_.Remove(page->PageNo());
+            unpinned.push_back(page->PageNo());
         else
             page->SetStale(true);
     }
+    sharedCache_.Destroy(unpinned);
 }
 
 void TQORPageManager::CommitSessionPages(int session) {
     SessionPages* pages = FindSession(session);
     if (!pages) return;
-    for (std::size_t i = 0; i < sharedCache_.Count(); ++i) {
-        const TQORPage* page = sharedCache_.At(i);
+    for (const TQORPage* page = sharedCache_.LeastRecentlyUsed(); page;
+         page = TQORSortedPageList::NextByUse(page))
         if (page->Session() == session && page->PinCount() > 0)
             throw EQORException(20152, "Some session pages are not released");
-    }
-    for (std::size_t i = 0; i < pages->dirty.Count(); ++i) {
-        TQORPage* page = pages->dirty.At(i);
+    const std::vector<TQORPage*> dirty = pages->dirty.InPageOrder();
+    for (const TQORPage* page : dirty) {
         if (!page->Dirty()) throw EQORException(20085, "Invalid dirty page");
         if (page->PinCount() > 0) throw EQORException(20086, "Cannot write used page");
     }
@@ -264,8 +311,19 @@ void TQORPageManager::CommitSessionPages(int session) {
 
     for (const std::int32_t pageNo : freed)
         DeallocatePage(pageNo);
-    for (std::size_t i = 0; i < pages->dirty.Count(); ++i)
-        if (TQORPage* page = pages->dirty.At(i); !isFreed(page->PageNo())) WritePage(*page);
+    // The pages in memory and those parked in the scratch file go out together in page order.
+    std::vector<std::int32_t> parked(pages->parked.begin(), pages->parked.end());
+    std::sort(parked.begin(), parked.end());
+    auto nextParked = parked.cbegin();
+    auto writeParkedBefore = [&](std::int32_t limit) {
+        for (; nextParked != parked.cend() && *nextParked < limit; ++nextParked)
+            if (!isFreed(*nextParked)) WritePage(*LoadParkedPage(*pages, *nextParked));
+    };
+    for (TQORPage* page : dirty) {
+        writeParkedBefore(page->PageNo());
+        if (!isFreed(page->PageNo())) WritePage(*page);
+    }
+    writeParkedBefore(INT32_MAX);
 
     // Everything is on the store: now the lists change.
     for (const std::int32_t pageNo : freed) {
@@ -277,11 +335,10 @@ void TQORPageManager::CommitSessionPages(int session) {
                 cached->SetStale(true);
         }
     }
-    while (!pages->dirty.Empty()) {
-        TQORPage* page = pages->dirty.At(0);
+    for (std::unique_ptr<TQORPage>& page : pages->dirty.TakeAll()) {
         page->SetDirty(false);
         page->SetNew(false);
-        KeepCommittedPage(pages->dirty.Remove(page->PageNo()));
+        KeepCommittedPage(std::move(page));
     }
     sessions_.erase(session);
 }
@@ -299,8 +356,8 @@ void TQORPageManager::CancelChanges(int session) {
     std::lock_guard lock(mutex_);
     SessionPages* pages = FindSession(session);
     if (!pages) return;
-    for (std::size_t i = 0; i < pages->dirty.Count(); ++i) {
-        const TQORPage* page = pages->dirty.At(i);
+    for (const TQORPage* page = pages->dirty.LeastRecentlyUsed(); page;
+         page = TQORSortedPageList::NextByUse(page)) {
         if (!page->Dirty()) throw EQORException(20087, "Invalid index page");
         if (page->PinCount() > 0) throw EQORException(20088, "Cannot remove used page");
     }

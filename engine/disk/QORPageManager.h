@@ -8,21 +8,26 @@
 // list); every GetPage/AddPage is matched by one PutPage; a pinned page is never evicted or
 // dropped; the shared cache holds at most CacheCapacity() unpinned pages after a PutPage.
 //
-// A large transaction need not keep all its pages in memory: stores that allow it write a
-// session's new pages (allocated in the current transaction) to the store early, when its dirty
-// list grows past SpillLimit(). Nothing committed refers to a new page before the commit, so an
-// early write is invisible to other sessions and harmless after a crash or a rollback; the
-// session reads such a page back into its own dirty list.
+// A large transaction need not keep all its pages in memory: in stores that allow it, once a
+// session's dirty list grows past SpillLimit() its least recently used pages leave memory. New
+// pages (allocated in the current transaction) are written to the store early: nothing committed
+// refers to them before the commit, so an early write is invisible to other sessions and harmless
+// after a crash or a rollback. Changed pages that existed before the transaction must not reach
+// the store before the commit; they are parked in the session's scratch file (a temporary file,
+// gone with the session's transaction) and written to the store from there by the commit. Either
+// kind is read back into the session's own dirty list when the session asks for it again.
 #include <algorithm>
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
 #include "engine/disk/QORPage.h"
 #include "engine/disk/QORSortedPageList.h"
+#include "engine/disk/QORTemporaryStream.h"
 
 constexpr int QOR_SYSTEM_SESSION = -2;
 constexpr int QOR_INVALID_SESSION = -1;
@@ -90,9 +95,10 @@ protected:
     // The session's transaction is ending: its commit has written everything, or its rollback is
     // about to give its new pages back.
     virtual void TransactionEnded(int session) {}
-    // Whether new pages may be written before the commit (true for stores whose writes are only
-    // seen through the pages that refer to them).
-    virtual bool CanSpillNewPages() const { return false; }
+    // Whether a large transaction may move pages out of memory: new pages to the store before the
+    // commit (true for stores whose writes are only seen through the pages that refer to them),
+    // changed old pages to the session's scratch file.
+    virtual bool CanSpillPages() const { return false; }
     // Called for a cached clean page that IsCachedPageValid did not vouch for; stores shared
     // between processes compare it with the stored copy.
     virtual void RevalidateCachedPage(TQORPage& page) {}
@@ -108,6 +114,11 @@ private:
         std::vector<std::int32_t> freeAtCommit;
         // New pages written early and no longer in memory.
         std::unordered_set<std::int32_t> spilled;
+        // Changed old pages parked in the scratch file and no longer in memory; a page keeps its
+        // slot in the file for the whole transaction once it has one.
+        std::unordered_set<std::int32_t> parked;
+        std::unordered_map<std::int32_t, std::int64_t> slots;
+        std::unique_ptr<TQORTemporaryStream> scratch;
         // The dirty-list size at which the next early write is tried. It doubles after a try that
         // could not shrink the list (changed old pages cannot be written early), so that the
         // tries cost in total what the changes cost, not their square.
@@ -118,10 +129,14 @@ private:
     SessionPages* FindSession(int session);
     const SessionPages* FindSession(int session) const;
     void EvictUnpinned();
-    // Writes the least recently used unpinned new pages of the session until its dirty list is
-    // down to half the spill limit.
-    void SpillNewPages(SessionPages& pages);
+    // Moves the least recently used unpinned pages of the session out of memory until its dirty
+    // list is down to half the spill limit.
+    void SpillPages(SessionPages& pages);
     TQORPage* ReadBackSpilledPage(SessionPages& pages, std::int32_t pageNo);
+    // Writes a changed old page to its slot in the session's scratch file (10399 on failure).
+    void ParkPage(SessionPages& pages, const TQORPage& page);
+    // A parked page, read from the scratch file (10398 on failure); not listed anywhere.
+    std::unique_ptr<TQORPage> LoadParkedPage(SessionPages& pages, std::int32_t pageNo);
     // Puts a committed page into the shared cache, or drops it when the cache is full.
     void KeepCommittedPage(std::unique_ptr<TQORPage> page);
 

@@ -17,6 +17,10 @@ constexpr int kHeaderSize = 32;
 constexpr int kRecordHeaderSize = 16;
 // No unit is larger than a page (at most 32767 bytes) or the header area.
 constexpr std::int32_t kMaxRecordLength = 1 << 16;
+// Records wait in memory up to this size, then go to the file: a commit of many pages holds no
+// more than this of its before-images in memory. Writing records early is harmless, as none of
+// them is played back before the database file has been touched.
+constexpr std::size_t kPendingLimit = 1 << 20;
 
 constexpr const char* kJournalFailed = "Cannot write rollback journal '%s'. ErrorCode:%d. ErrorMessage: %s";
 
@@ -101,18 +105,22 @@ void TQORRollbackJournal::Protect(std::int64_t unitStart, std::int64_t unitLengt
     QORWriteLE<std::int64_t>(record, unitStart);
     QORWriteLE<std::int32_t>(record + 8, length);
     QORWriteLE<std::uint32_t>(record + 12, RecordCRC(unitStart, length, record + kRecordHeaderSize));
+    if (pending_.size() >= kPendingLimit) WritePending();
+}
+
+void TQORRollbackJournal::WritePending() {
+    if (pending_.empty()) return;
+    if (const int error =
+            file_->Write(pending_.data(), journalSize_, static_cast<std::int64_t>(pending_.size())))
+        RaiseJournalError(journalName_, error);
+    journalSize_ += static_cast<std::int64_t>(pending_.size());
+    pending_.clear();
+    unsynced_ = true;
 }
 
 void TQORRollbackJournal::BeforeDatabaseWrite() {
     if (!Active()) return;
-    if (!pending_.empty()) {
-        if (const int error =
-                file_->Write(pending_.data(), journalSize_, static_cast<std::int64_t>(pending_.size())))
-            RaiseJournalError(journalName_, error);
-        journalSize_ += static_cast<std::int64_t>(pending_.size());
-        pending_.clear();
-        unsynced_ = true;
-    }
+    WritePending();
     if (sync_ && unsynced_) {
         if (const int error = file_->Flush()) RaiseJournalError(journalName_, error);
         unsynced_ = false;

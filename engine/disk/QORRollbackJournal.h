@@ -64,6 +64,8 @@ private:
     // Closes the file; removes it when asked (syncing its folder when syncing).
     void Close(bool remove);
     void Open();
+    // Appends the records waiting in memory to the journal file.
+    void WritePending();
 
     std::string databaseFileName_;
     std::string journalName_;

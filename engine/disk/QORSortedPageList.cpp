@@ -4,15 +4,9 @@
 
 #include "engine/core/QORException.h"
 
-std::vector<TQORSortedPageList::Entry>::const_iterator
-TQORSortedPageList::LowerBound(std::int32_t pageNo) const {
-    return std::lower_bound(entries_.begin(), entries_.end(), pageNo,
-                            [](const Entry& e, std::int32_t n) { return e.pageNo < n; });
-}
-
 TQORPage* TQORSortedPageList::Find(std::int32_t pageNo) const {
-    const auto it = LowerBound(pageNo);
-    return it != entries_.end() && it->pageNo == pageNo ? it->page.get() : nullptr;
+    const auto it = pages_.find(pageNo);
+    return it == pages_.end() ? nullptr : it->second.get();
 }
 
 void TQORSortedPageList::Unlink(TQORPage* page) {
@@ -30,39 +24,33 @@ void TQORSortedPageList::LinkNewest(TQORPage* page) {
 
 TQORPage* TQORSortedPageList::Add(std::unique_ptr<TQORPage> page) {
     TQORPage* raw = page.get();
-    const auto at = entries_.begin() + (LowerBound(raw->PageNo()) - entries_.cbegin());
-    entries_.insert(at, Entry{raw->PageNo(), std::move(page)});
+    pages_.emplace(raw->PageNo(), std::move(page));
     raw->list_ = this;
     LinkNewest(raw);
     return raw;
 }
 
 std::unique_ptr<TQORPage> TQORSortedPageList::Remove(std::int32_t pageNo) {
-    if (entries_.empty()) throw EQORException(20165, "TSortedPageList.Delete - no elements in array!");
-    const auto found = LowerBound(pageNo);
-    if (found == entries_.end() || found->pageNo != pageNo)
+    if (pages_.empty()) throw EQORException(20165, "TSortedPageList.Delete - no elements in array!");
+    const auto found = pages_.find(pageNo);
+    if (found == pages_.end())
         throw EQORException(20166, "TSortedPageList.Delete - element not found, key = %d, itemCount = %d",
-                            pageNo, entries_.size());
-    const auto at = entries_.begin() + (found - entries_.cbegin());
-    std::unique_ptr<TQORPage> page = std::move(at->page);
-    entries_.erase(at);
+                            pageNo, pages_.size());
+    std::unique_ptr<TQORPage> page = std::move(found->second);
+    pages_.erase(found);
     Unlink(page.get());
     page->list_ = nullptr;
     return page;
 }
 
-void TQORSortedPageList::Destroy(std::vector<std::int32_t> pageNos) {
-    std::sort(pageNos.begin(), pageNos.end());
-    auto next = pageNos.cbegin();
-    // Entries and numbers both ascend, so one merge-like pass finds every victim.
-    std::erase_if(entries_, [&](const Entry& entry) {
-        while (next != pageNos.cend() && *next < entry.pageNo)
-            ++next;
-        if (next == pageNos.cend() || *next != entry.pageNo) return false;
-        Unlink(entry.page.get());
-        entry.page->list_ = nullptr;
-        return true;
-    });
+void TQORSortedPageList::Destroy(const std::vector<std::int32_t>& pageNos) {
+    for (const std::int32_t pageNo : pageNos) {
+        const auto found = pages_.find(pageNo);
+        if (found == pages_.end()) continue;
+        Unlink(found->second.get());
+        found->second->list_ = nullptr;
+        pages_.erase(found);
+    }
 }
 
 void TQORSortedPageList::Touch(std::int32_t pageNo) {
@@ -76,4 +64,29 @@ void TQORSortedPageList::Touch(TQORPage* page) {
     if (page == newest_) return;
     Unlink(page);
     LinkNewest(page);
+}
+
+std::vector<TQORPage*> TQORSortedPageList::InPageOrder() const {
+    std::vector<TQORPage*> ordered;
+    ordered.reserve(pages_.size());
+    for (const auto& [pageNo, page] : pages_)
+        ordered.push_back(page.get());
+    std::sort(ordered.begin(), ordered.end(),
+              [](const TQORPage* a, const TQORPage* b) { return a->PageNo() < b->PageNo(); });
+    return ordered;
+}
+
+std::vector<std::unique_ptr<TQORPage>> TQORSortedPageList::TakeAll() {
+    std::vector<std::unique_ptr<TQORPage>> taken;
+    taken.reserve(pages_.size());
+    for (auto& [pageNo, page] : pages_) {
+        page->list_ = nullptr;
+        page->usePrev_ = page->useNext_ = nullptr;
+        taken.push_back(std::move(page));
+    }
+    pages_.clear();
+    oldest_ = newest_ = nullptr;
+    std::sort(taken.begin(), taken.end(),
+              [](const auto& a, const auto& b) { return a->PageNo() < b->PageNo(); });
+    return taken;
 }

@@ -378,28 +378,35 @@ TEST_F(DiskPageManagerTest, MultiUserReadersRevalidateCachedPagesByStamp) {
 namespace {
 class SpillTest : public DiskPageManagerTest {};
 
-TEST_F(SpillTest, ALargeTransactionWritesItsNewPagesEarlyAndStillCommitsOrRollsBack) {
+TEST_F(SpillTest, ALargeTransactionMovesPagesOutOfMemoryAndStillCommitsOrRollsBack) {
     QORSetFreePhysicalMemoryOverride(4 * 65536);
     TQORDiskPageManager pm;
     QORSetFreePhysicalMemoryOverride(std::nullopt);
     pm.CreateDatabaseFile(path_);
-    const auto existing = CommitPage(pm, QOR_PAGE_TABLE_RECORD, "committed");
+    // Committed pages, more than the session may hold dirty in memory.
+    std::vector<std::int32_t> existing;
+    for (int i = 0; i < 100; ++i)
+        existing.push_back(CommitPage(pm, QOR_PAGE_TABLE_RECORD, ("committed" + std::to_string(i)).c_str()));
+    const std::vector<std::uint8_t> committedFile = ReadAll(path_);
     const std::size_t limit = pm.SpillLimit();
+    ASSERT_LT(limit, existing.size());
 
+    auto set = [&](TQORPage* page, const std::string& text) {
+        std::memcpy(page->Data(), text.c_str(), text.size() + 1);
+        page->SetDirty(true);
+        pm.PutPage(page);
+    };
     auto fill = [&](char version) {
         std::vector<std::int32_t> pages;
         for (int i = 0; i < 200; ++i) {
             TQORPage* page = pm.AddPage(0, QOR_PAGE_TABLE_RECORD);
-            const std::string text = version + std::to_string(i);
-            std::memcpy(page->Data(), text.c_str(), text.size() + 1);
             pages.push_back(page->PageNo());
-            pm.PutPage(page);
+            set(page, version + std::to_string(i));
         }
-        // The existing page is changed too: it is never written early.
-        TQORPage* page = pm.GetPage(0, existing, true, QOR_PAGE_TABLE_RECORD);
-        page->Data()[0] = version;
-        page->SetDirty(true);
-        pm.PutPage(page);
+        // Changed existing pages leave memory too, but never for the database file.
+        for (std::size_t i = 0; i < existing.size(); ++i)
+            set(pm.GetPage(0, existing[i], true, QOR_PAGE_TABLE_RECORD),
+                version + std::string("x") + std::to_string(i));
         return pages;
     };
     auto text = [&](int session, std::int32_t pageNo) {
@@ -408,23 +415,38 @@ TEST_F(SpillTest, ALargeTransactionWritesItsNewPagesEarlyAndStillCommitsOrRollsB
         pm.PutPage(page);
         return t;
     };
+    auto existingUntouched = [&] {
+        const std::vector<std::uint8_t> now = ReadAll(path_);
+        for (const std::int32_t pageNo : existing) {
+            const auto at = static_cast<std::size_t>(pm.PageOffset(pageNo));
+            ASSERT_LE(at + 4096, now.size());
+            ASSERT_TRUE(std::equal(now.begin() + at, now.begin() + at + 4096, committedFile.begin() + at))
+                << "page " << pageNo;
+        }
+    };
 
     auto pages = fill('R');
     EXPECT_LE(pm.DirtyPageCount(0), limit);
-    EXPECT_EQ(text(0, pages[0]), "R0"); // read back from the file into the session's own list
-    EXPECT_EQ(text(1, existing), "committed");
+    existingUntouched();
+    EXPECT_EQ(text(0, pages[0]), "R0");     // read back from the file into the session's own list
+    EXPECT_EQ(text(0, existing[0]), "Rx0"); // read back from the scratch file
+    EXPECT_EQ(text(1, existing[1]), "committed1");
     pm.CancelChanges(0);
-    EXPECT_EQ(pm.Header().lastUsedPageNo, existing);
-    EXPECT_EQ(text(0, existing), "committed");
+    EXPECT_EQ(pm.Header().lastUsedPageNo, existing.back());
+    EXPECT_EQ(text(0, existing[0]), "committed0");
 
     pages = fill('C');
+    existingUntouched();
+    // Changed again after parking: the newest content is the one committed.
+    set(pm.GetPage(0, existing[0], true, QOR_PAGE_TABLE_RECORD), "again");
     pm.ApplyChanges(0);
     pm.CloseDatabaseFile();
     TQOROpenDatabaseOptions options;
     pm.OpenDatabaseFile(path_, "", options);
     for (int i = 0; i < 200; ++i)
         ASSERT_EQ(text(0, pages[i]), "C" + std::to_string(i));
-    EXPECT_EQ(text(0, existing), "Committed");
-    EXPECT_LT(limit, 200u);
+    EXPECT_EQ(text(0, existing[0]), "again");
+    for (std::size_t i = 1; i < existing.size(); ++i)
+        ASSERT_EQ(text(0, existing[i]), "Cx" + std::to_string(i));
 }
 } // namespace

@@ -15,8 +15,10 @@ TEST(SortedPageListTest, KeepsPageOrderAndUseOrder) {
     for (const std::int32_t n : {7, 3, 9, 1})
         list.Add(MakePage(n));
     ASSERT_EQ(list.Count(), 4u);
-    for (std::size_t i = 0; i + 1 < list.Count(); ++i)
-        EXPECT_LT(list.At(i)->PageNo(), list.At(i + 1)->PageNo());
+    std::vector<std::int32_t> byNumber;
+    for (const TQORPage* p : list.InPageOrder())
+        byNumber.push_back(p->PageNo());
+    EXPECT_EQ(byNumber, (std::vector<std::int32_t>{1, 3, 7, 9}));
     EXPECT_EQ(list.LeastRecentlyUsed()->PageNo(), 7);
     list.Touch(7);
     list.Touch(9);
@@ -29,7 +31,7 @@ TEST(SortedPageListTest, KeepsPageOrderAndUseOrder) {
     EXPECT_EQ(list.Find(3), nullptr);
 }
 
-TEST(SortedPageListTest, DestroyTakesOutTheListedPagesInOnePass) {
+TEST(SortedPageListTest, DestroyTakesOutTheListedPages) {
     TQORSortedPageList list;
     for (const std::int32_t n : {4, 8, 2, 6, 10})
         list.Add(MakePage(n));
@@ -37,8 +39,8 @@ TEST(SortedPageListTest, DestroyTakesOutTheListedPagesInOnePass) {
     other.Add(MakePage(99));
     list.Destroy({10, 5, 2, 8}); // 5 is not listed
     std::vector<std::int32_t> byNumber, byUse;
-    for (std::size_t i = 0; i < list.Count(); ++i)
-        byNumber.push_back(list.At(i)->PageNo());
+    for (const TQORPage* p : list.InPageOrder())
+        byNumber.push_back(p->PageNo());
     for (TQORPage* p = list.LeastRecentlyUsed(); p; p = TQORSortedPageList::NextByUse(p))
         byUse.push_back(p->PageNo());
     EXPECT_EQ(byNumber, (std::vector<std::int32_t>{4, 6}));
@@ -48,6 +50,17 @@ TEST(SortedPageListTest, DestroyTakesOutTheListedPagesInOnePass) {
     list.Touch(list.Find(4));
     EXPECT_EQ(list.LeastRecentlyUsed()->PageNo(), 6);
     EXPECT_QOR_ERROR(20167, list.Touch(other.Find(99)));
+
+    // Taking every page out hands them over in page-number order and leaves nothing behind.
+    list.Add(MakePage(1));
+    std::vector<std::int32_t> taken;
+    for (const auto& p : list.TakeAll()) {
+        EXPECT_FALSE(list.Holds(p.get()));
+        taken.push_back(p->PageNo());
+    }
+    EXPECT_EQ(taken, (std::vector<std::int32_t>{1, 4, 6}));
+    EXPECT_TRUE(list.Empty());
+    EXPECT_EQ(list.LeastRecentlyUsed(), nullptr);
 }
 
 TEST(SortedPageListTest, MissingPagesAreReported) {
