@@ -188,7 +188,7 @@ void TQORPageManager::ParkPage(SessionPages& pages, const TQORPage& page) {
     pages.scratch->Seek(slot->second, TQORSeekOrigin::Beginning);
     if (pages.scratch->Write(page.Buffer(), pageSize_) != pageSize_) {
         if (added) pages.slots.erase(slot);
-        throw EQORException(10399, "Cannot write temporary page %d. %s", page.PageNo(), "Write failed");
+        throw EQORException(10400, "Cannot write parked page %d", page.PageNo());
     }
 }
 
@@ -198,7 +198,7 @@ std::unique_ptr<TQORPage> TQORPageManager::LoadParkedPage(SessionPages& pages, s
     if (!pages.scratch || slot == pages.slots.end() ||
         pages.scratch->Seek(slot->second, TQORSeekOrigin::Beginning) != slot->second ||
         pages.scratch->Read(page->Buffer(), pageSize_) != pageSize_)
-        throw EQORException(10398, "Cannot read temporary page %d. %s", pageNo, "Read failed");
+        throw EQORException(10401, "Cannot read parked page %d", pageNo);
     return page;
 }
 
