@@ -9,9 +9,6 @@
 
 namespace {
 
-constexpr int kPages = 24;
-constexpr int kFreed = 8; // the last pages of the file: freeing them shrinks it during the commit
-
 std::string Text(char version, int n) {
     return std::string(1, version) + std::to_string(n);
 }
@@ -22,8 +19,8 @@ protected:
         TQORScratchFolderTest::SetUp();
         path_ = PathOf("journal.QOR");
         TQORDiskPageManager pm;
-        pm.CreateDatabaseFile(path_);
-        for (int i = 0; i < kPages; ++i) {
+        pm.CreateDatabaseFile(path_, {}, QORDatabaseHeader::kDefaultExtentPageCount, pageSize_);
+        for (int i = 0; i < pageCount_; ++i) {
             TQORPage* page = pm.AddPage(0, QOR_PAGE_TABLE_RECORD);
             pages_.push_back(page->PageNo());
             Put(page, Text('A', i));
@@ -45,13 +42,13 @@ protected:
 
     // Rewrites every page, frees the last ones and adds new pages, all in one transaction.
     void StageTransaction(TQORDiskPageManager& pm) {
-        for (int i = 0; i < kPages; ++i) {
+        for (int i = 0; i < pageCount_; ++i) {
             TQORPage* page = pm.GetPage(0, pages_[i], true, QOR_PAGE_TABLE_RECORD);
             Put(page, Text('B', i));
             page->SetDirty(true);
             pm.PutPage(page);
         }
-        for (int i = kPages - kFreed; i < kPages; ++i)
+        for (int i = pageCount_ - freedCount_; i < pageCount_; ++i)
             pm.RemovePage(0, pages_[i]);
         for (int i = 0; i < 3; ++i) {
             TQORPage* page = pm.AddPage(0, QOR_PAGE_TABLE_RECORD);
@@ -70,8 +67,8 @@ protected:
         TQORPage* first = pm.GetPage(0, pages_[0], true, QOR_PAGE_TABLE_RECORD);
         const char state = Get(first)[0];
         pm.PutPage(first);
-        for (int i = 0; i < kPages; ++i) {
-            const bool freed = state == 'B' && i >= kPages - kFreed;
+        for (int i = 0; i < pageCount_; ++i) {
+            const bool freed = state == 'B' && i >= pageCount_ - freedCount_;
             EXPECT_EQ(pm.FreeSpace().IsPageUsed(pages_[i]), !freed) << "page " << pages_[i];
             if (freed) continue;
             TQORPage* page = pm.GetPage(0, pages_[i], true, QOR_PAGE_TABLE_RECORD);
@@ -81,6 +78,10 @@ protected:
         EXPECT_EQ(pm.Header().commitCounter, state == 'A' ? 1 : 2);
         return state;
     }
+
+    // Commits once per number of writes allowed, from none to all, with the journal per commit
+    // and kept open; each must leave the old state or the new one.
+    void StopAtEveryWrite();
 
     // Runs the transaction and lets only `allowed` file changes of its commit happen. An exclusive
     // open keeps the journal open between commits, emptied rather than removed.
@@ -121,12 +122,27 @@ protected:
         return committed;
     }
 
+    // The pages a transaction rewrites, and how many of the last of them it frees (which shrinks
+    // the file during the commit).
+    int pageCount_ = 24;
+    int freedCount_ = 8;
+    int pageSize_ = QORDatabaseHeader::kDefaultPageSize;
     std::string path_;
     std::vector<std::int32_t> pages_;
     std::vector<std::uint8_t> initial_;
 };
 
-TEST_F(RollbackJournalTest, ACommitStoppedAtAnyWriteLeavesTheOldOrTheNewState) {
+// A commit whose before-images exceed what the journal holds in memory, so that its journal is
+// written in several pieces.
+class RollbackJournalLargeCommitTest : public RollbackJournalTest {
+protected:
+    RollbackJournalLargeCommitTest() {
+        pageCount_ = 48;
+        pageSize_ = 32000;
+    }
+};
+
+void RollbackJournalTest::StopAtEveryWrite() {
     for (const bool exclusive : {false, true}) {
         SCOPED_TRACE(exclusive ? "journal kept open" : "journal per commit");
         CommitWithFault(-1, false, false, exclusive);
@@ -143,13 +159,22 @@ TEST_F(RollbackJournalTest, ACommitStoppedAtAnyWriteLeavesTheOldOrTheNewState) {
             pm.ApplyChanges(0);
         }
         const std::int64_t writes = TQORFaultInjector::Instance().OperationCount();
-        ASSERT_GT(writes, kPages);
+        ASSERT_GT(writes, pageCount_);
         for (std::int64_t n = 0; n <= writes; ++n) {
             SCOPED_TRACE("writes allowed: " + std::to_string(n));
             const bool committed = CommitWithFault(n, false, false, exclusive);
             EXPECT_EQ(StateOnDisk(), committed ? 'B' : 'A');
         }
     }
+}
+
+TEST_F(RollbackJournalTest, ACommitStoppedAtAnyWriteLeavesTheOldOrTheNewState) {
+    StopAtEveryWrite();
+}
+
+TEST_F(RollbackJournalLargeCommitTest, ACommitWithAJournalInPiecesStoppedAtAnyWriteLeavesOneState) {
+    ASSERT_GT(std::int64_t(pageCount_) * pageSize_, std::int64_t(1) << 20);
+    StopAtEveryWrite();
 }
 
 TEST_F(RollbackJournalTest, WithFlushingACommitSurvivesLosingUnsyncedWrites) {
