@@ -211,18 +211,21 @@ void TQORDiskTableData::ReleaseOpenLock(int sessionID, bool exclusive) {
                                         true, files_->Locks());
 }
 
+namespace {
+[[noreturn]] void RaiseExclusiveRefused(const std::string& tableName) {
+    throw EQORException(
+        20208, "Cannot access table '%s' in exclusive mode. Probably the table is open by another user",
+        tableName);
+}
+} // namespace
+
 class TQORDiskTableData::ExclusiveUse {
 public:
     // Sessions without a connection slot (the system session) work only inside table-list
     // operations, which the table-list lock already keeps apart from every other process.
     ExclusiveUse(TQORDiskTableData& table, int sessionID)
         : table_(table), sessionID_(sessionID), held_(sessionID >= 0 && table.disk_.MultiUser()) {
-        if (held_ && !table_.TakeOpenLock(sessionID_, true))
-            throw EQORException(
-                20208,
-                "Cannot access table '%s' in exclusive mode. Probably the table is open by another "
-                "user",
-                table_.TableName());
+        if (held_ && !table_.TakeOpenLock(sessionID_, true)) RaiseExclusiveRefused(table_.TableName());
     }
     ~ExclusiveUse() {
         if (!held_) return;
@@ -255,16 +258,18 @@ void TQORDiskTableData::AddCursor(TQORCursor& cursor) {
         openedExclusively_ = cursor.Exclusive;
     }
     TQORTableData::AddCursor(cursor);
-    if (!TakeOpenLock(cursor.SessionID(), cursor.Exclusive)) {
-        const bool exclusive = cursor.Exclusive;
+    const bool exclusive = cursor.Exclusive;
+    bool locked = false;
+    try {
+        locked = TakeOpenLock(cursor.SessionID(), exclusive);
+    } catch (...) {
         RemoveCursor(cursor);
-        if (exclusive)
-            throw EQORException(
-                20208,
-                "Cannot access table '%s' in exclusive mode. Probably the table is open by another user",
-                TableName());
-        throw EQORException(20209, "Cannot open table '%s'. Table is locked", TableName());
+        throw;
     }
+    if (locked) return;
+    RemoveCursor(cursor);
+    if (exclusive) RaiseExclusiveRefused(TableName());
+    throw EQORException(20209, "Cannot open table '%s'. Table is locked", TableName());
 }
 
 void TQORDiskTableData::RenameField(const std::string& oldName, const std::string& newName) {
