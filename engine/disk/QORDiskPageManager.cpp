@@ -245,7 +245,7 @@ void TQORDiskPageManager::ReadHeader() {
 }
 
 void TQORDiskPageManager::RefreshHeader() {
-    if (!SoleWriter() || !headerCurrent_) ReadHeader();
+    if (!HeaderKnown()) ReadHeader();
 }
 
 void TQORDiskPageManager::WriteHeader() {
@@ -270,7 +270,7 @@ void TQORDiskPageManager::StoreTotals(std::int32_t totalPageCount, std::int32_t 
 
 std::int32_t TQORDiskPageManager::GetTotalPageCount() {
     std::lock_guard cs(CriticalSection());
-    if (SoleWriter() && headerCurrent_) return header_.totalPageCount;
+    if (HeaderKnown()) return header_.totalPageCount;
     TQORDatabaseLockGuard lock(*this, 20236);
     ReadHeader();
     return header_.totalPageCount;

@@ -132,7 +132,9 @@ private:
     std::int64_t page0Position_ = 0;
     bool exclusive_ = false;
     bool soleWriter_ = false;
-    bool headerCurrent_ = false; // header_ is known to match the file's header part 1
+    bool headerCurrent_ = false; // header_ matched the file's header part 1 when last read or written
+    // Whether header_ may stand for the file's header without reading it.
+    bool HeaderKnown() const { return SoleWriter() && headerCurrent_; }
     int databaseLockCount_ = 0;
     std::int64_t databaseLockPosition_ = 0; // the byte the outermost acquisition took
     bool flushCommits_ = false;

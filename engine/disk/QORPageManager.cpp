@@ -236,7 +236,7 @@ void TQORPageManager::EvictUnpinned() {
     for (TQORPage* page = sharedCache_.LeastRecentlyUsed();
          page && sharedCache_.Count() - victims.size() > target; page = TQORSortedPageList::NextByUse(page))
         if (page->PinCount() == 0) victims.push_back(page->PageNo());
-    sharedCache_.Destroy(std::move(victims));
+    sharedCache_.Destroy(victims);
 }
 
 void TQORPageManager::RemovePage(int session, std::int32_t pageNo) {

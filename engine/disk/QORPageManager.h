@@ -119,9 +119,9 @@ private:
         std::unordered_set<std::int32_t> parked;
         std::unordered_map<std::int32_t, std::int64_t> slots;
         std::unique_ptr<TQORTemporaryStream> scratch;
-        // The dirty-list size at which the next early write is tried. It doubles after a try that
-        // could not shrink the list (changed old pages cannot be written early), so that the
-        // tries cost in total what the changes cost, not their square.
+        // The dirty-list size at which pages are next moved out of memory. It doubles after each
+        // try (pinned pages stay, so a try may not shrink the list much), so that the tries cost in
+        // total what the changes cost, not their square.
         std::size_t nextSpillAt = 0;
     };
 
@@ -133,9 +133,9 @@ private:
     // list is down to half the spill limit.
     void SpillPages(SessionPages& pages);
     TQORPage* ReadBackSpilledPage(SessionPages& pages, std::int32_t pageNo);
-    // Writes a changed old page to its slot in the session's scratch file (10399 on failure).
+    // Writes a changed old page to its slot in the session's scratch file (10400 on failure).
     void ParkPage(SessionPages& pages, const TQORPage& page);
-    // A parked page, read from the scratch file (10398 on failure); not listed anywhere.
+    // A parked page, read from the scratch file (10401 on failure); not listed anywhere.
     std::unique_ptr<TQORPage> LoadParkedPage(SessionPages& pages, std::int32_t pageNo);
     // Puts a committed page into the shared cache, or drops it when the cache is full.
     void KeepCommittedPage(std::unique_ptr<TQORPage> page);

@@ -60,6 +60,11 @@ TQORPageOwnership::TQORPageOwnership(TQORDatabaseExplorer& db)
     }
 }
 
+bool TQORPageOwnership::UsedButUnreferenced(std::int32_t pageNo) const {
+    return !pm_.FreeSpace().IsSystemPage(pageNo) && pm_.FreeSpace().IsPageUsed(pageNo) &&
+           OwnerName(pageNo).empty();
+}
+
 const std::string& TQORPageOwnership::OwnerName(std::int32_t pageNo) const {
     static const std::string nobody;
     const std::int32_t owner = pageOwners_[static_cast<std::size_t>(pageNo)];

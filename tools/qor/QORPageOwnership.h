@@ -66,6 +66,9 @@ public:
     const std::vector<TQOROwnedTable>& Tables() const { return tables_; }
     // The name of the page's owner; empty when nothing references the page.
     const std::string& OwnerName(std::int32_t pageNo) const;
+    // A page the free-space maps mark used although nothing references it (a leak); the check
+    // command, which looks at both directions, asks the maps itself.
+    bool UsedButUnreferenced(std::int32_t pageNo) const;
     // Pages claimed by the database itself rather than a table.
     std::int64_t DatabasePages() const { return databasePages_; }
 

@@ -86,7 +86,7 @@ int QORPrintDatabaseInfo(const TQORToolCommandLine& line, std::ostream& out) {
     out << "System pages: " << ownership.DatabasePages() << "\n";
     std::int64_t unreferenced = 0;
     for (std::int32_t pageNo = 0; pageNo < db.TotalPageCount(); ++pageNo)
-        if (pm.FreeSpace().IsPageUsed(pageNo) && ownership.OwnerName(pageNo).empty()) ++unreferenced;
+        if (ownership.UsedButUnreferenced(pageNo)) ++unreferenced;
     if (unreferenced) out << "Used pages nothing references: " << unreferenced << "\n";
     return 0;
 }
