@@ -4,6 +4,9 @@
 #   scripts/build.sh sanitize   AddressSanitizer + UndefinedBehaviorSanitizer build in build-sanitize/
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# ccache shares its objects between clones and work trees of the repository: paths are taken
+# relative to the tree, and the build folder is not part of an object's key.
+export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
 
 flavour=${1:-release}
 case "$flavour" in
