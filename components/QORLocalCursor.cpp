@@ -7,10 +7,8 @@
 #include "engine/core/QORException.h"
 #include "engine/core/QORRecordBuffer.h"
 #include "engine/core/QORTableData.h"
-#include "engine/disk/QORDatabaseTableLockManager.h"
-#include "engine/disk/QORDiskDatabaseData.h"
-#include "engine/disk/QORDiskTableData.h"
-#include "engine/memory/QORTemporaryTableData.h"
+#include "engine/core/QORTableLockTypes.h"
+#include "engine/core/QORUndoGuard.h"
 #include "platform/os/QORCaseMapping.h"
 #include "platform/os/QORClock.h"
 
@@ -47,17 +45,12 @@ TQORTableData& TQORLocalCursor::Table() const {
     return *table_;
 }
 
-TQORDiskTableData* TQORLocalCursor::DiskTable() const {
-    return dynamic_cast<TQORDiskTableData*>(table_);
-}
-
 bool TQORLocalCursor::IsTemporaryTable() const {
-    return dynamic_cast<TQORTemporaryTableData*>(table_) != nullptr;
+    return table_ && table_->IsWorkTable();
 }
 
 bool TQORLocalCursor::UsesFileLocks() const {
-    auto* disk = dynamic_cast<TQORDiskDatabaseData*>(&database_);
-    return disk && disk->MultiUser() && DiskTable();
+    return table_ && table_->UsesFileLocks();
 }
 
 int TQORLocalCursor::EditLockType() const {
@@ -138,9 +131,8 @@ void TQORLocalCursor::OpenTable(const TQORFieldDefs* fieldDefs, const TQORIndexD
                                 const TQORConstraintDefs* constraintDefs) {
     if (open_) return;
     TQORDatabaseLock lock(database_);
-    const bool disk = dynamic_cast<TQORDiskDatabaseData*>(&database_) != nullptr;
     if (!database_.TableExists(TableName)) {
-        if (disk || !MayCreateTables || !fieldDefs)
+        if (database_.IsFile() || !MayCreateTables || !fieldDefs)
             throw EQORException(10028, "Table not found, table name = %s", TableName);
         const TQORIndexDefs noIndexes;
         const TQORConstraintDefs noConstraints;
@@ -152,11 +144,9 @@ void TQORLocalCursor::OpenTable(const TQORFieldDefs* fieldDefs, const TQORIndexD
     table.AddCursor(*this);
     table_ = &table;
     open_ = true;
-    try {
+    {
+        TQORUndoGuard close([&] { CloseTable(); });
         InitFieldDefs();
-    } catch (...) {
-        CloseTable();
-        throw;
     }
     First();
 }
@@ -192,17 +182,12 @@ void TQORLocalCursor::UnlockTableData() {
 
 bool TQORLocalCursor::LockTable(int lockType, int tries, bool flag, int delay) {
     if (!table_) throw EQORException(20221, "Pointer is nil");
-    TQORDiskTableData* disk = DiskTable();
-    if (!disk) return true;
-    return static_cast<TQORDiskDatabaseData&>(database_).LockManager().LockTable(
-        SessionID(), lockType, flag, tries, delay, disk->LocksFile());
+    return table_->LockTable(SessionID(), lockType, flag, tries, delay);
 }
 
 void TQORLocalCursor::UnlockTable(int lockType, bool flag) {
     if (!table_) throw EQORException(20222, "Pointer is nil");
-    if (TQORDiskTableData* disk = DiskTable())
-        static_cast<TQORDiskDatabaseData&>(database_).LockManager().UnlockTable(SessionID(), lockType, flag,
-                                                                                false, disk->LocksFile());
+    table_->UnlockTable(SessionID(), lockType, flag, false);
 }
 
 void TQORLocalCursor::RenameField(const std::string& oldName, const std::string& newName) {
@@ -361,33 +346,27 @@ void TQORLocalCursor::Last() {
 }
 
 bool TQORLocalCursor::LockTableWaiting(int type, bool edit, int tries, int delay) {
-    TQORDiskTableData& disk = *DiskTable();
-    TQORDatabaseTableLockManager& locks = static_cast<TQORDiskDatabaseData&>(database_).LockManager();
+    TQORTableData& table = Table();
     for (int attempt = 0; attempt < tries; ++attempt) {
-        if (locks.LockTable(SessionID(), type, edit, 1, 0, disk.LocksFile())) return true;
-        disk.Unlock();
+        if (table.LockTable(SessionID(), type, edit, 1, 0)) return true;
+        table.Unlock();
         QORSleep(static_cast<unsigned>(delay));
-        disk.Lock();
+        table.Lock();
     }
     return false;
 }
 
 bool TQORLocalCursor::LockRecord(const TQORRecordID& recordID) {
-    return static_cast<TQORDiskDatabaseData&>(database_).LockManager().LockRecord(
-        SessionID(), DiskTable()->LocksFile(), QORLockAttempts::kRecordLock.waitMilliseconds,
-        QORLockAttempts::kRecordLock.attempts, recordID);
+    return Table().LockRecord(SessionID(), recordID, QORLockAttempts::kRecordLock.waitMilliseconds,
+                              QORLockAttempts::kRecordLock.attempts);
 }
 
 void TQORLocalCursor::UnlockRecord(const TQORRecordID& recordID) {
-    static_cast<TQORDiskDatabaseData&>(database_).LockManager().UnlockRecord(
-        SessionID(), DiskTable()->LocksFile(), recordID);
+    Table().UnlockRecord(SessionID(), recordID);
 }
 
 void TQORLocalCursor::UnlockTableIfHeld(int type) {
-    TQORDiskTableData& disk = *DiskTable();
-    TQORDatabaseTableLockManager& locks = static_cast<TQORDiskDatabaseData&>(database_).LockManager();
-    if (locks.HoldsLock(SessionID(), type, disk.ObjectID()))
-        locks.UnlockTable(SessionID(), type, false, true, disk.LocksFile());
+    Table().UnlockTable(SessionID(), type, false, true);
 }
 
 bool TQORLocalCursor::ReadStored(const TQORRecordID& recordID, std::uint8_t* buffer) {
@@ -506,12 +485,12 @@ int TQORLocalCursor::Post(bool isInsert) {
     }
     RecordID = recordID;
     bool updated = false;
-    try {
+    {
+        TQORUndoGuard undo([&] {
+            releaseLocks(true);
+            editCopy_.reset();
+        });
         updated = table.UpdateRecord(*this);
-    } catch (...) {
-        releaseLocks(true);
-        editCopy_.reset();
-        throw;
     }
     releaseLocks(true);
     editCopy_.reset();
@@ -544,7 +523,8 @@ int TQORLocalCursor::Delete() {
     };
     TQORBuffer stored = AllocRecordBuffer();
     int code = 0;
-    try {
+    {
+        TQORUndoGuard undo(release);
         if (!ReadStored(recordID, stored.get()))
             code = -7;
         else if (!SameRecord(stored.get(), RecordBuffer.get()))
@@ -553,9 +533,6 @@ int TQORLocalCursor::Delete() {
             RecordID = recordID;
             if (!table.DeleteRecord(*this)) code = -3;
         }
-    } catch (...) {
-        release();
-        throw;
     }
     release();
     if (code == 0 && !BeforeFirst && !AfterLast) WriteTrailer(RecordBuffer.get(), RecordID, 0);
@@ -683,12 +660,12 @@ void TQORLocalCursor::BeginUpdate() {
 }
 
 void TQORLocalCursor::EndUpdate() {
-    if (!InTransaction() && batchPending_ && DiskTable()) database_.Commit(SessionID(), false);
+    if (!InTransaction() && batchPending_ && database_.IsFile()) database_.Commit(SessionID(), false);
     batchPending_ = false;
 }
 
 void TQORLocalCursor::CancelUpdate() {
-    if (!InTransaction() && batchPending_ && DiskTable()) database_.Rollback(SessionID());
+    if (!InTransaction() && batchPending_ && database_.IsFile()) database_.Rollback(SessionID());
     batchPending_ = false;
 }
 

@@ -18,10 +18,9 @@
 #include "components/QORLocalBLOBStream.h"
 #include "components/QORLocalSession.h"
 #include "engine/core/QORCursor.h"
-#include "engine/sql/QORExpression.h"
+#include "engine/sql/expr/QORExpression.h"
 
 class TQORDatabaseData;
-class TQORDiskTableData;
 
 // Turns a filter text into an expression bound to the cursor. The filter grammar lives with the
 // SQL parsers; until one is installed, filters and expression locates given as text fail with
@@ -112,7 +111,6 @@ public:
 
 private:
     TQORTableData& Table() const;
-    TQORDiskTableData* DiskTable() const;
     bool IsTemporaryTable() const;
     bool UsesFileLocks() const;
     // The type for "2 or 3" (edit) and "3 or 4" (write): 3 inside a transaction.

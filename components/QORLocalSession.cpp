@@ -5,9 +5,8 @@
 #include <mutex>
 
 #include "engine/core/QORException.h"
-#include "engine/disk/QORDiskDatabaseData.h"
-#include "engine/memory/QORMemoryDatabaseData.h"
-#include "engine/memory/QORTemporaryDatabaseData.h"
+#include "engine/disk/QORDiskEngine.h"
+#include "engine/memory/QORMemoryEngine.h"
 #include "platform/os/QORCaseMapping.h"
 
 namespace {
@@ -16,17 +15,16 @@ namespace {
 // connect, disconnect and create databases.
 struct TLocalDatabases {
     std::mutex mutex;
-    std::unique_ptr<TQORMemoryDatabaseData> memory;
-    std::unique_ptr<TQORTemporaryDatabaseData> temp;
+    std::unique_ptr<TQORDatabaseData> memory;
+    std::unique_ptr<TQORDatabaseData> temp;
     struct Entry {
-        TQORDiskDatabaseData* database;
+        TQORDatabaseData* database;
         std::string sessionName;
     };
     std::vector<Entry> disk;
 
     TLocalDatabases()
-        : memory(std::make_unique<TQORMemoryDatabaseData>()),
-          temp(std::make_unique<TQORTemporaryDatabaseData>()) {}
+        : memory(QORMakeMemoryDatabase()), temp(QORMakeTemporaryDatabase()) {}
 
     std::vector<Entry>::iterator FindDisk(const std::string& fileName, const std::string* sessionName) {
         return std::find_if(disk.begin(), disk.end(), [&](const Entry& e) {
@@ -54,7 +52,7 @@ TQORDatabaseData& TQORLocalSession::Database() const {
 }
 
 bool TQORLocalSession::IsDisk() const {
-    return dynamic_cast<TQORDiskDatabaseData*>(database_) != nullptr;
+    return database_ && database_->IsFile();
 }
 
 void TQORLocalSession::SetConnected(bool connected) {
@@ -65,46 +63,42 @@ void TQORLocalSession::SetConnected(bool connected) {
         TQORDatabaseData* database = database_;
         database_ = nullptr;
         database->RemoveSession(*this);
-        if (auto* disk = dynamic_cast<TQORDiskDatabaseData*>(database); disk && disk->SessionCount() == 0) {
-            list.disk.erase(list.FindDisk(disk->FileName(), nullptr));
-            delete disk;
+        if (database->IsFile() && database->SessionCount() == 0) {
+            list.disk.erase(list.FindDisk(database->FileName(), nullptr));
+            delete database;
         }
         return;
     }
     const bool memory = TQORCaseMapping::SameText(DatabaseName, "MEMORY");
     if (memory || TQORCaseMapping::SameText(DatabaseName, "TEMP")) {
-        TQORDatabaseData& database = memory ? static_cast<TQORDatabaseData&>(*list.memory)
-                                            : static_cast<TQORDatabaseData&>(*list.temp);
+        TQORDatabaseData& database = memory ? *list.memory : *list.temp;
         database.AddSession(*this);
         database_ = &database;
         return;
     }
     auto it = list.FindDisk(DatabaseFileName, &SessionName);
     const bool created = it == list.disk.end();
-    TQORDiskDatabaseData* disk =
-        created ? new TQORDiskDatabaseData(DatabaseName, DatabaseFileName, {MultiUser, Exclusive, ReadOnly})
-                : it->database;
-    try {
-        disk->AddSession(*this);
-    } catch (...) {
-        if (created) delete disk;
-        throw;
+    std::unique_ptr<TQORDatabaseData> opened;
+    if (created) opened = QOROpenDiskDatabase(DatabaseName, DatabaseFileName, {MultiUser, Exclusive, ReadOnly});
+    TQORDatabaseData* disk = created ? opened.get() : it->database;
+    disk->AddSession(*this);
+    if (created) {
+        list.disk.push_back({disk, SessionName});
+        opened.release(); // the list owns it now: it is deleted when its last session leaves
     }
-    if (created) list.disk.push_back({disk, SessionName});
     database_ = disk;
-    ReadOnly = disk->ReadOnly() || disk->SharedReadOnly();
+    ReadOnly = disk->SessionsReadOnly();
     NeedsRepair = disk->NeedsRepair();
     MaxConnections = disk->Connections();
-    PageSize = disk->DiskPages().Header().pageSize;
+    PageSize = disk->PageSize();
 }
 
 bool TQORLocalSession::GetRepairMode() {
-    auto* disk = dynamic_cast<TQORDiskDatabaseData*>(&Database());
-    return disk && disk->RepairMode();
+    return Database().RepairMode();
 }
 
 void TQORLocalSession::SetRepairMode(bool repairMode) {
-    if (auto* disk = dynamic_cast<TQORDiskDatabaseData*>(&Database())) disk->SetRepairMode(repairMode);
+    Database().SetRepairMode(repairMode);
 }
 
 void TQORLocalSession::CreateDatabase() {
@@ -112,7 +106,7 @@ void TQORLocalSession::CreateDatabase() {
     std::lock_guard guard(list.mutex);
     if (list.FindDisk(DatabaseFileName, nullptr) != list.disk.end())
         throw EQORException(20092, "Cannot create database. Database is already open");
-    TQORDiskDatabaseData::CreateDatabaseFile(DatabaseFileName, {PageSize, ExtentPageCount, MaxConnections});
+    QORCreateDiskDatabaseFile(DatabaseFileName, {PageSize, ExtentPageCount, MaxConnections});
 }
 
 void TQORLocalSession::GetTableNames(std::vector<std::string>& list) {

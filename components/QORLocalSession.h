@@ -4,6 +4,12 @@
 // same session name share one database data object and its page cache; the process keeps those
 // objects in one list guarded by one lock, and a disk database leaves the list (and its file is
 // closed) when its last session disconnects.
+//
+// Threads. The list of databases that local sessions opened (MEMORY, TEMP and the disk files) is
+// guarded by one mutex, taken by SetConnected and CreateDatabase for the whole of a connect,
+// disconnect or create: opening or closing a file therefore runs under it. It is the outermost
+// lock of the engine (see TQORDatabaseData for the order): a thread inside a database operation
+// never connects or disconnects a session. A session object itself belongs to one thread at a time.
 #include <cstdint>
 #include <string>
 #include <vector>

@@ -22,7 +22,7 @@
 #include "engine/btree/QORBTreePage.h"
 #include "engine/btree/QORKeyPath.h"
 #include "engine/core/QORMemoryManager.h"
-#include "engine/disk/QORPageManager.h"
+#include "engine/core/QORPageManager.h"
 
 enum class TQORBTreeOperation { Equal, Less, Greater, LessOrEqual, GreaterOrEqual };
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "engine/btree/QORBTreeKeyRef.h"
-#include "engine/disk/QORPageManager.h"
+#include "engine/core/QORPageManager.h"
 
 class TQORBTreeChecker {
 public:

@@ -18,7 +18,7 @@
 // Every change marks the page dirty.
 #include <cstdint>
 
-#include "engine/disk/QORPage.h"
+#include "engine/core/QORPage.h"
 
 class TQORBTreePage : public TQORPageController {
 public:

@@ -9,6 +9,7 @@
 #include "engine/core/QORException.h"
 #include "engine/core/QORRecordBitmap.h"
 #include "engine/core/QORTableData.h"
+#include "engine/core/QORUndoGuard.h"
 
 std::unique_ptr<TQORIndex> QORMakeRecordIndex(TQORBaseIndexManager& manager) {
     return std::make_unique<TQORBTreeRecordIndex>(manager);
@@ -90,13 +91,11 @@ void TQORBTreeRecordIndex::Build(TQORCursor* cursor, TQORIndexDef& indexDef) {
     indexDef_.RootPageNo = tree_->Create(sessionID);
     indexDef.RootPageNo = indexDef_.RootPageNo;
     if (!cursor) return;
-    try {
-        Fill(sessionID);
-    } catch (...) {
+    TQORUndoGuard drop([&] {
         tree_->Drop(sessionID);
         indexDef_.RootPageNo = indexDef.RootPageNo = -1;
-        throw;
-    }
+    });
+    Fill(sessionID);
 }
 
 void TQORBTreeRecordIndex::Fill(int sessionID) {

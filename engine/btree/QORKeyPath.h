@@ -5,6 +5,8 @@
 #include <array>
 #include <cstdint>
 
+#include "engine/core/QORAssert.h"
+
 struct TQORKeyPathLevel {
     std::int32_t pageNo = -1;
     int index = 0;
@@ -21,10 +23,17 @@ public:
     // Appends a level below the last one; a 33rd level fails with 20353.
     void Push(std::int32_t pageNo, int index, int count);
 
-    TQORKeyPathLevel& operator[](int level) { return levels_[static_cast<std::size_t>(level)]; }
-    const TQORKeyPathLevel& operator[](int level) const { return levels_[static_cast<std::size_t>(level)]; }
-    TQORKeyPathLevel& Leaf() { return levels_[static_cast<std::size_t>(levelCount_ - 1)]; }
-    const TQORKeyPathLevel& Leaf() const { return levels_[static_cast<std::size_t>(levelCount_ - 1)]; }
+    // Levels are read only within the path made so far.
+    TQORKeyPathLevel& operator[](int level) {
+        QOR_ASSERT(level >= 0 && level < levelCount_);
+        return levels_[static_cast<std::size_t>(level)];
+    }
+    const TQORKeyPathLevel& operator[](int level) const {
+        QOR_ASSERT(level >= 0 && level < levelCount_);
+        return levels_[static_cast<std::size_t>(level)];
+    }
+    TQORKeyPathLevel& Leaf() { return (*this)[levelCount_ - 1]; }
+    const TQORKeyPathLevel& Leaf() const { return (*this)[levelCount_ - 1]; }
 
     // The position of the entry as a fraction of the tree in [0, 1): the sum over the levels of
     // index / (product of the entry counts of that level and all levels above it).

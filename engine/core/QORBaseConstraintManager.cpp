@@ -5,6 +5,7 @@
 #include "engine/core/QORException.h"
 #include "engine/core/QORRecordBuffer.h"
 #include "engine/core/QORTableData.h"
+#include "engine/core/QORUndoGuard.h"
 #include "platform/os/QORRandom.h"
 
 namespace {
@@ -81,12 +82,8 @@ void TQORBaseConstraintManager::AddFromIndex(const TQORIndexDef& indexDef) {
                          : constraintDefs_.AddUnique(name, indexDef.Name, indexDef.ObjectID, columns);
     constraint.TableName = tableData_.TableName();
     constraint.ObjectID = tableData_.Database().NextObjectID();
-    try {
-        Bind(constraint);
-    } catch (...) {
-        constraintDefs_.Delete(constraintDefs_.Count() - 1);
-        throw;
-    }
+    TQORUndoGuard remove([&] { constraintDefs_.Delete(constraintDefs_.Count() - 1); });
+    Bind(constraint);
 }
 
 void TQORBaseConstraintManager::DropForIndex(std::int32_t indexID) {

@@ -4,6 +4,7 @@
 #include "engine/core/QORDatabaseData.h"
 #include "engine/core/QORException.h"
 #include "engine/core/QORTableData.h"
+#include "engine/core/QORUndoGuard.h"
 #include "platform/os/QORCaseMapping.h"
 
 TQORBaseIndexManager::TQORBaseIndexManager(TQORTableData& tableData, TQORPageManager* pageManager,
@@ -60,15 +61,13 @@ std::int32_t TQORBaseIndexManager::CreateIndex(TQORCursor* cursor, const TQORInd
     copy->ObjectID = tableData_.Database().NextObjectID();
     const std::int32_t indexID = copy->ObjectID;
     TQORIndexDef& def = static_cast<TQORIndexDef&>(indexDefs_.Add(std::move(copy)));
-    try {
-        std::unique_ptr<TQORIndex> index = factory_(*this);
-        index->Build(cursor, def);
-        opened_[indexID] = std::move(index);
-    } catch (...) {
+    TQORUndoGuard remove([&] {
         opened_.erase(indexID);
         indexDefs_.Delete(indexDefs_.IndexOfID(indexID));
-        throw;
-    }
+    });
+    std::unique_ptr<TQORIndex> index = factory_(*this);
+    index->Build(cursor, def);
+    opened_[indexID] = std::move(index);
     return indexID;
 }
 
@@ -149,23 +148,21 @@ void TQORBaseIndexManager::NoteIndexChange(TQORIndex& index) {
 void TQORBaseIndexManager::AddToIndexes(int sessionID, const std::uint8_t* buffer,
                                         const TQORRecordID& recordID, const std::uint8_t* unlessSameAs) {
     std::int32_t done = 0;
-    try {
-        for (; done < indexDefs_.Count(); ++done) {
-            const TQORIndexDef& def = indexDefs_.Index(done);
-            if (!Maintained(def, sessionID)) continue;
-            TQORIndex& index = GetIndex(def.ObjectID);
-            if (EntryMoves(index, buffer, unlessSameAs)) index.InsertRecord(sessionID, buffer, recordID);
-            NoteIndexChange(index);
-        }
-    } catch (...) {
-        // All or nothing: the entries added so far are taken out again.
+    // All or nothing: on a failure the entries added so far are taken out again.
+    TQORUndoGuard takeOut([&] {
         for (std::int32_t i = 0; i < done; ++i) {
             const TQORIndexDef& def = indexDefs_.Index(i);
             if (!Maintained(def, sessionID)) continue;
             TQORIndex& index = GetIndex(def.ObjectID);
             if (EntryMoves(index, buffer, unlessSameAs)) index.DeleteRecord(sessionID, buffer, recordID);
         }
-        throw;
+    });
+    for (; done < indexDefs_.Count(); ++done) {
+        const TQORIndexDef& def = indexDefs_.Index(done);
+        if (!Maintained(def, sessionID)) continue;
+        TQORIndex& index = GetIndex(def.ObjectID);
+        if (EntryMoves(index, buffer, unlessSameAs)) index.InsertRecord(sessionID, buffer, recordID);
+        NoteIndexChange(index);
     }
 }
 
@@ -207,23 +204,22 @@ bool TQORBaseIndexManager::DeleteFromIndexes(TQORCursor& cursor) {
 void TQORBaseIndexManager::RefreshTemporaryIndexes(TQORCursor& cursor, bool& rebuilt) {
     rebuilt = false;
     if (refreshing_ || !tableData_.RecordManager()) return;
-    refreshing_ = true;
-    try {
-        const std::int32_t counter = tableData_.RecordManager()->ChangeCounter();
-        for (std::int32_t i = 0; i < indexDefs_.Count(); ++i) {
-            TQORIndexDef& def = indexDefs_.Index(i);
-            if (!def.Temporary || def.ChangeCounter == counter) continue;
-            TQORIndex& index = GetIndex(def.ObjectID);
-            index.Rebuild(cursor);
-            def.RootPageNo = index.RootPageNo();
-            def.ChangeCounter = counter;
-            rebuilt = true;
-        }
-    } catch (...) {
-        refreshing_ = false;
-        throw;
+    // A rebuild reads records through cursors that would refresh again: not while this one runs.
+    struct TRefreshing {
+        bool& flag;
+        explicit TRefreshing(bool& f) : flag(f) { flag = true; }
+        ~TRefreshing() { flag = false; }
+    } refreshing(refreshing_);
+    const std::int32_t counter = tableData_.RecordManager()->ChangeCounter();
+    for (std::int32_t i = 0; i < indexDefs_.Count(); ++i) {
+        TQORIndexDef& def = indexDefs_.Index(i);
+        if (!def.Temporary || def.ChangeCounter == counter) continue;
+        TQORIndex& index = GetIndex(def.ObjectID);
+        index.Rebuild(cursor);
+        def.RootPageNo = index.RootPageNo();
+        def.ChangeCounter = counter;
+        rebuilt = true;
     }
-    refreshing_ = false;
 }
 
 void TQORBaseIndexManager::RenameFieldInIndexes(const std::string& oldName, const std::string& newName) {

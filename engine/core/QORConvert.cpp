@@ -165,27 +165,6 @@ bool IsTrueText(std::string_view text) {
     return upper == "1" || upper == "TRUE";
 }
 
-bool FitsInteger(std::int64_t v, TQORBaseDataType type) {
-    switch (type) {
-    case bdtShortInt:
-        return v >= INT8_MIN && v <= INT8_MAX;
-    case bdtSmallInt:
-        return v >= INT16_MIN && v <= INT16_MAX;
-    case bdtInteger:
-        return v >= INT32_MIN && v <= INT32_MAX;
-    case bdtLargeInt:
-        return true;
-    case bdtByte:
-        return v >= 0 && v <= UINT8_MAX;
-    case bdtWord:
-        return v >= 0 && v <= UINT16_MAX;
-    case bdtCardinal:
-        return v >= 0 && v <= UINT32_MAX;
-    default:
-        return false;
-    }
-}
-
 // Truncation toward zero, or nothing when the value has no 64-bit integer (NaN, infinite, too big).
 std::optional<std::int64_t> Truncate(double v) {
     if (!(v >= -9223372036854775808.0 && v < 9223372036854775808.0)) return std::nullopt;
@@ -244,7 +223,7 @@ Result Converter::Text(const std::string& text) const {
 }
 
 Result Converter::Integer(std::int64_t v) const {
-    if (!FitsInteger(v, to_)) Failed();
+    if (!QORFitsInteger(v, to_)) Failed();
     switch (to_) {
     case bdtShortInt:
         return Scalar(static_cast<std::int8_t>(v));
@@ -363,10 +342,10 @@ Result Converter::FromIntegerType() {
         return Float(static_cast<double>(v));
     case bdtDate:
     case bdtTime:
-        if (!FitsInteger(v, bdtInteger)) Failed();
+        if (!QORFitsInteger(v, bdtInteger)) Failed();
         return Scalar(static_cast<std::int32_t>(v));
     case bdtDateTime:
-        if (!FitsInteger(v, bdtInteger)) Failed();
+        if (!QORFitsInteger(v, bdtInteger)) Failed();
         return DateTime(static_cast<std::int32_t>(v), 0);
     case bdtLogical:
         return Logical(v != 0);
@@ -385,12 +364,12 @@ Result Converter::FromFloatType() {
     if (QORIsIntegerType(to_)) return Integer(*whole);
     switch (to_) {
     case bdtDate:
-        if (!FitsInteger(*whole, bdtInteger)) Failed();
+        if (!QORFitsInteger(*whole, bdtInteger)) Failed();
         return Date(static_cast<std::int32_t>(*whole));
     case bdtTime:
         return Time(static_cast<std::int32_t>(*whole % QOR_MS_PER_DAY));
     case bdtDateTime: {
-        if (!FitsInteger(*whole, bdtInteger)) Failed();
+        if (!QORFitsInteger(*whole, bdtInteger)) Failed();
         // The fraction of a day to the nearest millisecond: truncating would lose one whenever the
         // fraction came from a millisecond count divided by a day and fell just short of it.
         auto ms = static_cast<std::int64_t>(std::llround((v - static_cast<double>(*whole)) * QOR_MS_PER_DAY));
@@ -399,7 +378,7 @@ Result Converter::FromFloatType() {
             day += ms / QOR_MS_PER_DAY;
             ms %= QOR_MS_PER_DAY;
         }
-        if (!FitsInteger(day, bdtInteger)) Failed();
+        if (!QORFitsInteger(day, bdtInteger)) Failed();
         return DateTime(static_cast<std::int32_t>(day), static_cast<std::int32_t>(ms));
     }
     default:

@@ -101,6 +101,30 @@ constexpr bool QORIsNumericType(TQORBaseDataType t) {
 constexpr bool QORIsIntegerType(TQORBaseDataType t) {
     return t >= bdtShortInt && t <= bdtCardinal;
 }
+// Whether an integer lies in the range of an integer-valued type: the integer widths, and dates
+// and times (32-bit day and millisecond counts). Any other type holds no integer.
+constexpr bool QORFitsInteger(std::int64_t v, TQORBaseDataType type) {
+    switch (type) {
+    case bdtShortInt:
+        return v >= INT8_MIN && v <= INT8_MAX;
+    case bdtSmallInt:
+        return v >= INT16_MIN && v <= INT16_MAX;
+    case bdtInteger:
+    case bdtDate:
+    case bdtTime:
+        return v >= INT32_MIN && v <= INT32_MAX;
+    case bdtLargeInt:
+        return true;
+    case bdtByte:
+        return v >= 0 && v <= UINT8_MAX;
+    case bdtWord:
+        return v >= 0 && v <= UINT16_MAX;
+    case bdtCardinal:
+        return v >= 0 && v <= UINT32_MAX;
+    default:
+        return false;
+    }
+}
 constexpr bool QORIsSignedIntegerType(TQORBaseDataType t) {
     return t >= bdtShortInt && t <= bdtLargeInt;
 }

@@ -6,7 +6,7 @@
 #include "engine/core/QORBaseSession.h"
 #include "engine/core/QORCursor.h"
 #include "engine/core/QORTableData.h"
-#include "engine/disk/QORPageManager.h"
+#include "engine/core/QORPageManager.h"
 #include "platform/os/QORCaseMapping.h"
 
 namespace {
@@ -31,6 +31,15 @@ TQORDatabaseData::~TQORDatabaseData() {
     TDatabaseList& list = DatabaseList();
     std::lock_guard guard(list.mutex);
     std::erase(list.items, this);
+}
+
+const std::string& TQORDatabaseData::FileName() const {
+    static const std::string none;
+    return none;
+}
+
+int TQORDatabaseData::PageSize() const {
+    return pageManager_ ? pageManager_->PageSize() : 0;
 }
 
 TQORDatabaseData* TQORDatabaseData::Find(const std::string& databaseName) {

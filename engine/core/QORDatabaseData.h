@@ -3,6 +3,17 @@
 // sessions and its lock. One object exists per database and process; every object enters a
 // process-wide list on creation and leaves it on destruction, so that sessions opening the same
 // database find the same object.
+//
+// Threads. The database's critical section (lock_, re-entrant, Lock/Unlock and TQORDatabaseLock)
+// guards the table data objects (tables_), the attached sessions (sessions_) and every table and
+// cursor operation on the database: TQORTableData::Lock takes this same section, so one thread at
+// a time works inside a database. The process-wide list of database objects has a mutex of its
+// own, held only while the list is searched or changed and never while calling out of it.
+// Lock order, outermost first: the local sessions' list (components/QORLocalSession.cpp), a
+// database's critical section, its page manager's mutex (TQORPageManager::CriticalSection), a
+// table lock manager's mutex. A thread that holds one of them never asks for an earlier one;
+// byte-range locks in the file are taken under these, and a wait for one sleeps with only the
+// database's section held (the lock manager drops its own mutex while it sleeps).
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -36,6 +47,20 @@ public:
     virtual void Commit(int sessionID, bool flush);
     virtual void Rollback(int sessionID);
     virtual void Flush() {}
+
+    // What only a database file has. Memory and temporary databases are private to the process
+    // and single-user: no file name, never read-only or in need of repair, one connection.
+    virtual bool IsFile() const { return false; }
+    virtual const std::string& FileName() const;
+    virtual bool MultiUser() const { return false; }
+    // True when sessions may only read (opened read-only, or beside another process's writer).
+    virtual bool SessionsReadOnly() const { return false; }
+    virtual bool NeedsRepair() const { return false; }
+    virtual bool RepairMode() const { return false; }
+    virtual void SetRepairMode(bool repairMode) {}
+    virtual int Connections() const { return 1; }
+    // The size of the store's pages (0 for a store without a page manager).
+    virtual int PageSize() const;
 
     bool TableExists(const std::string& name);
     TQORTableData* FindTableDataByName(const std::string& name);

@@ -8,7 +8,7 @@
 #include "engine/core/QORDatabaseData.h"
 #include "engine/core/QORException.h"
 #include "engine/core/QORRecordBuffer.h"
-#include "engine/disk/QORPageManager.h"
+#include "engine/core/QORPageManager.h"
 #include "platform/os/QORCaseMapping.h"
 
 TQORTableData::TQORTableData(TQORDatabaseData& database, std::string tableName)

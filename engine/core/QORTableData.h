@@ -89,6 +89,22 @@ public:
     virtual std::int64_t LastAutoincValue(std::int32_t fieldNo, const TQORBaseSession* session) { return 0; }
     virtual void ReleaseSessionResources(int sessionID);
 
+    // Locks between processes. Only a table of a database file that processes share takes them
+    // (UsesFileLocks); the table and record locks of any other table are granted at once and
+    // never held, which is all a store private to one process needs.
+    virtual bool UsesFileLocks() const { return false; }
+    // Takes a table lock of the given type for the session, polling `tries` times `delay` ms apart.
+    virtual bool LockTable(int sessionID, int lockType, bool edit, int tries, int delay) { return true; }
+    // `ifHeld` releases the lock only when the session holds it.
+    virtual void UnlockTable(int sessionID, int lockType, bool forced, bool ifHeld) {}
+    virtual bool HoldsTableLock(int sessionID, int lockType) { return false; }
+    virtual bool LockRecord(int sessionID, const TQORRecordID& recordID, int waitMilliseconds, int attempts) {
+        return true;
+    }
+    virtual void UnlockRecord(int sessionID, const TQORRecordID& recordID) {}
+    // A query's work table: cursors read it and never change it.
+    virtual bool IsWorkTable() const { return false; }
+
     // 10131 without fields.
     std::int32_t RecordSize() const;
     void Lock();

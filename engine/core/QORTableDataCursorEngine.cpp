@@ -10,7 +10,7 @@
 #include "engine/core/QORKeyConditionMerge.h"
 #include "engine/core/QORSearchExpression.h"
 #include "engine/core/QORTableData.h"
-#include "engine/disk/QORPageManager.h"
+#include "engine/core/QORPageManager.h"
 
 bool TQORTableData::PassesRange(TQORCursor& cursor) {
     if (!cursor.HasRange() || !cursor.HasIndex()) return true;

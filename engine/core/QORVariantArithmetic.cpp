@@ -57,27 +57,6 @@ std::int64_t LoadInteger(const std::uint8_t* p, TQORBaseDataType type) {
     }
 }
 
-bool FitsWidth(std::int64_t v, TQORBaseDataType type) {
-    switch (type) {
-    case bdtShortInt:
-        return v >= INT8_MIN && v <= INT8_MAX;
-    case bdtSmallInt:
-        return v >= INT16_MIN && v <= INT16_MAX;
-    case bdtInteger:
-    case bdtDate:
-    case bdtTime:
-        return v >= INT32_MIN && v <= INT32_MAX;
-    case bdtByte:
-        return v >= 0 && v <= UINT8_MAX;
-    case bdtWord:
-        return v >= 0 && v <= UINT16_MAX;
-    case bdtCardinal:
-        return v >= 0 && v <= UINT32_MAX;
-    default:
-        return true;
-    }
-}
-
 void StoreInteger(std::uint8_t* p, std::int64_t v, TQORBaseDataType type) {
     switch (type) {
     case bdtShortInt:
@@ -133,7 +112,7 @@ std::int64_t Apply(std::int64_t a, std::int64_t b, Op op) {
 
 std::int64_t ApplyInWidth(std::int64_t a, std::int64_t b, Op op, TQORBaseDataType type) {
     const auto r = Apply(a, b, op);
-    if (!FitsWidth(r, type)) Overflow(static_cast<char>(op));
+    if (!QORFitsInteger(r, type)) Overflow(static_cast<char>(op));
     return r;
 }
 
@@ -242,7 +221,7 @@ void TQORVariant::Arithmetic(const TQORVariant& other, Operator oper) {
         }
         day = Apply(day, carry, Op::Add);
         if (d1 == QOR_EMPTY_DATE && d2 == QOR_EMPTY_DATE && day == 0) day = QOR_EMPTY_DATE;
-        if (!FitsWidth(day, bdtInteger)) Overflow(symbol[0]);
+        if (!QORFitsInteger(day, bdtInteger)) Overflow(symbol[0]);
         StoreInteger(left, day, bdtInteger);
         StoreInteger(left + 4, ms, bdtInteger);
         return;
@@ -305,7 +284,7 @@ void TQORVariant::Negate() {
         [[fallthrough]];
     default: { // signed integers; the smallest value has no negation in its width
         const auto v = type == bdtDate ? Load<std::int32_t>(p) : LoadInteger(p, type);
-        if (v == INT64_MIN || !FitsWidth(-v, type)) Overflow('-');
+        if (v == INT64_MIN || !QORFitsInteger(-v, type)) Overflow('-');
         StoreInteger(p, -v, type);
     }
     }

@@ -6,7 +6,7 @@
 #include "engine/core/QORException.h"
 #include "engine/core/QORLockRetry.h"
 #include "engine/disk/QORDiskPageManager.h"
-#include "engine/disk/QORPageTypes.h"
+#include "engine/core/QORPageTypes.h"
 
 class TQORActiveSessionsFile::FirstByte {
 public:

@@ -4,8 +4,8 @@
 
 #include "engine/core/QORException.h"
 #include "engine/disk/QORDiskPageManager.h"
-#include "engine/disk/QORPage.h"
-#include "engine/disk/QORPageTypes.h"
+#include "engine/core/QORPage.h"
+#include "engine/core/QORPageTypes.h"
 
 namespace {
 constexpr int kEntryFullFlag = 2;

@@ -2,9 +2,7 @@
 // Which table and record locks each session of this process holds, and the protocol that takes
 // and releases them in the tables' locks files.
 //
-// Lock types: 0 table open (shared), 1 a read or record operation in progress, 2 a record edited
-// outside a transaction, 3 table changed inside a transaction, 4 changes being written, 5 a
-// record lock on the table, 6 exclusive use. Two types may be held by different sessions at once
+// Lock types (engine/core/QORTableLockTypes.h): two types may be held by different sessions at once
 // when the compatibility matrix says so; type A covers B when every type compatible with A is
 // compatible with B, and a session holding A gets B without touching the file.
 //
@@ -15,46 +13,18 @@
 // Per session (a connection slot) there is one list of entries {type, table, nesting count,
 // whether the entry owns a byte in the locks file, the edit flag of the request}. Within the
 // process the manager's critical section guards the lists; it is released while a request
-// sleeps between attempts.
+// sleeps between attempts. That mutex is the innermost lock of the engine (see TQORDatabaseData
+// for the order): nothing is called under it that takes a database's or a page manager's lock.
 #include <cstdint>
 #include <mutex>
 #include <vector>
 
 #include "engine/core/QORRecordID.h"
+#include "engine/core/QORTableLockTypes.h"
 
 class TQORActiveSessionsFile;
 class TQORTableLocksFile;
 
-enum : int {
-    QOR_LOCK_OPEN = 0,
-    QOR_LOCK_READ = 1,
-    QOR_LOCK_EDIT = 2,
-    QOR_LOCK_TRANSACTION = 3,
-    QOR_LOCK_WRITE = 4,
-    QOR_LOCK_RECORD = 5,
-    QOR_LOCK_EXCLUSIVE = 6,
-};
-
-// Attempts and waits of the callers, in milliseconds.
-struct TQORLockAttempts {
-    int attempts;
-    int waitMilliseconds;
-};
-namespace QORLockAttempts {
-constexpr TQORLockAttempts kOpenTable{50, 100};
-constexpr TQORLockAttempts kOpenExclusive{50, 100};
-constexpr TQORLockAttempts kRead{2250, 40};
-constexpr TQORLockAttempts kComponentRead{900, 100};
-constexpr TQORLockAttempts kQuerySources{2, 20};
-constexpr TQORLockAttempts kStartEdit{900, 100};
-constexpr TQORLockAttempts kPost{2250, 40};
-constexpr TQORLockAttempts kDelete{900, 100};
-constexpr TQORLockAttempts kRecordLock{15, 100};
-constexpr TQORLockAttempts kCommit{900, 100};
-constexpr TQORLockAttempts kKeepEditAfterCommit{900, 100};
-constexpr TQORLockAttempts kSQLWrite{1125, 80};
-constexpr TQORLockAttempts kSQLTransaction{1, 0};
-} // namespace QORLockAttempts
 
 class TQORDatabaseTableLockManager {
 public:

@@ -16,20 +16,9 @@
 #include "engine/core/QORDatabaseData.h"
 #include "engine/core/QORIndex.h"
 #include "engine/disk/QORDatabaseTableLockManager.h"
+#include "engine/disk/QORDiskEngine.h"
 #include "engine/disk/QORDiskPageManager.h"
 #include "engine/disk/QORDiskSystemFiles.h"
-
-struct TQORDiskDatabaseOptions {
-    bool multiUser = false;
-    bool exclusive = false;
-    bool readOnly = false;
-};
-
-struct TQORDiskDatabaseCreation {
-    int pageSize = QORDatabaseHeader::kDefaultPageSize;
-    int extentPageCount = QORDatabaseHeader::kDefaultExtentPageCount;
-    int connections = TQORActiveSessionsFile::kDefaultConnections;
-};
 
 class TQORDiskDatabaseData : public TQORDatabaseData {
 public:
@@ -54,9 +43,11 @@ public:
     void Flush() override;
 
     bool IsOpen() const { return pm_ && pm_->IsOpen(); }
-    const std::string& FileName() const { return fileName_; }
-    bool MultiUser() const { return options_.multiUser; }
+    bool IsFile() const override { return true; }
+    const std::string& FileName() const override { return fileName_; }
+    bool MultiUser() const override { return options_.multiUser; }
     bool ReadOnly() const { return options_.readOnly; }
+    bool SessionsReadOnly() const override { return ReadOnly() || SharedReadOnly(); }
     // Single-user, but only reading beside another process that holds the database: every read
     // re-reads the table counters and checks cached pages against the file.
     bool SharedReadOnly() const { return sharedReadOnly_; }
@@ -64,10 +55,11 @@ public:
     // sees every page from before a commit or every one from after it (20307 when refused).
     // Empty for everyone else.
     std::optional<TQORDatabaseLockGuard> LockForSharedRead();
-    bool NeedsRepair() const { return needsRepair_; }
-    bool RepairMode() const { return pm_->FreeSpace().RepairMode(); }
-    void SetRepairMode(bool repairMode) { pm_->FreeSpace().SetRepairMode(repairMode); }
-    int Connections() const { return connections_; }
+    bool NeedsRepair() const override { return needsRepair_; }
+    bool RepairMode() const override { return pm_->FreeSpace().RepairMode(); }
+    void SetRepairMode(bool repairMode) override { pm_->FreeSpace().SetRepairMode(repairMode); }
+    int Connections() const override { return connections_; }
+    int PageSize() const override { return pm_->Header().pageSize; }
     TQORDiskPageManager& DiskPages() { return *pm_; }
     TQORDiskSystemFiles& SystemFiles() { return *files_; }
     TQORDatabaseTableLockManager& LockManager() { return *lockManager_; }

@@ -13,7 +13,7 @@
 #include "engine/disk/QORDatabaseFreeSpaceManager.h"
 #include "engine/disk/QORDatabaseHeader.h"
 #include "engine/disk/QORDiskTablePagesCacheManager.h"
-#include "engine/disk/QORPageManager.h"
+#include "engine/core/QORPageManager.h"
 #include "engine/disk/QORRollbackJournal.h"
 
 struct TQOROpenDatabaseOptions {

@@ -16,7 +16,7 @@
 #include "engine/core/QORBaseRecordManager.h"
 #include "engine/core/QORFieldDefs.h"
 #include "engine/core/QORMemoryManager.h"
-#include "engine/disk/QORPageManager.h"
+#include "engine/core/QORPageManager.h"
 
 class TQORDiskPageManager;
 class TQORSmallRecordPage;

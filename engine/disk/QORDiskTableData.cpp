@@ -8,7 +8,7 @@
 #include "engine/core/QORDatabaseData.h"
 #include "engine/core/QORException.h"
 #include "engine/core/QORRecordBuffer.h"
-#include "engine/disk/QORDetachedBLOBStream.h"
+#include "engine/compression/QORDetachedBLOBStream.h"
 #include "engine/disk/QORDiskDatabaseData.h"
 
 namespace {
@@ -621,4 +621,31 @@ void TQORDiskTableData::SetBLOBData(TQORCursor&, std::int32_t fieldNo, const std
     TQORTableLock lock(*this);
     blobs_->AssignBlob(recordBuffer, fieldNo, header.NumBlocks, header.UncompressedSize, data,
                        header.StoredSize);
+}
+
+bool TQORDiskTableData::UsesFileLocks() const {
+    return disk_.MultiUser();
+}
+
+bool TQORDiskTableData::LockTable(int sessionID, int lockType, bool edit, int tries, int delay) {
+    return disk_.LockManager().LockTable(sessionID, lockType, edit, tries, delay, LocksFile());
+}
+
+void TQORDiskTableData::UnlockTable(int sessionID, int lockType, bool forced, bool ifHeld) {
+    TQORDatabaseTableLockManager& locks = disk_.LockManager();
+    if (ifHeld && !locks.HoldsLock(sessionID, lockType, objectID_)) return;
+    locks.UnlockTable(sessionID, lockType, forced, ifHeld, LocksFile());
+}
+
+bool TQORDiskTableData::HoldsTableLock(int sessionID, int lockType) {
+    return disk_.LockManager().HoldsLock(sessionID, lockType, objectID_);
+}
+
+bool TQORDiskTableData::LockRecord(int sessionID, const TQORRecordID& recordID, int waitMilliseconds,
+                                   int attempts) {
+    return disk_.LockManager().LockRecord(sessionID, LocksFile(), waitMilliseconds, attempts, recordID);
+}
+
+void TQORDiskTableData::UnlockRecord(int sessionID, const TQORRecordID& recordID) {
+    disk_.LockManager().UnlockRecord(sessionID, LocksFile(), recordID);
 }

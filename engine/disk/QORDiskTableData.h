@@ -67,6 +67,13 @@ public:
     std::int64_t GetRecordCount(TQORCursor* cursor) override;
     std::int64_t LastAutoincValue(std::int32_t fieldNo, const TQORBaseSession* session) override;
     void ReleaseSessionResources(int sessionID) override;
+    // Table and record locks go through the database's lock manager and the table's locks file.
+    bool UsesFileLocks() const override;
+    bool LockTable(int sessionID, int lockType, bool edit, int tries, int delay) override;
+    void UnlockTable(int sessionID, int lockType, bool forced, bool ifHeld) override;
+    bool HoldsTableLock(int sessionID, int lockType) override;
+    bool LockRecord(int sessionID, const TQORRecordID& recordID, int waitMilliseconds, int attempts) override;
+    void UnlockRecord(int sessionID, const TQORRecordID& recordID) override;
 
     std::int32_t ObjectID() const { return objectID_; }
     TQORDiskRecordManager* DiskRecords() const {

@@ -5,9 +5,9 @@
 #include "engine/core/QORBaseFieldManager.h"
 #include "engine/core/QORBinaryStream.h"
 #include "engine/core/QORException.h"
-#include "engine/disk/QORCompression.h"
+#include "engine/compression/QORCompression.h"
 #include "engine/disk/QORDiskPageManager.h"
-#include "engine/disk/QORMemoryStream.h"
+#include "engine/core/QORMemoryStream.h"
 
 namespace {
 constexpr int kMetadataLevel = 1;

@@ -5,9 +5,9 @@
 #include <unordered_set>
 
 #include "engine/core/QORException.h"
-#include "engine/disk/QORCompressionCodec.h"
+#include "engine/compression/QORCompressionCodec.h"
 #include "engine/disk/QORInternalFileLayout.h"
-#include "engine/disk/QORPageManager.h"
+#include "engine/core/QORPageManager.h"
 
 using QORInternalFileLayout::kHeaderSize;
 using QORInternalFileLayout::PagesFor;

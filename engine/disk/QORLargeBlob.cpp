@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "engine/core/QORException.h"
-#include "engine/disk/QORPageManager.h"
+#include "engine/core/QORPageManager.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 
 #include "engine/core/QORMemoryManager.h"
 #include "engine/disk/QORBlobHeader.h"
-#include "engine/disk/QORPageManager.h"
+#include "engine/core/QORPageManager.h"
 
 class TQORLargeBlob {
 public:

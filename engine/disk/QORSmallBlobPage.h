@@ -9,7 +9,7 @@
 #include <cstdint>
 
 #include "engine/disk/QORBlobHeader.h"
-#include "engine/disk/QORPage.h"
+#include "engine/core/QORPage.h"
 
 class TQORSmallBlobPage : public TQORPageController {
 public:

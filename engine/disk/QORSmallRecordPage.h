@@ -7,7 +7,7 @@
 // treats one outside 0 .. N - 1 as an empty slot.
 #include <cstdint>
 
-#include "engine/disk/QORPage.h"
+#include "engine/core/QORPage.h"
 
 class TQORSmallRecordPage : public TQORPageController {
 public:

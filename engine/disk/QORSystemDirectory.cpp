@@ -3,7 +3,7 @@
 #include "engine/core/QORException.h"
 #include "engine/core/QORLittleEndian.h"
 #include "engine/core/QORMemoryManager.h"
-#include "engine/disk/QORPageTypes.h"
+#include "engine/core/QORPageTypes.h"
 
 TQORSystemDirectory::TQORSystemDirectory(TQORPageManager& pageManager)
     : file_(pageManager, QOR_PAGE_DIRECTORY) {}

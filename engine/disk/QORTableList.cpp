@@ -6,7 +6,7 @@
 #include "engine/core/QORException.h"
 #include "engine/core/QORLittleEndian.h"
 #include "engine/core/QORMemoryManager.h"
-#include "engine/disk/QORPageTypes.h"
+#include "engine/core/QORPageTypes.h"
 #include "platform/os/QORCaseMapping.h"
 
 namespace {

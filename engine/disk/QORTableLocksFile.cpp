@@ -2,7 +2,7 @@
 
 #include "engine/core/QORException.h"
 #include "engine/disk/QORDiskPageManager.h"
-#include "engine/disk/QORPageTypes.h"
+#include "engine/core/QORPageTypes.h"
 
 namespace {
 constexpr int kLockTypeBytes = 6; // types 0 .. 5 have a byte per session

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "engine/core/QORMemoryManager.h"
-#include "engine/disk/QORPageManager.h"
+#include "engine/core/QORPageManager.h"
 
 class TQORMemoryPageManager : public TQORPageManager {
 public:

@@ -7,7 +7,7 @@
 #include "engine/core/QORDatabaseData.h"
 #include "engine/core/QORException.h"
 #include "engine/core/QORRecordBuffer.h"
-#include "engine/disk/QORDetachedBLOBStream.h"
+#include "engine/compression/QORDetachedBLOBStream.h"
 
 TQORMemoryTableData::TQORMemoryTableData(TQORDatabaseData& database, std::string tableName,
                                          std::int32_t growthStep, TQORIndexFactory indexFactory)

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "engine/core/QORMemoryManager.h"
-#include "engine/disk/QORPageManager.h"
+#include "engine/core/QORPageManager.h"
 #include "platform/os/QOROSFile.h"
 
 class TQORTemporaryPageManager : public TQORPageManager {

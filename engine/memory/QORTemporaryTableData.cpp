@@ -9,9 +9,9 @@
 #include "engine/core/QORException.h"
 #include "engine/core/QORLittleEndian.h"
 #include "engine/core/QORRecordBuffer.h"
-#include "engine/disk/QORDetachedBLOBStream.h"
-#include "engine/disk/QORMemoryStream.h"
-#include "engine/disk/QORTemporaryStream.h"
+#include "engine/compression/QORDetachedBLOBStream.h"
+#include "engine/core/QORMemoryStream.h"
+#include "engine/core/QORTemporaryStream.h"
 
 TQORTemporaryTableData::TQORTemporaryTableData(TQORDatabaseData& database, std::string tableName,
                                                std::int32_t growthStep, std::int32_t writeBufferRecords,

@@ -16,6 +16,7 @@ public:
     TQORTemporaryTableData(TQORDatabaseData& database, std::string tableName, std::int32_t growthStep,
                            std::int32_t writeBufferRecords, TQORIndexFactory indexFactory);
     ~TQORTemporaryTableData() override;
+    bool IsWorkTable() const override { return true; }
 
     void CreateRecordManager() override;
     // 10132 without fields.

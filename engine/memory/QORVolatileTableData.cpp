@@ -4,7 +4,7 @@
 #include "engine/core/QORCursor.h"
 #include "engine/core/QORDatabaseData.h"
 #include "engine/core/QORException.h"
-#include "engine/disk/QORPageManager.h"
+#include "engine/core/QORPageManager.h"
 
 TQORVolatileTableData::TQORVolatileTableData(TQORDatabaseData& database, std::string tableName,
                                              int noRecordsCode)

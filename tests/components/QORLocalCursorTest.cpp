@@ -8,9 +8,9 @@
 #include "components/QORLocalEngine.h"
 #include "engine/core/QORRecordBuffer.h"
 #include "engine/core/QORTableData.h"
-#include "engine/sql/QORExpression.h"
+#include "engine/sql/expr/QORExpression.h"
 #include "tests/QORExpectError.h"
-#include "tests/engine/sql/QORExprTestNodes.h"
+#include "tests/engine/sql/expr/QORExprTestNodes.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <map>
 
 #include "components/QORCatalogueDatabase.h"
-#include "engine/disk/QORDiskDatabaseData.h"
-#include "engine/disk/QORPageTypes.h"
+#include "engine/disk/QORDiskEngine.h"
+#include "engine/core/QORPageTypes.h"
 #include "tools/qor/QORCsvReader.h"
 #include "tools/qor/QORDatabaseExplorer.h"
 #include "tools/qor/QORPageOwnership.h"
@@ -21,8 +21,7 @@ int QORCreateDatabase(const TQORToolCommandLine& line, std::ostream& out) {
         out << "Created " << line.fileName << " with table " << kQORCatalogueTableName << "\n";
         return 0;
     }
-    TQORDiskDatabaseData::CreateDatabaseFile(line.fileName,
-                                             {line.pageSize, line.extentPages, line.maxConnections});
+    QORCreateDiskDatabaseFile(line.fileName, {line.pageSize, line.extentPages, line.maxConnections});
     out << "Created " << line.fileName << "\n";
     return 0;
 }

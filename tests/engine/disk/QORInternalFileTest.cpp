@@ -2,7 +2,7 @@
 #include <numeric>
 
 #include "engine/core/QORException.h"
-#include "engine/disk/QORCompressionCodec.h"
+#include "engine/compression/QORCompressionCodec.h"
 #include "engine/disk/QORDiskPageManager.h"
 #include "engine/disk/QORInternalDBDirectAccessFile.h"
 #include "engine/disk/QORInternalDBTransactedAccessFile.h"

@@ -1,0 +1,12 @@
+#include "engine/disk/QORDiskEngine.h"
+
+#include "engine/disk/QORDiskDatabaseData.h"
+
+std::unique_ptr<TQORDatabaseData> QOROpenDiskDatabase(std::string databaseName, std::string fileName,
+                                                      TQORDiskDatabaseOptions options) {
+    return std::make_unique<TQORDiskDatabaseData>(std::move(databaseName), std::move(fileName), options);
+}
+
+void QORCreateDiskDatabaseFile(const std::string& fileName, const TQORDiskDatabaseCreation& creation) {
+    TQORDiskDatabaseData::CreateDatabaseFile(fileName, creation);
+}

@@ -1,0 +1,217 @@
+#include "engine/sql/expr/QORExprNodeComparison.h"
+
+#include "engine/core/QORCommonType.h"
+#include "engine/core/QORCompareBuffers.h"
+#include "engine/core/QORCursor.h"
+#include "engine/core/QORException.h"
+#include "engine/core/QORIndexDef.h"
+#include "engine/sql/expr/QORExprNodeConst.h"
+#include "engine/sql/expr/QORExprNodeField.h"
+#include "engine/sql/expr/QORExprNodeSubquery.h"
+#include "engine/sql/expr/QORExprRowSource.h"
+#include "engine/sql/expr/QORSearchConditionBuilder.h"
+
+TQORExprNodeComparison::TQORExprNodeComparison(TQORExprKind kind, bool caseInsensitive, bool partial,
+                                               bool strictNullCompare, Ptr left, Ptr right,
+                                               std::uint8_t quantifier)
+    : TQORExprNode(kind, caseInsensitive ? 1 : 0, partial ? 1 : 0, std::move(left), std::move(right)),
+      strictNullCompare_(strictNullCompare), quantifier_(quantifier) {}
+
+void TQORExprNodeComparison::Prepare() {
+    TQORExprNode::Prepare();
+    if (ChildCount() != 2) return;
+    auto* field = dynamic_cast<TQORExprNodeField*>(&Child(0));
+    auto* constant = dynamic_cast<TQORExprNodeConst*>(&Child(1));
+    if (!field || !constant) {
+        field = dynamic_cast<TQORExprNodeField*>(&Child(1));
+        constant = dynamic_cast<TQORExprNodeConst*>(&Child(0));
+    }
+    if (!field || !constant || !field->IsBound()) return;
+    if (!QORIsAnsiStringFieldType(field->GetDataType()) || !constant->Value().IsWide()) return;
+    TQORVariant narrow(constant->Value());
+    narrow.ConvertTo(bdtString);
+    constant->SetValue(std::move(narrow));
+}
+
+bool TQORExprNodeComparison::Satisfies(TQORExprKind kind, int code, bool strictNullCompare) {
+    switch (kind) {
+    case ekEqual:
+        return code == QOR_CMP_EQUAL;
+    case ekNotEqual:
+        return strictNullCompare ? code == QOR_CMP_LESS || code == QOR_CMP_GREATER : code != QOR_CMP_EQUAL;
+    case ekGreater:
+        return code == QOR_CMP_GREATER;
+    case ekLess:
+        return code == QOR_CMP_LESS;
+    case ekGreaterOrEqual:
+        return code == QOR_CMP_EQUAL || code == QOR_CMP_GREATER;
+    case ekLessOrEqual:
+        return code == QOR_CMP_EQUAL || code == QOR_CMP_LESS;
+    default:
+        throw EQORException(30117, "Unknown operator: '%s'", std::string(QORExprKindName(kind)));
+    }
+}
+
+TQORExprKind TQORExprNodeComparison::Mirrored(TQORExprKind kind) {
+    switch (kind) {
+    case ekGreater:
+        return ekLess;
+    case ekLess:
+        return ekGreater;
+    case ekGreaterOrEqual:
+        return ekLessOrEqual;
+    case ekLessOrEqual:
+        return ekGreaterOrEqual;
+    default:
+        return kind;
+    }
+}
+
+TQORExprKind TQORExprNodeComparison::Negated(TQORExprKind kind) {
+    switch (kind) {
+    case ekEqual:
+        return ekNotEqual;
+    case ekNotEqual:
+        return ekEqual;
+    case ekLess:
+        return ekGreaterOrEqual;
+    case ekGreaterOrEqual:
+        return ekLess;
+    case ekGreater:
+        return ekLessOrEqual;
+    case ekLessOrEqual:
+        return ekGreater;
+    default:
+        return kind;
+    }
+}
+
+const TQORVariant& TQORExprNodeComparison::GetValue() {
+    const TQORVariant& left = Child(0).GetValue();
+    bool result;
+    if (quantifier_ != qqNone) {
+        result = Quantified(left);
+    } else {
+        const TQORVariant& right = Child(1).GetValue();
+        const int code = left.Compare(right, strictNullCompare_, Partial(), CaseInsensitive());
+        result = Satisfies(kind_, code, strictNullCompare_);
+    }
+    value_.SetAsBoolean(result);
+    return value_;
+}
+
+// "value op ALL/ANY (subquery)": the subquery's result is searched for a row satisfying the
+// mirrored comparison "row op' value"; ALL holds when no row satisfies the negation. An empty
+// result makes both FALSE.
+bool TQORExprNodeComparison::Quantified(const TQORVariant& left) {
+    auto* subquery = dynamic_cast<TQORExprNodeSubquery*>(&Child(1));
+    if (!subquery) throw EQORException(30117, "Unknown operator: '%s'", KindName());
+    Satisfies(kind_, QOR_CMP_EQUAL, false); // rejects a kind that is no comparison
+    if (!subquery->HasRows()) return false;
+    const TQORExprKind mirrored = Mirrored(kind_);
+    if (quantifier_ == qqAny) return subquery->FindRow(mirrored, left);
+    return !subquery->FindRow(Negated(mirrored), left);
+}
+
+bool TQORExprNodeComparison::IsJoinCondition(const TQORExprRowSource& left,
+                                             const TQORExprRowSource& right) const {
+    if (kind_ != ekEqual || quantifier_ != qqNone || ChildCount() != 2) return false;
+    const auto* a = dynamic_cast<const TQORExprNodeField*>(&Child(0));
+    const auto* b = dynamic_cast<const TQORExprNodeField*>(&Child(1));
+    if (!a || !b) return false;
+    auto side = [](const TQORExprNodeField& field, const TQORExprRowSource& source, int ambiguousCode) {
+        bool ambiguous = false;
+        const int column = source.FindColumn(field.TableName(), field.FieldName(), ambiguous);
+        if (ambiguous)
+            throw EQORException(ambiguousCode, "Ambiguous field reference to '%s'", field.FieldName());
+        return column >= 0;
+    };
+    const bool aLeft = side(*a, left, 10404), aRight = side(*a, right, 10405);
+    const bool bLeft = side(*b, left, 10404), bRight = side(*b, right, 10405);
+    return (aLeft && !aRight && bRight && !bLeft) || (aRight && !aLeft && bLeft && !bRight);
+}
+
+bool TQORExprNodeComparison::ColumnAndConstant(const TQORExprNodeField*& field,
+                                               const TQORExprNodeConst*& constant, TQORExprKind& kind) const {
+    if (quantifier_ != qqNone || ChildCount() != 2) return false;
+    field = dynamic_cast<const TQORExprNodeField*>(&Child(0));
+    constant = dynamic_cast<const TQORExprNodeConst*>(&Child(1));
+    kind = kind_;
+    if (!field || !constant) {
+        field = dynamic_cast<const TQORExprNodeField*>(&Child(1));
+        constant = dynamic_cast<const TQORExprNodeConst*>(&Child(0));
+        kind = Mirrored(kind_);
+    }
+    return field && constant;
+}
+
+namespace {
+
+// Whether comparing value with a column of type columnType orders like the column's own values,
+// which the index keys hold: the comparison's common type is the column's, both are strings of
+// one width, or both are integers and value fits the column's type.
+bool ComparesInColumnType(TQORBaseDataType columnType, const TQORVariant& value,
+                          const TQORVariant& asColumn) {
+    const auto valueType = value.DataType();
+    if (CommonType(columnType, valueType, true) == columnType) return true;
+    if (QORIsStringType(columnType) && QORIsStringType(valueType))
+        return QORIsWideType(columnType) == QORIsWideType(valueType);
+    if (QORIsIntegerType(columnType) && QORIsIntegerType(valueType))
+        return asColumn.Compare(value, true, false, false) == QOR_CMP_EQUAL;
+    return false;
+}
+
+} // namespace
+
+bool TQORExprNodeComparison::CanUseIndexColumn(int position, bool afterEquality, const TQORCursor& cursor,
+                                               const TQORIndexDef& index) const {
+    const TQORExprNodeField* field;
+    const TQORExprNodeConst* constant;
+    TQORExprKind kind;
+    if (!ColumnAndConstant(field, constant, kind)) return false;
+    if (!TQORSearchConditionBuilder::NamesIndexColumn(*field, position, cursor, index)) return false;
+    const TQORBaseDataType type = field->BaseType();
+    if (QORIsBlobType(type) || Partial() || !QORIsComparisonKind(kind) || kind == ekNotEqual) return false;
+    if (position > 0 && (kind != ekEqual || !afterEquality)) return false;
+    const auto& column = index.Columns[static_cast<std::size_t>(position)];
+    if (QORIsStringType(type) && column.CaseInsensitive != CaseInsensitive()) return false;
+    const TQORVariant& value = constant->Value();
+    if (value.IsNull()) return !strictNullCompare_;
+    if (strictNullCompare_ && (kind == ekLess || kind == ekLessOrEqual)) return false;
+    TQORVariant asColumn(value);
+    try {
+        asColumn.ConvertTo(type);
+    } catch (const EQORException&) {
+        return false;
+    }
+    if (!ComparesInColumnType(type, value, asColumn)) return false;
+    if (QORIsStringType(type)) {
+        // A text as long as the column may have been cut in the key.
+        const std::int32_t length = asColumn.IsWide() ? asColumn.DataSize() / 2 - 1 : asColumn.DataSize() - 1;
+        if (length >= field->GetDataSize()) return false;
+    }
+    return true;
+}
+
+void TQORExprNodeComparison::AddSearchCondition(TQORScanSearchConditionArray& conditions, TQORCursor& cursor,
+                                                const TQORIndexDef& index, TQORSearchExpression* owner) {
+    if (index.Columns.empty()) throw EQORException(20057, "Invalid index for search");
+    const TQORExprNodeField* field;
+    const TQORExprNodeConst* constant;
+    TQORExprKind kind;
+    if (!ColumnAndConstant(field, constant, kind) || field->Cursor() != &cursor)
+        throw EQORException(20054, "Pointer is nil");
+    TQORSearchConditionBuilder::Add(conditions, cursor, index,
+                                    TQORSearchConditionBuilder::Operation(kind, index.Columns[0].Descending),
+                                    *field, constant->Value(), owner, this);
+}
+
+void TQORExprNodeComparison::ExtendSearchCondition(TQORScanSearchCondition& condition, TQORCursor& cursor,
+                                                   TQORSearchExpression* owner) {
+    const TQORExprNodeField* field;
+    const TQORExprNodeConst* constant;
+    TQORExprKind kind;
+    if (!ColumnAndConstant(field, constant, kind) || field->Cursor() != &cursor)
+        throw EQORException(20055, "Pointer is nil");
+    TQORSearchConditionBuilder::Extend(condition, cursor, *field, constant->Value(), owner, this);
+}

@@ -1,0 +1,56 @@
+#pragma once
+// "=", "<>", "<", ">", "<=", ">=" and their quantified forms (ALL, ANY, SOME) against a subquery.
+// The result is always TRUE or FALSE, never NULL. With strictNullCompare every comparison that
+// involves NULL is FALSE ("<>" included); without it NULL equals NULL and sorts below every value.
+// partial compares only as many characters as the right operand has.
+#include "engine/sql/expr/QORExprNode.h"
+
+class TQORExprNodeConst;
+class TQORExprNodeField;
+
+enum : std::uint8_t { qqNone = 0, qqAll = 1, qqAny = 2 };
+
+class TQORExprNodeComparison : public TQORExprNode {
+public:
+    TQORExprNodeComparison(TQORExprKind kind, bool caseInsensitive, bool partial, bool strictNullCompare,
+                           Ptr left, Ptr right, std::uint8_t quantifier = qqNone);
+
+    // A narrow string column compared with a wide constant: the constant becomes narrow once.
+    void Prepare() override;
+    const TQORVariant& GetValue() override;
+    TQORFieldDataType GetDataType() const override { return fdtLogical; }
+    std::int32_t GetDataSize() const override { return 0; }
+    // A column of the cursor against a constant, compared in the column's own type and order,
+    // so that the index delivers exactly the rows the comparison accepts: with strictNullCompare a
+    // NULL constant and "<", "<=" (which an index range would answer with the NULL rows too) are
+    // left to the row test.
+    bool CanUseIndexColumn(int position, bool afterEquality, const TQORCursor& cursor,
+                           const TQORIndexDef& index) const override;
+    void AddSearchCondition(TQORScanSearchConditionArray& conditions, TQORCursor& cursor,
+                            const TQORIndexDef& index, TQORSearchExpression* owner) override;
+    void ExtendSearchCondition(TQORScanSearchCondition& condition, TQORCursor& cursor,
+                               TQORSearchExpression* owner) override;
+    bool IsJoinCondition(const TQORExprRowSource& left, const TQORExprRowSource& right) const override;
+
+    bool CaseInsensitive() const { return flag1_ != 0; }
+    void SetCaseInsensitive(bool value) { flag1_ = value ? 1 : 0; }
+    bool Partial() const { return flag2_ != 0; }
+    bool StrictNullCompare() const { return strictNullCompare_; }
+    std::uint8_t Quantifier() const { return quantifier_; }
+
+    // Whether a Compare code satisfies kind (30117 for a kind that is no comparison).
+    static bool Satisfies(TQORExprKind kind, int code, bool strictNullCompare);
+    // The kind of "b op' a" that states the same as "a op b".
+    static TQORExprKind Mirrored(TQORExprKind kind);
+    // The kind that states the opposite of kind.
+    static TQORExprKind Negated(TQORExprKind kind);
+
+private:
+    bool Quantified(const TQORVariant& left);
+    // The column and constant sides, and the kind as seen from the column ("5 < x" is "x > 5").
+    bool ColumnAndConstant(const TQORExprNodeField*& field, const TQORExprNodeConst*& constant,
+                           TQORExprKind& kind) const;
+
+    bool strictNullCompare_;
+    std::uint8_t quantifier_;
+};
