@@ -7,11 +7,11 @@ TQORLocalBLOBStream::TQORLocalBLOBStream(std::unique_ptr<TQORFieldBLOBStream> st
     : stream_(std::move(stream)), fieldNo_(fieldNo), mode_(mode), readOnly_(mode == 0) {}
 
 void TQORLocalBLOBStream::SetSize(std::int64_t newSize) {
-    if (readOnly_) throw EQORException(10116, "Cannot write to read only stream");
+    if (readOnly_) throw EQORException(10116);
     stream_->SetSize(newSize);
 }
 
 std::int64_t TQORLocalBLOBStream::Write(const void* buffer, std::int64_t count) {
-    if (readOnly_) throw EQORException(10115, "Cannot write to read only stream");
+    if (readOnly_) throw EQORException(10115, QORErrorTexts::kCannotWriteToReadOnlyStream);
     return stream_->Write(buffer, count);
 }

@@ -41,7 +41,7 @@ void TQORLocalCursor::SetFilterParser(TQORFilterParser parser) {
 }
 
 TQORTableData& TQORLocalCursor::Table() const {
-    if (!table_) throw EQORException(20151, "Pointer is nil");
+    if (!table_) throw EQORException(20151);
     return *table_;
 }
 
@@ -68,7 +68,7 @@ int TQORLocalCursor::Fail(int code, std::string text) {
 }
 
 void TQORLocalCursor::CheckTableExists(int code) const {
-    if (!database_.TableExists(TableName)) throw EQORException(code, "Table '%s' not found", TableName);
+    if (!database_.TableExists(TableName)) throw EQORException(code, QORErrorTexts::kTableSNotFound, TableName);
 }
 
 void TQORLocalCursor::CreateTable(const TQORFieldDefs& fieldDefs, const TQORIndexDefs& indexDefs,
@@ -102,9 +102,9 @@ void TQORLocalCursor::RenameTable(const std::string& newName) {
     TQORDatabaseLock lock(database_);
     CloseTable();
     CheckTableExists(20134);
-    if (newName == TableName) throw EQORException(30452, "Cannot rename table '%s' into itself", newName);
+    if (newName == TableName) throw EQORException(30452, newName);
     if (!TQORCaseMapping::SameText(newName, TableName) && database_.TableExists(newName))
-        throw EQORException(30451, "Table %s already exists", newName);
+        throw EQORException(30451, newName);
     database_.GetTableData(*this).RenameTable(newName, this);
     TableName = newName;
 }
@@ -133,7 +133,7 @@ void TQORLocalCursor::OpenTable(const TQORFieldDefs* fieldDefs, const TQORIndexD
     TQORDatabaseLock lock(database_);
     if (!database_.TableExists(TableName)) {
         if (database_.IsFile() || !MayCreateTables || !fieldDefs)
-            throw EQORException(10028, "Table not found, table name = %s", TableName);
+            throw EQORException(10028, TableName);
         const TQORIndexDefs noIndexes;
         const TQORConstraintDefs noConstraints;
         database_.GetTableData(*this).CreateTable(*this, *fieldDefs, indexDefs ? *indexDefs : noIndexes,
@@ -171,22 +171,22 @@ void TQORLocalCursor::CloseTable() {
 }
 
 void TQORLocalCursor::LockTableData() {
-    if (!table_) throw EQORException(10260, "Nil pointer occured");
+    if (!table_) throw EQORException(10260);
     table_->Lock();
 }
 
 void TQORLocalCursor::UnlockTableData() {
-    if (!table_) throw EQORException(10261, "Nil pointer occured");
+    if (!table_) throw EQORException(10261);
     table_->Unlock();
 }
 
 bool TQORLocalCursor::LockTable(int lockType, int tries, bool flag, int delay) {
-    if (!table_) throw EQORException(20221, "Pointer is nil");
+    if (!table_) throw EQORException(20221);
     return table_->LockTable(SessionID(), lockType, flag, tries, delay);
 }
 
 void TQORLocalCursor::UnlockTable(int lockType, bool flag) {
-    if (!table_) throw EQORException(20222, "Pointer is nil");
+    if (!table_) throw EQORException(20222);
     table_->UnlockTable(SessionID(), lockType, flag, false);
 }
 
@@ -203,7 +203,7 @@ TQORIndexDefs& TQORLocalCursor::GetIndexDefs() {
 void TQORLocalCursor::AddIndex(const TQORIndexDef& indexDef) {
     TQORTableData& table = Table();
     if (table.IndexManager().IndexDefs().FindByName(indexDef.Name))
-        throw EQORException(20022, "Cannot create index '%s'. Index already exists", indexDef.Name);
+        throw EQORException(20022, indexDef.Name);
     table.AddIndex(indexDef, this);
     RefreshDefinitions();
 }
@@ -211,7 +211,7 @@ void TQORLocalCursor::AddIndex(const TQORIndexDef& indexDef) {
 void TQORLocalCursor::DeleteIndex(const std::string& name) {
     TQORTableData& table = Table();
     const TQORMetaObjectDef* def = table.IndexManager().IndexDefs().FindByName(name);
-    if (!def) throw EQORException(20021, "Cannot delete index '%s'. Index not found", name);
+    if (!def) throw EQORException(20021, name);
     const std::int32_t indexID = def->ObjectID;
     if (IndexID == indexID) SetIndexName("");
     table.DropIndex(indexID, this);
@@ -259,10 +259,10 @@ void TQORLocalCursor::CopyFieldValue(std::int32_t fieldNo, bool projected, TQORC
                                      std::int32_t destinationFieldNo) {
     const TQORFieldDefs& fields = projected && ProjectedFieldDefs.Count() ? ProjectedFieldDefs : FieldDefs;
     if (fieldNo < 0 || fieldNo >= fields.Count())
-        throw EQORException(10501, "Invalid field number - FieldNo = %d, FieldCount = %d", fieldNo,
+        throw EQORException(10501, fieldNo,
                             fields.Count());
     if (destinationFieldNo < 0 || destinationFieldNo >= destination.FieldDefs.Count())
-        throw EQORException(10502, "Invalid field number - FieldNo = %d, FieldCount = %d", destinationFieldNo,
+        throw EQORException(10502, destinationFieldNo,
                             destination.FieldDefs.Count());
     const TQORFieldDef& source = fields.Field(fieldNo);
     const std::int32_t sourceNo = &fields == &FieldDefs ? fieldNo : source.TableFieldNo;
@@ -551,7 +551,7 @@ void TQORLocalCursor::SortBy(const std::vector<std::string>& fieldNames,
 
 std::unique_ptr<TQORExpression> TQORLocalCursor::ParseText(const std::string& text, bool caseInsensitive,
                                                            bool partial) {
-    if (!FilterParser()) throw EQORException(30040, "Not implemented yet");
+    if (!FilterParser()) throw EQORException(30040);
     return FilterParser()(*this, text, caseInsensitive, partial);
 }
 
@@ -601,14 +601,14 @@ bool TQORLocalCursor::LocateValue(const std::string& expression, bool flag, cons
 TQORStream* TQORLocalCursor::OpenBlob(std::int32_t fieldNo, int mode) {
     const TQORFieldDefs& fields = ProjectedFieldDefs.Count() ? ProjectedFieldDefs : FieldDefs;
     if (fieldNo < 0 || fieldNo >= fields.Count())
-        throw EQORException(10110, "Invalid field number - FieldNo = %d, FieldCount = %d", fieldNo,
+        throw EQORException(10110, fieldNo,
                             fields.Count());
     const std::int32_t tableFieldNo = &fields == &FieldDefs ? fieldNo : fields.Field(fieldNo).TableFieldNo;
     const bool writable = mode != 0;
     if (writable)
         for (const auto& stream : blobs_)
             if (stream->FieldNo() == tableFieldNo && !stream->ReadOnly())
-                throw EQORException(10115, "BLOB field already opened. FieldNo = %d, FieldName = %s", fieldNo,
+                throw EQORException(10115, QORErrorTexts::kBlobFieldAlreadyOpenedFieldnoD, fieldNo,
                                     fields.Field(fieldNo).Name);
     // In the table data's terms a write starts from an empty value.
     const int streamMode = mode == 0   ? QOR_BLOB_STREAM_READ
@@ -626,7 +626,7 @@ void TQORLocalCursor::WriteBackAndFree(TQORLocalBLOBStream& stream) {
 
 void TQORLocalCursor::CloseBlob(std::int32_t fieldNo) {
     if (fieldNo < 0 || fieldNo >= FieldDefs.Count())
-        throw EQORException(10118, "Invalid field number - FieldNo = %d, FieldCount = %d", fieldNo,
+        throw EQORException(10118, QORErrorTexts::kInvalidFieldNumberFieldnoDFieldcount, fieldNo,
                             FieldDefs.Count());
     for (auto it = blobs_.begin(); it != blobs_.end();) {
         if ((*it)->FieldNo() != fieldNo) {

@@ -47,7 +47,7 @@ TQORLocalSession::~TQORLocalSession() {
 }
 
 TQORDatabaseData& TQORLocalSession::Database() const {
-    if (!database_) throw EQORException(20151, "Pointer is nil");
+    if (!database_) throw EQORException(20151);
     return *database_;
 }
 
@@ -105,7 +105,7 @@ void TQORLocalSession::CreateDatabase() {
     TLocalDatabases& list = Databases();
     std::lock_guard guard(list.mutex);
     if (list.FindDisk(DatabaseFileName, nullptr) != list.disk.end())
-        throw EQORException(20092, "Cannot create database. Database is already open");
+        throw EQORException(20092);
     QORCreateDiskDatabaseFile(DatabaseFileName, {PageSize, ExtentPageCount, MaxConnections});
 }
 
@@ -125,14 +125,14 @@ void TQORLocalSession::StartTransaction() {
 
 void TQORLocalSession::Commit(bool flush) {
     if (!InTransaction)
-        throw EQORException(20229, "Database is not in transaction. Cannot perform operation");
+        throw EQORException(20229);
     Database().Commit(SessionID, flush);
     InTransaction = false;
 }
 
 void TQORLocalSession::Rollback() {
     if (!InTransaction)
-        throw EQORException(20229, "Database is not in transaction. Cannot perform operation");
+        throw EQORException(20229);
     InTransaction = false;
     Database().Rollback(SessionID);
 }

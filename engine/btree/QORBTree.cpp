@@ -9,11 +9,11 @@
 
 namespace {
 [[noreturn]] void RaiseCorrupted(std::int32_t pageNo) {
-    throw EQORException(20352, "Index page is corrupted. PageNo: %d", pageNo);
+    throw EQORException(20352, pageNo);
 }
 
 [[noreturn]] void RaiseInvalidPath() {
-    throw EQORException(20354, "Invalid index key path");
+    throw EQORException(20354);
 }
 } // namespace
 
@@ -25,13 +25,11 @@ TQORBTree::TQORBTree(TQORPageManager& pageManager, const TQORBTreeKeyRef& keyRef
     if (keyRef.KeySize() <= 0 || keyRef.ValueSize() <= 0 ||
         TQORBTreePage::kHeaderSize + 2 * largest > pageManager.DataSize())
         throw EQORException(20350,
-                            "Index key is too large. An index entry of %d bytes needs two entries per page, "
-                            "but a page holds %d bytes of entries",
                             largest, pageManager.DataSize() - TQORBTreePage::kHeaderSize);
 }
 
 void TQORBTree::CheckRoot() const {
-    if (rootPageNo_ < 0) throw EQORException(20123, "Invalid page number");
+    if (rootPageNo_ < 0) throw EQORException(20123);
 }
 
 TQORPinnedPage TQORBTree::Fetch(int session, std::int32_t pageNo) const {
@@ -402,14 +400,14 @@ std::int64_t TQORBTree::GetPosition(int session, const TQORKeyPath& path) const 
 }
 
 void TQORBTree::SetPosition(int session, std::int64_t n, TQORKeyPath& path) const {
-    if (!GotoFirst(session, path)) throw EQORException(20074, "Cannot retreive record from empty index");
+    if (!GotoFirst(session, path)) throw EQORException(20074);
     std::int64_t remaining = std::max<std::int64_t>(n, 1);
     while (remaining > path.Leaf().count) {
         remaining -= path.Leaf().count;
         path.Leaf().index = path.Leaf().count - 1;
         if (!Step(session, path, true)) {
             path.Clear();
-            throw EQORException(20075, "Cannot set RecNo greater than RecordCount");
+            throw EQORException(20075);
         }
     }
     path.Leaf().index = static_cast<int>(remaining - 1);
@@ -444,7 +442,7 @@ void TQORBTree::CheckLevelLimit(int session, const TQORKeyPath& path) const {
         const TQORBTreePage page = View(pinned);
         if (page.HasRoomFor(page.EntryCount() + 1)) return;
     }
-    throw EQORException(20351, "Cannot insert index entry. The index would have more than %d levels",
+    throw EQORException(20351,
                         TQORKeyPath::kMaxLevels);
 }
 
@@ -559,7 +557,7 @@ void TQORBTree::RemoveAt(int session, TQORKeyPath& path, int level, int index) {
     TQORPinnedPage pinned = Fetch(session, pageNo);
     TQORBTreePage page = View(pinned);
     const int count = page.EntryCount();
-    if (count == 0) throw EQORException(20025, "Index error: page is empty");
+    if (count == 0) throw EQORException(20025);
     if (index < 0 || index >= count || page.IsLeaf() != (level == path.LevelCount() - 1)) RaiseInvalidPath();
     TQORBuffer newFirst;
     if (index == 0 && count > 1) newFirst = CopyKey(page.Key(1));

@@ -20,7 +20,7 @@ void TQORBTreePage::Validate(int keySize) const {
     const std::uint8_t* d = Data();
     const bool headerFits = page_->DataSize() >= kHeaderSize && EntriesOffset() <= page_->DataSize();
     if (!headerFits || d[0] > 1 || d[1] > 1 || KeySize() != keySize || !HasRoomFor(EntryCount()))
-        throw EQORException(20352, "Index page is corrupted. PageNo: %d", page_->PageNo());
+        throw EQORException(20352, page_->PageNo());
 }
 
 void TQORBTreePage::SetIsLeaf(bool isLeaf) {

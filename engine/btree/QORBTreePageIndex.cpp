@@ -40,22 +40,22 @@ void TQORBTreePageIndex::Clear(int session) {
 }
 
 bool TQORBTreePageIndex::GotoFirst(int session) {
-    if (tree_.RootPageNo() < 0) throw EQORException(20099, "Index error: invalid page number");
+    if (tree_.RootPageNo() < 0) throw EQORException(20099);
     return tree_.GotoFirst(session, current_);
 }
 
 bool TQORBTreePageIndex::GotoLast(int session) {
-    if (tree_.RootPageNo() < 0) throw EQORException(20100, "Index error: invalid page number");
+    if (tree_.RootPageNo() < 0) throw EQORException(20100);
     return tree_.GotoLast(session, current_);
 }
 
 bool TQORBTreePageIndex::Next(int session) {
-    if (current_.Empty()) throw EQORException(20101, "Index error: invalid position");
+    if (current_.Empty()) throw EQORException(20101);
     return tree_.Next(session, current_);
 }
 
 bool TQORBTreePageIndex::Prior(int session) {
-    if (current_.Empty()) throw EQORException(20102, "Index error: invalid position");
+    if (current_.Empty()) throw EQORException(20102);
     return tree_.Prior(session, current_);
 }
 
@@ -65,7 +65,7 @@ bool TQORBTreePageIndex::Find(int session, std::int32_t pageNo) {
 }
 
 const TQORKeyPath& TQORBTreePageIndex::CurrentPath() const {
-    if (current_.Empty()) throw EQORException(20103, "Index error: invalid position");
+    if (current_.Empty()) throw EQORException(20103);
     return current_;
 }
 
@@ -89,7 +89,7 @@ void TQORBTreePageIndex::SetValue(int session, int value) {
 
 void TQORBTreePageIndex::CheckRoom(int value, int amount) const {
     if (value < 0 || amount < 0 || value + amount > 0xFFFF || (amount > 0 && !Accepts(value, amount)))
-        throw EQORException(20106, "Cannot add data item to page. Page is full");
+        throw EQORException(20106);
 }
 
 std::int32_t TQORBTreePageIndex::FindPageWithRoom(int session, int needed) {
@@ -127,14 +127,14 @@ void TQORBTreePageIndex::SetOrSubtract(int session, std::int32_t pageNo, int new
     current_.Clear();
     const TPageKey key(pageNo);
     TQORKeyPath path;
-    if (!tree_.Find(session, key.Search(), path)) throw EQORException(20111, "Invalid page number");
+    if (!tree_.Find(session, key.Search(), path)) throw EQORException(20111);
     int result = newValue;
     if (newValue < 0) {
         std::uint8_t value[TQORPageKeyRef::kValueSize];
         tree_.ReadEntry(session, path, nullptr, value);
         const int oldValue = QORReadLE<std::uint16_t>(value);
         if (oldValue == 0 || oldValue < amount || amount < 0)
-            throw EQORException(20112, "Index error: page is empty");
+            throw EQORException(20112);
         result = oldValue - amount;
     } else {
         CheckRoom(newValue, 0);

@@ -43,13 +43,13 @@ TQORBTreeOperation TreeOperation(TQORKeyOperation operation) {
 
 TQORKeyPath& PathOf(TQORIndexPath& path) {
     auto* own = dynamic_cast<TQORBTreeIndexPath*>(&path);
-    if (!own) throw EQORException(20052, "Invalid index key path");
+    if (!own) throw EQORException(20052);
     return own->Path;
 }
 
 const TQORKeyPath& PathOf(const TQORIndexPath& path) {
     const auto* own = dynamic_cast<const TQORBTreeIndexPath*>(&path);
-    if (!own) throw EQORException(20052, "Invalid index key path");
+    if (!own) throw EQORException(20052);
     return own->Path;
 }
 } // namespace
@@ -57,14 +57,14 @@ const TQORKeyPath& PathOf(const TQORIndexPath& path) {
 void TQORBTreeRecordIndex::Describe(const TQORIndexDef& indexDef) {
     TQORTableData& table = manager_.TableData();
     const TQORFieldDefs& fields = table.FieldManager().FieldDefs();
-    if (fields.Count() == 0) throw EQORException(20044, "Pointer is nil");
+    if (fields.Count() == 0) throw EQORException(20044);
     tree_.reset();
     keyRef_ = std::make_unique<TQORRecordKeyRef>(fields, indexDef, table);
     tree_ = std::make_unique<TQORBTree>(manager_.PageManagerFor(indexDef), *keyRef_, indexDef.RootPageNo);
 }
 
 TQORBTree& TQORBTreeRecordIndex::CheckedTree() const {
-    if (!tree_) throw EQORException(20045, "Pointer is nil");
+    if (!tree_) throw EQORException(20045);
     return *tree_;
 }
 
@@ -112,7 +112,7 @@ void TQORBTreeRecordIndex::Fill(int sessionID) {
         records->GetRecord(sessionID, request);
         if (request.Result != grrFound) return;
         if (unique && !CanInsert(sessionID, buffer.get()))
-            throw EQORException(20355, "Cannot create unique index '%s'. The table has duplicate keys",
+            throw EQORException(20355,
                                 indexDef_.Name);
         InsertRecord(sessionID, buffer.get(), request.RecordID);
     }
@@ -152,7 +152,7 @@ void TQORBTreeRecordIndex::Arrive(int sessionID, const TQORKeyPath& path, TQORRe
                                   std::int32_t changeCounter, TQORIndexPositionCache* cache) {
     const TQORRecordID recordID = EntryRecordID(sessionID, path);
     if (request.RecordBuffer && !manager_.TableData().ReadRecord(sessionID, recordID, request.RecordBuffer))
-        throw EQORException(20170, "Cannot retreive record for index");
+        throw EQORException(20170);
     request.RecordID = recordID;
     request.BeforeFirst = false;
     request.AfterLast = false;
@@ -169,7 +169,7 @@ void TQORBTreeRecordIndex::Arrive(int sessionID, const TQORKeyPath& path, TQORRe
 void TQORBTreeRecordIndex::GetRecord(int sessionID, TQORRecordRequest& request, std::int32_t changeCounter,
                                      TQORIndexPositionCache* cache) {
     if (request.Mode == grmCurrent)
-        throw EQORException(20053, "Invalid get record mode for index: grmCurrent");
+        throw EQORException(20053);
     TQORBTree& tree = CheckedTree();
     const bool forward = request.Mode == grmNext;
     TQORKeyPath path;
@@ -216,7 +216,7 @@ void TQORBTreeRecordIndex::GetRecord(int sessionID, TQORRecordRequest& request, 
 void TQORBTreeRecordIndex::GetRecordNear(int sessionID, TQORRecordRequest& request,
                                          std::int32_t changeCounter, TQORIndexPositionCache* cache) {
     if (request.Mode == grmCurrent)
-        throw EQORException(20053, "Invalid get record mode for index: grmCurrent");
+        throw EQORException(20053);
     if (!request.RecordBuffer) {
         request.Result = grrRecordNotFound;
         return;
@@ -321,9 +321,9 @@ bool TQORBTreeRecordIndex::RangeScanStep(int sessionID, bool first, TQORIndexRan
                                          TQORRecordID& recordID,
                                          const TQORScanSearchCondition* lowerCondition,
                                          const TQORScanSearchCondition* upperCondition, bool forward) {
-    if (!state) throw EQORException(20077, "Pointer is nil");
+    if (!state) throw EQORException(20077);
     auto* range = dynamic_cast<RangeState*>(state);
-    if (!range || (first && range->Started)) throw EQORException(20078, "Index error: invalid params");
+    if (!range || (first && range->Started)) throw EQORException(20078);
     TQORBTree& tree = CheckedTree();
     const TQORScanSearchCondition* start = forward ? lowerCondition : upperCondition;
     const TQORScanSearchCondition* end = forward ? upperCondition : lowerCondition;
@@ -338,7 +338,7 @@ bool TQORBTreeRecordIndex::RangeScanStep(int sessionID, bool first, TQORIndexRan
                                      : tree.GotoLast(sessionID, range->Path);
         range->Done = !found;
     } else if (!range->Started) {
-        throw EQORException(20078, "Index error: invalid params");
+        throw EQORException(20078);
     } else if (!range->Done) {
         range->Done = !(forward ? tree.Next(sessionID, range->Path) : tree.Prior(sessionID, range->Path));
     }
@@ -462,7 +462,7 @@ void TQORBTreeRecordIndex::DeleteRecord(int sessionID, const std::uint8_t* recor
     recordID.Write(id);
     const TQORRecordKeyContext context{recordBuffer, sessionID};
     if (!tree.Delete(sessionID, {key.get(), keyRef_->PartCount(), id, true, &context}))
-        throw EQORException(20027, "Index error: cannot delete entry. Entry not found");
+        throw EQORException(20027);
 }
 
 std::int32_t TQORBTreeRecordIndex::MaxNodeEntries() const {

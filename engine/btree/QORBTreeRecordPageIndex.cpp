@@ -15,7 +15,7 @@ std::int32_t TQORBTreeRecordPageIndex::RecordPositionToPage(int session, std::in
             before += count;
             return false;
         });
-    if (found < 0) throw EQORException(20113, "Cannot set RecNo greater than RecordCount");
+    if (found < 0) throw EQORException(20113);
     positionInPage = static_cast<int>(n - before);
     return found;
 }
@@ -28,7 +28,5 @@ void TQORBTreeRecordPageIndex::CheckTotal(int session, std::int64_t expected) co
     });
     if (total != expected)
         throw EQORException(20292,
-                            "Invalid table RecordPageIndex or MostUpdated. RecordPageIndex.RecordCount=%d, "
-                            "MostUpdated.RecordCount=%d",
                             total, expected);
 }

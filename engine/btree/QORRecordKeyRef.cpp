@@ -14,12 +14,9 @@
 namespace {
 const TQORFieldDef& ColumnField(const TQORFieldDefs& fieldDefs, const TQORIndexColumn& column) {
     const auto* field = static_cast<const TQORFieldDef*>(fieldDefs.FindByName(column.FieldName));
-    if (!field) throw EQORException(20043, "Cannot find index field '%s'", column.FieldName);
+    if (!field) throw EQORException(20043, column.FieldName);
     if (QORIsBlobType(field->BaseType))
         throw EQORException(20295,
-                            "Cannot index BLOB field '%s'. Direct indexing of BLOB fields is not supported "
-                            "yet, please use CAST(blob_field, string) function to convert BLOB field to a "
-                            "string expression before indexing.",
                             column.FieldName);
     return *field;
 }
@@ -184,7 +181,7 @@ int TQORRecordKeyRef::CompareRecords(const std::uint8_t* record1, const std::uin
 
 void TQORRecordKeyRef::ReadRecord(int sessionID, const std::uint8_t* recordID, std::uint8_t* buffer) const {
     if (!reader_(sessionID, TQORRecordID::Read(recordID), buffer))
-        throw EQORException(20170, "Cannot retreive record for index");
+        throw EQORException(20170);
 }
 
 int TQORRecordKeyRef::ResolveTruncatedTie(const TQORBTreeSearchKey& search, const std::uint8_t*,

@@ -9,12 +9,6 @@
 
 namespace {
 constexpr int kHeaderSize = TQORCompressedStreamBlockHeader::kSize;
-constexpr const char* kPositionMessage = "Cannot set stream position to %d. Position = %d, Size = %d";
-constexpr const char* kTooSmallMessage = "Stream size = %d too small. Should be at least = %d";
-constexpr const char* kReadMessage =
-    "Cannot read from stream. Position = %d, Stream size = %d, Block size = %d, Bytes Read = %d";
-constexpr const char* kWriteMessage =
-    "Cannot write to stream. Position = %d, Stream size = %d, Block size = %d, Bytes Write = %d";
 } // namespace
 
 std::int32_t TQORCompressedBLOBStream::DefaultBlockSize(int level) {
@@ -30,23 +24,23 @@ TQORCompressedBLOBStream::TQORCompressedBLOBStream(TQORStream& underlying, bool 
       algorithm_(descriptor.Algorithm), level_(descriptor.Level), tolerant_(tolerant) {
     if (isNew && blockSize_ == 0) blockSize_ = DefaultBlockSize(level_);
     if (Compressed() && (blockSize_ <= 0 || blockSize_ > kMaxBlockSize))
-        throw EQORException(10080, "Invalid stream block size = %d", blockSize_);
+        throw EQORException(10080, blockSize_);
 
     const std::int64_t underlyingSize = underlying_.Size();
     if (start_ < 0 || underlying_.Seek(start_, TQORSeekOrigin::Beginning) != start_)
-        throw EQORException(10103, kPositionMessage, start_, underlying_.Position(), underlyingSize);
+        throw EQORException(10103, QORErrorTexts::kCannotSetStreamPositionToD, start_, underlying_.Position(), underlyingSize);
     if (start_ > underlyingSize)
-        throw EQORException(10079, kPositionMessage, start_, underlying_.Position(), underlyingSize);
+        throw EQORException(10079, QORErrorTexts::kCannotSetStreamPositionToD, start_, underlying_.Position(), underlyingSize);
 
     if (isNew) {
         if (underlyingSize > start_) CutUnderlying(start_);
     } else if (Compressed()) {
         LoadBlockHeaders(descriptor.NumBlocks);
     } else {
-        if (descriptor.OriginalSize < 0) throw EQORException(20248, "Invalid blob field size");
+        if (descriptor.OriginalSize < 0) throw EQORException(20248);
         const std::int64_t available = underlyingSize - start_;
         if (!tolerant && available < descriptor.OriginalSize)
-            throw EQORException(10081, kTooSmallMessage, underlyingSize, start_ + descriptor.OriginalSize);
+            throw EQORException(10081, QORErrorTexts::kStreamSizeTooSmall, underlyingSize, start_ + descriptor.OriginalSize);
         size_ = std::min(descriptor.OriginalSize, available);
     }
 }
@@ -65,7 +59,7 @@ bool TQORCompressedBLOBStream::ValidHeader(const TQORCompressedStreamBlockHeader
 void TQORCompressedBLOBStream::LoadBlockHeaders(std::int64_t numBlocks) {
     if (numBlocks < 0) {
         if (tolerant_) return;
-        throw EQORException(10091, "Invalid number of blocks = %d", numBlocks);
+        throw EQORException(10091, numBlocks);
     }
     const std::int64_t underlyingSize = underlying_.Size();
     std::int64_t position = start_;
@@ -75,11 +69,11 @@ void TQORCompressedBLOBStream::LoadBlockHeaders(std::int64_t numBlocks) {
     for (std::int64_t i = 0; i < numBlocks; ++i) {
         if (underlyingSize - position < kHeaderSize) {
             if (tolerant_) return;
-            throw EQORException(10082, kTooSmallMessage, underlyingSize, position + kHeaderSize);
+            throw EQORException(10082, QORErrorTexts::kStreamSizeTooSmall, underlyingSize, position + kHeaderSize);
         }
         const std::int64_t read = underlying_.Read(raw, kHeaderSize);
         if (read != kHeaderSize)
-            throw EQORException(10094, kReadMessage, position, underlyingSize, kHeaderSize, read);
+            throw EQORException(10094, QORErrorTexts::kCannotReadFromStreamPositionD, position, underlyingSize, kHeaderSize, read);
         const auto header = TQORCompressedStreamBlockHeader::Decode(raw);
         const bool previousFull = i == 0 || blocks_.Last().Header.UncompSize == blockSize_;
         if (!ValidHeader(header) || !previousFull) {
@@ -89,23 +83,20 @@ void TQORCompressedBLOBStream::LoadBlockHeaders(std::int64_t numBlocks) {
             }
             const std::int64_t bad = previousFull ? i : i - 1;
             const auto& h = previousFull ? header : blocks_.Last().Header;
-            throw EQORException(
-                10084,
-                "Invalid block header. Block = %d, Position = %d, CompSize = %d, UncompSize = %d, "
-                "Length = %d",
+            throw EQORException(10084,
                 bad, previousFull ? position : blocks_.Last().Position, h.CompSize, h.UncompSize,
                 h.TotalLength);
         }
         const std::int64_t next = position + header.TotalLength;
         if (next > underlyingSize) {
             if (tolerant_) return;
-            throw EQORException(10082, kTooSmallMessage, underlyingSize, next);
+            throw EQORException(10082, QORErrorTexts::kStreamSizeTooSmall, underlyingSize, next);
         }
         blocks_.Add(header, position);
         size_ += header.UncompSize;
         compressedSize_ += header.CompSize;
         if (underlying_.Seek(next, TQORSeekOrigin::Beginning) != next)
-            throw EQORException(10083, kPositionMessage, next, underlying_.Position(), underlyingSize);
+            throw EQORException(10083, QORErrorTexts::kCannotSetStreamPositionToD, next, underlying_.Position(), underlyingSize);
         position = next;
     }
 }
@@ -129,7 +120,7 @@ TQORCompressedBLOBStreamDescriptor TQORCompressedBLOBStream::Descriptor() const 
 const std::uint8_t* TQORCompressedBLOBStream::ReadBlock(std::int64_t index, std::int64_t readSize) {
     if (index == cachedBlock_) return cache_.get();
     if (index < 0 || index >= blocks_.Count())
-        throw EQORException(10090, "Cannot read from stream. ReadSize = %d", readSize);
+        throw EQORException(10090, readSize);
     const auto& entry = blocks_[index];
     const auto& h = entry.Header; // sizes checked when loaded, or written by this stream
     TQORBuffer compressed = QORAllocateBuffer(static_cast<std::size_t>(h.CompSize));
@@ -137,19 +128,19 @@ const std::uint8_t* TQORCompressedBLOBStream::ReadBlock(std::int64_t index, std:
     underlying_.Seek(dataPosition, TQORSeekOrigin::Beginning);
     const std::int64_t read = underlying_.Read(compressed.get(), h.CompSize);
     if (read != h.CompSize)
-        throw EQORException(10086, kReadMessage, dataPosition, underlying_.Size(), h.CompSize, read);
+        throw EQORException(10086, QORErrorTexts::kCannotReadFromStreamPositionD, dataPosition, underlying_.Size(), h.CompSize, read);
     auto original =
         QORDecompressBuffer(algorithm_, compressed.get(), static_cast<std::size_t>(h.CompSize),
                             static_cast<std::size_t>(h.UncompSize), static_cast<std::size_t>(blockSize_));
     if (!original)
-        throw EQORException(10087, "Decompress buffer failed. CompAlg = %d, InSize = %d, OutSize = %d",
+        throw EQORException(10087,
                             algorithm_, h.CompSize, h.UncompSize);
     if (original->Size() != static_cast<std::size_t>(h.UncompSize))
-        throw EQORException(10088, "Decompress buffer failed. UncompSize = %d, Header.UncompSize = %d",
+        throw EQORException(10088,
                             original->Size(), h.UncompSize);
     const std::uint32_t crc = QORCRC32(original->Data(), original->Size());
     if (crc != h.Crc32)
-        throw EQORException(10089, "Decompress buffer failed. CheckSum = %d, Header.Crc32 = %d", crc,
+        throw EQORException(10089, crc,
                             h.Crc32);
     if (!cache_) cache_ = QORAllocateBuffer(static_cast<std::size_t>(blockSize_));
     std::memcpy(cache_.get(), original->Data(), original->Size());
@@ -164,7 +155,6 @@ void TQORCompressedBLOBStream::PutBlock(std::int64_t index, const std::uint8_t* 
     auto compressed = QORCompressBuffer(algorithm_, level_, data, static_cast<std::size_t>(size));
     if (!compressed || compressed->Size() > static_cast<std::size_t>(MaxCompressedSize(blockSize_)))
         throw EQORException(10085,
-                            "Compress buffer failed. CompAlg = %d, CompMode = %d, InSize = %d, OutSize = %d",
                             algorithm_, level_, size, compressed ? compressed->Size() : 0);
     h.CompSize = static_cast<std::int32_t>(compressed->Size());
     h.TotalLength = std::int64_t(h.CompSize) + kHeaderSize;
@@ -176,11 +166,11 @@ void TQORCompressedBLOBStream::PutBlock(std::int64_t index, const std::uint8_t* 
     underlying_.Seek(position, TQORSeekOrigin::Beginning);
     std::int64_t written = underlying_.Write(raw, kHeaderSize);
     if (written != kHeaderSize)
-        throw EQORException(10100, kWriteMessage, underlying_.Position(), underlying_.Size(), kHeaderSize,
+        throw EQORException(10100, QORErrorTexts::kCannotWriteToStreamPositionD, underlying_.Position(), underlying_.Size(), kHeaderSize,
                             written);
     written = underlying_.Write(compressed->Data(), h.CompSize);
     if (written != h.CompSize)
-        throw EQORException(10101, kWriteMessage, underlying_.Position(), underlying_.Size(), h.CompSize,
+        throw EQORException(10101, QORErrorTexts::kCannotWriteToStreamPositionD, underlying_.Position(), underlying_.Size(), h.CompSize,
                             written);
 
     if (rewrite) {
@@ -205,7 +195,7 @@ void TQORCompressedBLOBStream::PutBlock(std::int64_t index, const std::uint8_t* 
 void TQORCompressedBLOBStream::CutUnderlying(std::int64_t end) {
     underlying_.SetSize(end);
     const std::int64_t size = underlying_.Size();
-    if (size != end) throw EQORException(10093, "Invalid stream size = %d. Should be = %d", size, end);
+    if (size != end) throw EQORException(10093, size, end);
 }
 
 std::int64_t TQORCompressedBLOBStream::Read(void* buffer, std::int64_t count) {
@@ -223,7 +213,7 @@ std::int64_t TQORCompressedBLOBStream::Read(void* buffer, std::int64_t count) {
         const std::int64_t offset = position_ % blockSize_;
         const std::uint8_t* block = ReadBlock(index, count);
         const std::int64_t available = blocks_[index].Header.UncompSize - offset;
-        if (available <= 0) throw EQORException(10090, "Cannot read from stream. ReadSize = %d", count);
+        if (available <= 0) throw EQORException(10090, count);
         const std::int64_t n = std::min(count - done, available);
         std::memcpy(out + done, block + offset, static_cast<std::size_t>(n));
         done += n;
@@ -274,7 +264,6 @@ std::int64_t TQORCompressedBLOBStream::Write(const void* buffer, std::int64_t co
 void TQORCompressedBLOBStream::Extend(std::int64_t newSize) {
     if (newSize <= size_)
         throw EQORException(10098,
-                            "Invalid extension size. NewSize = %d, UncompressedSize = %d, ExtensionSize = %d",
                             newSize, size_, newSize - size_);
     const std::int64_t saved = position_;
     const std::int64_t chunkLimit = std::min<std::int64_t>(blockSize_, newSize - size_);

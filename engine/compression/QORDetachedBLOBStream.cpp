@@ -9,7 +9,7 @@ TQORDetachedBLOBStream::TQORDetachedBLOBStream(bool memoryOnly, std::uint8_t alg
     const bool isNew = data == nullptr || header.StoredSize == 0;
     if (!isNew) {
         if (backing_.Write(data, header.StoredSize) != header.StoredSize)
-            throw EQORException(10125, "Error writing to stream");
+            throw EQORException(10125);
         backing_.SetPosition(0);
     }
     TQORCompressedBLOBStreamDescriptor descriptor;

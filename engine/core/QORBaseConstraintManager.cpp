@@ -23,12 +23,12 @@ void TQORBaseConstraintManager::Bind(TQORConstraintDef& constraint) const {
         const TQORMetaObjectDef* index =
             tableData_.IndexManager().IndexDefs().FindByName(constraint.TargetName);
         if (!index)
-            throw EQORException(primary ? 30325 : 30326, "Index '%s' not found", constraint.TargetName);
+            throw EQORException(primary ? 30325 : 30326, QORErrorTexts::kIndexSNotFound, constraint.TargetName);
         constraint.TargetID = index->ObjectID;
         for (TQORConstraintColumn& column : static_cast<TQORConstraintDefUnique&>(constraint).Columns) {
             const TQORMetaObjectDef* field = fields.FindByName(column.FieldName);
             if (!field)
-                throw EQORException(primary ? 30331 : 30332, "Field '%s' not found", column.FieldName);
+                throw EQORException(primary ? 30331 : 30332, QORErrorTexts::kFieldSNotFound, column.FieldName);
             column.FieldID = field->ObjectID;
         }
         break;
@@ -36,12 +36,12 @@ void TQORBaseConstraintManager::Bind(TQORConstraintDef& constraint) const {
     case QOR_CONSTRAINT_NOT_NULL:
     case QOR_CONSTRAINT_CHECK: {
         const TQORMetaObjectDef* field = fields.FindByName(constraint.TargetName);
-        if (!field) throw EQORException(30027, "Field '%s' not found", constraint.TargetName);
+        if (!field) throw EQORException(30027, constraint.TargetName);
         constraint.TargetID = field->ObjectID;
         break;
     }
     default:
-        throw EQORException(30037, "Not implemented yet");
+        throw EQORException(30037);
     }
 }
 
@@ -57,7 +57,7 @@ void TQORBaseConstraintManager::NameUnnamed() {
         const char* kindName = constraint.ConstraintKind == QOR_CONSTRAINT_NOT_NULL ? "C_NotNull"
                                : constraint.ConstraintKind == QOR_CONSTRAINT_CHECK  ? "C_Check"
                                                                                     : nullptr;
-        if (!kindName) throw EQORException(30038, "Not implemented yet");
+        if (!kindName) throw EQORException(30038);
         const std::string base =
             std::string("$") + kindName + "$" + tableData_.TableName() + "$" + constraint.TargetName;
         std::string candidate = base;
@@ -102,7 +102,7 @@ bool TQORBaseConstraintManager::CheckRecord(int sessionID, const std::uint8_t* r
     const TQORFieldDefs& fields = tableData_.FieldManager().FieldDefs();
     auto fieldNo = [&](std::int32_t fieldID, int code) {
         const std::int32_t n = fields.IndexOfID(fieldID);
-        if (n < 0) throw EQORException(code, "Field #%d not found", fieldID);
+        if (n < 0) throw EQORException(code, QORErrorTexts::kFieldDNotFound, fieldID);
         return n;
     };
     auto isDuplicate = [&](const TQORConstraintDef& constraint) {
@@ -126,22 +126,22 @@ bool TQORBaseConstraintManager::CheckRecord(int sessionID, const std::uint8_t* r
                 names += (names.empty() ? "" : ",") + fields.Field(n).Name;
             }
             if (allNull)
-                violation.emplace(30330, "Constraint '%s' violated. Value in field '%s' cannot be null",
+                violation = EQORException(30330,
                                   constraint.Name, names);
             else if (isDuplicate(constraint))
-                violation.emplace(30319, "Primary Key constraint '%s' violated. Duplicate found.",
+                violation = EQORException(30319,
                                   constraint.Name);
             break;
         }
         case QOR_CONSTRAINT_UNIQUE:
             if (isDuplicate(constraint))
-                violation.emplace(30320, "Constraint unique '%s' violated. Duplicate found.",
+                violation = EQORException(30320,
                                   constraint.Name);
             break;
         case QOR_CONSTRAINT_NOT_NULL: {
             const std::int32_t n = fieldNo(constraint.TargetID, 30024);
             if (IsFieldNull(n, recordBuffer))
-                violation.emplace(30026, "Constraint '%s' violated. Value in field '%s' cannot be null",
+                violation = EQORException(30026,
                                   constraint.Name, fields.Field(n).Name);
             break;
         }
@@ -156,17 +156,15 @@ bool TQORBaseConstraintManager::CheckRecord(int sessionID, const std::uint8_t* r
                                       false, -1, false, false);
             };
             if (!check.MinValue.IsNull() && compareWith(check.MinValue) == QOR_CMP_GREATER)
-                violation.emplace(30029,
-                                  "Constraint '%s' violated. Value in field '%s' cannot be lower than '%s'",
+                violation = EQORException(30029,
                                   constraint.Name, field.Name, check.MinValue.AsString());
             else if (!check.MaxValue.IsNull() && compareWith(check.MaxValue) == QOR_CMP_LESS)
-                violation.emplace(30030,
-                                  "Constraint '%s' violated. Value in field '%s' cannot be greater than '%s'",
+                violation = EQORException(30030,
                                   constraint.Name, field.Name, check.MaxValue.AsString());
             break;
         }
         default:
-            violation.emplace(30036, "Not implemented yet");
+            violation = EQORException(30036);
         }
         if (violation) {
             if (raise) throw *violation;

@@ -80,8 +80,7 @@ std::int64_t GetInt64(const std::uint8_t* p) {
 }
 
 [[noreturn]] void ShortBuffer(int code, std::int32_t position, std::int32_t size, std::int32_t count) {
-    throw EQORException(
-        code, "Cannot read from stream. Position = %d, Stream size = %d, Block size = %d, Bytes Read = %d",
+    throw EQORException(code, QORErrorTexts::kCannotReadFromStreamPositionD,
         position, size, count, 0);
 }
 
@@ -102,7 +101,7 @@ void TQORBaseFieldManager::ResetAutoincState() {
 
 void TQORBaseFieldManager::WriteAutoincState(std::uint8_t* buffer, std::int32_t bufferSize,
                                              std::int32_t& position) const {
-    if (!buffer) throw EQORException(30407, "Nil pointer occured");
+    if (!buffer) throw EQORException(30407);
     if (position < 0 || position > bufferSize - 4) ShortBuffer(30408, position, bufferSize, 4);
     const auto count = static_cast<std::int32_t>(lastValues_.size());
     for (int i = 0; i < 4; ++i)
@@ -118,7 +117,7 @@ void TQORBaseFieldManager::WriteAutoincState(std::uint8_t* buffer, std::int32_t 
 
 void TQORBaseFieldManager::ReadAutoincState(const std::uint8_t* buffer, std::int32_t bufferSize,
                                             std::int32_t& position) {
-    if (!buffer) throw EQORException(30410, "Nil pointer occured");
+    if (!buffer) throw EQORException(30410);
     if (position < 0 || position > bufferSize - 4) ShortBuffer(30411, position, bufferSize, 4);
     std::uint32_t raw = 0;
     for (int i = 0; i < 4; ++i)
@@ -127,7 +126,7 @@ void TQORBaseFieldManager::ReadAutoincState(const std::uint8_t* buffer, std::int
     position += 4;
     // A state of a different shape than the fields cannot be matched to them.
     if (count != fieldDefs_.Count())
-        throw EQORException(30412, "Invalid autoinc state: %d values for %d fields", count,
+        throw EQORException(30412, count,
                             fieldDefs_.Count());
     if (static_cast<std::int64_t>(count) * 8 > bufferSize - position)
         ShortBuffer(30413, position, bufferSize, count * 8);
@@ -145,9 +144,9 @@ bool TQORBaseFieldManager::HasBlobFields() const {
 
 void TQORBaseFieldManager::CheckFieldNo(std::int32_t fieldNo) const {
     if (fieldNo < 0 || fieldNo >= fieldDefs_.Count())
-        throw EQORException(30402, "Field #%d not found", fieldNo);
+        throw EQORException(30402, fieldNo);
     if (static_cast<std::size_t>(fieldNo) >= lastValues_.size())
-        throw EQORException(30403, "Field #%d not found", fieldNo);
+        throw EQORException(30403, fieldNo);
 }
 
 std::int64_t TQORBaseFieldManager::NextAutoincValue(std::int32_t fieldNo) {
@@ -162,7 +161,7 @@ std::int64_t TQORBaseFieldManager::NextAutoincValue(std::int32_t fieldNo) {
     const bool overflow = __builtin_add_overflow(last, step, &next);
     if (overflow || next > max || next < range.min) {
         if (!field.AutoincCycled)
-            throw EQORException(20160, "Autoinc max value exceeded for field '%s'", field.Name);
+            throw EQORException(20160, field.Name);
         next = field.AutoincMinValue;
     }
     last = next;
@@ -184,7 +183,6 @@ std::int64_t TQORBaseFieldManager::LastAutoincValue(const TQORSequenceSession* s
         if (const auto v = session->SequenceValue(field.ObjectID)) return *v;
         if (session->RequiresSequenceValue())
             throw EQORException(30012,
-                                "No SequenceLastValue in session for sequence '%s'. Call GetNextVal first",
                                 field.Name);
     }
     return lastValues_[static_cast<std::size_t>(fieldNo)];

@@ -31,21 +31,21 @@ void TQORBaseIndexManager::Assign(const TQORIndexDefs& indexDefs) {
 
 TQORIndexDef& TQORBaseIndexManager::DefinitionOf(std::int32_t indexID) const {
     auto* def = static_cast<TQORIndexDef*>(indexDefs_.FindByID(indexID));
-    if (!def) throw EQORException(20018, "Index not found");
+    if (!def) throw EQORException(20018);
     return *def;
 }
 
 TQORPageManager& TQORBaseIndexManager::PageManagerFor(const TQORIndexDef& indexDef) const {
     TQORPageManager* manager =
         indexDef.Temporary && temporaryPageManager_ ? temporaryPageManager_ : pageManager_;
-    if (!manager) throw EQORException(20044, "Pointer is nil");
+    if (!manager) throw EQORException(20044);
     return *manager;
 }
 
 TQORIndex& TQORBaseIndexManager::GetIndex(std::int32_t indexID) {
     if (const auto it = opened_.find(indexID); it != opened_.end()) return *it->second;
     const TQORIndexDef& def = DefinitionOf(indexID);
-    if (!factory_) throw EQORException(20044, "Pointer is nil");
+    if (!factory_) throw EQORException(20044);
     std::unique_ptr<TQORIndex> index = factory_(*this);
     index->Open(def);
     return *(opened_[indexID] = std::move(index));
@@ -56,7 +56,7 @@ void TQORBaseIndexManager::CloseIndex(std::int32_t indexID) {
 }
 
 std::int32_t TQORBaseIndexManager::CreateIndex(TQORCursor* cursor, const TQORIndexDef& indexDef) {
-    if (!factory_) throw EQORException(20044, "Pointer is nil");
+    if (!factory_) throw EQORException(20044);
     auto copy = std::make_unique<TQORIndexDef>(indexDef);
     copy->ObjectID = tableData_.Database().NextObjectID();
     const std::int32_t indexID = copy->ObjectID;
@@ -75,7 +75,7 @@ void TQORBaseIndexManager::CreateAllIndexes(TQORCursor* cursor) {
     for (std::int32_t i = 0; i < indexDefs_.Count(); ++i) {
         TQORIndexDef& def = indexDefs_.Index(i);
         std::unique_ptr<TQORIndex> index = factory_ ? factory_(*this) : nullptr;
-        if (!index) throw EQORException(20044, "Pointer is nil");
+        if (!index) throw EQORException(20044);
         index->Build(cursor, def);
         opened_[def.ObjectID] = std::move(index);
     }

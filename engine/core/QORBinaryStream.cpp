@@ -6,9 +6,7 @@ namespace {
 
 [[noreturn]] void ReadFailed(std::int64_t position, std::int64_t size, std::int64_t count, std::int64_t done,
                              int errorCode) {
-    throw EQORException(errorCode,
-                        "Cannot read from stream. Position = %d, Stream size = %d, Block size = %d, "
-                        "Bytes Read = %d",
+    throw EQORException(errorCode, QORErrorTexts::kCannotReadFromStreamPositionD,
                         position, size, count, done);
 }
 
@@ -24,9 +22,7 @@ void QORWriteExact(TQORStream& stream, const void* buffer, std::int64_t count, i
     const auto position = stream.Position();
     const auto done = count > 0 ? stream.Write(buffer, count) : 0;
     if (count < 0 || done != count)
-        throw EQORException(errorCode,
-                            "Cannot write to stream. Position = %d, Stream size = %d, Block size = %d, "
-                            "Bytes Write = %d",
+        throw EQORException(errorCode, QORErrorTexts::kCannotWriteToStreamPositionD,
                             position, stream.Size(), count, done);
 }
 

@@ -15,7 +15,7 @@ const std::uint8_t TQORBitsArray::kCounts[256] = {
 };
 
 void TQORBitsArray::Check(std::int64_t n) const {
-    if (n < 0 || n >= size_) throw EQORException(10428, "Invalid bit no = %d, number of bits = %d", n, size_);
+    if (n < 0 || n >= size_) throw EQORException(10428, n, size_);
 }
 
 void TQORBitsArray::Resize(std::int64_t bits) {
@@ -102,7 +102,7 @@ std::int64_t TQORBitsArray::FindSetBit(bool fromEdge, bool forward, std::int64_t
 
 std::int64_t TQORBitsArray::Select(std::int64_t n) const {
     if (n < 0 || n >= setCount_)
-        throw EQORException(10428, "Invalid bit no = %d, number of bits = %d", n, size_);
+        throw EQORException(10428, n, size_);
     if (setCount_ == size_) return n;
     std::int64_t remaining = n;
     for (std::size_t i = 0; i < bytes_.size(); ++i) {
@@ -115,7 +115,7 @@ std::int64_t TQORBitsArray::Select(std::int64_t n) const {
         }
         remaining -= count;
     }
-    throw EQORException(10428, "Invalid bit no = %d, number of bits = %d", n, size_);
+    throw EQORException(10428, n, size_);
 }
 
 std::int64_t TQORBitsArray::Rank(std::int64_t position) const {

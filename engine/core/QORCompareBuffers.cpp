@@ -59,20 +59,19 @@ int CompareSameType(const void* a, std::int32_t sizeA, const void* b, std::int32
                     TQORBaseDataType type, bool caseInsensitive, int length) {
     const std::int32_t fixed = QORFixedTypeSize(type);
     if (fixed > 0 && (sizeA < fixed || sizeB < fixed))
-        throw EQORException(30047, "Unknown DataType: '%s'", TQORTypeCatalogue::BaseTypeName(type));
+        throw EQORException(30047, TQORTypeCatalogue::BaseTypeName(type));
     switch (type) {
     case bdtChar:
     case bdtString: {
         const auto r = TQORCollation::Compare(Narrow(a, sizeA), Narrow(b, sizeB), caseInsensitive, length);
-        if (!r) throw EQORException(30045, "Unknown return code: %d", -1);
+        if (!r) throw EQORException(30045, -1);
         return FromCollation(*r);
     }
     case bdtWideChar:
     case bdtWideString: {
         const auto r = TQORCollation::Compare(Wide(a, sizeA), Wide(b, sizeB), caseInsensitive, length);
         if (!r)
-            throw EQORException(30046,
-                                "Unicode is not supported by the system: wide string comparison failed");
+            throw EQORException(30046);
         return FromCollation(*r);
     }
     case bdtBytes: {
@@ -115,7 +114,7 @@ int CompareSameType(const void* a, std::int32_t sizeA, const void* b, std::int32
     case bdtLogical:
         return Order(Load<std::int16_t>(a) != 0, Load<std::int16_t>(b) != 0);
     default:
-        throw EQORException(30047, "Unknown DataType: '%s'", TQORTypeCatalogue::BaseTypeName(type));
+        throw EQORException(30047, TQORTypeCatalogue::BaseTypeName(type));
     }
 }
 
@@ -135,17 +134,17 @@ int CompareBuffers(const void* buffer1, std::int32_t size1, TQORBaseDataType typ
         return CompareSameType(buffer1, size1, buffer2, size2, type1, caseInsensitive, length);
     const auto common = CommonType(type1, type2, true);
     if (common == bdtNone)
-        throw EQORException(30044, "Cannot compare Incompatible DataTypes: '%s' and '%s'",
+        throw EQORException(30044,
                             TQORTypeCatalogue::BaseTypeName(type1), TQORTypeCatalogue::BaseTypeName(type2));
     TQORBuffer converted1, converted2;
     if (type1 != common) {
         converted1 = ConvertBuffer(buffer1, size1, type1, size1, common);
-        if (IsEmptyResult(size1, common)) throw EQORException(30140, "Value is Null");
+        if (IsEmptyResult(size1, common)) throw EQORException(30140);
         buffer1 = converted1.get();
     }
     if (type2 != common) {
         converted2 = ConvertBuffer(buffer2, size2, type2, size2, common);
-        if (IsEmptyResult(size2, common)) throw EQORException(30140, "Value is Null");
+        if (IsEmptyResult(size2, common)) throw EQORException(30140);
         buffer2 = converted2.get();
     }
     return CompareSameType(buffer1, size1, buffer2, size2, common, caseInsensitive, length);

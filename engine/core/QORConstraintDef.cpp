@@ -7,7 +7,7 @@ namespace {
 // A name preceded by n + 1 (as a byte or an i32) and then by its own length byte.
 void WriteName(TQORStream& stream, const std::string& name, bool wideLength, int code) {
     if (name.size() > QOR_MAX_NAME_LENGTH)
-        throw EQORException(code, "Name '%s' is longer than %d bytes", name, QOR_MAX_NAME_LENGTH);
+        throw EQORException(code, QORErrorTexts::kNameSIsLongerThanD, name, QOR_MAX_NAME_LENGTH);
     const auto total = static_cast<std::int32_t>(name.size() + 1);
     if (wideLength)
         QORWriteInt<std::int32_t>(stream, total, code);
@@ -21,7 +21,7 @@ std::string ReadName(TQORStream& stream, bool wideLength, int code) {
         wideLength ? QORReadInt<std::int32_t>(stream, code) : QORReadInt<std::uint8_t>(stream, code);
     auto name = QORReadShortString(stream, code, code);
     if (total != static_cast<std::int32_t>(name.size() + 1))
-        throw EQORException(code, "Invalid name length %d for '%s'", total, name);
+        throw EQORException(code, QORErrorTexts::kInvalidNameLengthDForS, total, name);
     return name;
 }
 
@@ -51,7 +51,7 @@ std::unique_ptr<TQORConstraintDef> TQORConstraintDef::Create(std::uint8_t kind) 
     case QOR_CONSTRAINT_CHECK:
         return std::make_unique<TQORConstraintDefCheck>();
     default:
-        throw EQORException(30035, "Not implemented yet");
+        throw EQORException(30035);
     }
 }
 
@@ -127,7 +127,7 @@ void TQORConstraintDefUnique::LoadFromStream(TQORStream& stream) {
     const auto count = QORReadInt<std::int32_t>(stream, 30318);
     constexpr std::int64_t kMinColumnBytes = 4 + 4 + 1; // ID, n + 1, length byte
     if (count < 0 || count > stream.Remaining() / kMinColumnBytes)
-        throw EQORException(30321, "Invalid constraint column count %d", count);
+        throw EQORException(30321, count);
     Columns.clear();
     for (std::int32_t i = 0; i < count; ++i) {
         TQORConstraintColumn c;

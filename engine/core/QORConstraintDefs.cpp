@@ -17,7 +17,7 @@ void TQORConstraintDefs::LoadFromStream(TQORStream& stream) {
         const auto kind = QORReadInt<std::uint8_t>(stream, 10220);
         if (kind != QOR_CONSTRAINT_PRIMARY && kind != QOR_CONSTRAINT_UNIQUE &&
             kind != QOR_CONSTRAINT_NOT_NULL && kind != QOR_CONSTRAINT_CHECK)
-            throw EQORException(30316, "Unknown Constraint Type: '%d'", kind);
+            throw EQORException(30316, kind);
         Add(TQORConstraintDef::Create(kind)).LoadFromStream(stream);
     }
 }

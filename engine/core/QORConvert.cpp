@@ -36,11 +36,11 @@ public:
 
 private:
     [[noreturn]] void NoRule() const {
-        throw EQORException(30052, "Cannot cast from '%s' to '%s'", TQORTypeCatalogue::BaseTypeName(from_),
+        throw EQORException(30052, TQORTypeCatalogue::BaseTypeName(from_),
                             TQORTypeCatalogue::BaseTypeName(to_));
     }
     [[noreturn]] void Failed() const {
-        throw EQORException(30051, "Cannot cast from '%s' to '%s'", TQORTypeCatalogue::BaseTypeName(from_),
+        throw EQORException(30051, TQORTypeCatalogue::BaseTypeName(from_),
                             TQORTypeCatalogue::BaseTypeName(to_));
     }
     template <typename T> T Read() const {
@@ -455,7 +455,7 @@ Result Converter::FromDateTime() {
     switch (to_) {
     case bdtCurrency:
         if (std::fabs(value) > kCurrencyLimit)
-            throw EQORException(10439, "'%s' is not a valid currency value",
+            throw EQORException(10439,
                                 TQORLocaleFormat::FloatText(value, 15));
         return Float(value);
     case bdtDate:

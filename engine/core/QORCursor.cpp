@@ -27,10 +27,10 @@ void TQORCursor::AttachTableData(TQORTableData* tableData) {
 
 void TQORCursor::RenameField(const std::string& oldName, const std::string& newName) {
     const std::int32_t n = FieldDefs.IndexOfName(oldName);
-    if (n < 0) throw EQORException(30345, "Field '%s' not found", oldName);
+    if (n < 0) throw EQORException(30345, oldName);
     const std::int32_t other = FieldDefs.IndexOfName(newName);
     if (other >= 0 && other != n)
-        throw EQORException(30346, "Cannot rename field '%s'. Field '%s' already exists", oldName, newName);
+        throw EQORException(30346, oldName, newName);
     FieldDefs.Field(n).Name = newName;
 }
 
@@ -101,13 +101,13 @@ void TQORCursor::SetSQLFilter(TQORSearchExpression* expression) {
 void TQORCursor::SetProjection(const std::vector<std::string>& fieldNames,
                                const std::vector<std::string>& aliases) {
     if (fieldNames.size() != aliases.size())
-        throw EQORException(10321, "Error - different lists length. L1 = %d, L2 = %d", fieldNames.size(),
+        throw EQORException(10321, fieldNames.size(),
                             aliases.size());
-    if (fieldNames.empty()) throw EQORException(10322, "No fields were specified while setting projection");
+    if (fieldNames.empty()) throw EQORException(10322);
     TQORFieldDefs projected;
     for (std::size_t i = 0; i < fieldNames.size(); ++i) {
         const std::int32_t n = FieldDefs.IndexOfName(fieldNames[i]);
-        if (n < 0) throw EQORException(10323, "Cannot find field %s", fieldNames[i]);
+        if (n < 0) throw EQORException(10323, fieldNames[i]);
         auto copy = std::make_unique<TQORFieldDef>(FieldDefs.Field(n));
         copy->TableFieldNo = n;
         if (!aliases[i].empty()) {
@@ -124,8 +124,7 @@ void TQORCursor::SetProjection(const std::vector<std::string>& fieldNames,
 TQORVariant TQORCursor::GetFieldValue(std::int32_t fieldNo, bool tableFields) const {
     const TQORFieldDefs& fields = FieldList(tableFields);
     if (fieldNo < 0 || fieldNo >= fields.Count())
-        throw EQORException(tableFields ? 20191 : 10317,
-                            "Invalid field number - FieldNo = %d, FieldCount = %d", fieldNo, fields.Count());
+        throw EQORException(tableFields ? 20191 : 10317, QORErrorTexts::kInvalidFieldNumberFieldnoDFieldcount, fieldNo, fields.Count());
     const TQORFieldDef& field = fields.Field(fieldNo);
     const std::int32_t tableFieldNo = &fields == &FieldDefs ? fieldNo : field.TableFieldNo;
     TQORVariant value(field.BaseType);
@@ -138,8 +137,7 @@ void TQORCursor::SetFieldValue(const TQORVariant& value, std::int32_t fieldNo, s
                                bool tableFields) {
     const TQORFieldDefs& fields = FieldList(tableFields);
     if (fieldNo < 0 || fieldNo >= fields.Count())
-        throw EQORException(tableFields ? 20192 : 20193,
-                            "Invalid field number - FieldNo = %d, FieldCount = %d", fieldNo, fields.Count());
+        throw EQORException(tableFields ? 20192 : 20193, QORErrorTexts::kInvalidFieldNumberFieldnoDFieldcount, fieldNo, fields.Count());
     const TQORFieldDef& field = fields.Field(fieldNo);
     const std::int32_t tableFieldNo = &fields == &FieldDefs ? fieldNo : field.TableFieldNo;
     if (value.IsNull()) {

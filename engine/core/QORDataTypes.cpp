@@ -46,6 +46,6 @@ std::int32_t BaseTypeSize(TQORBaseDataType type, std::int32_t size) {
         return QOR_BLOB_MEMORY_SIZE;
     default:
         if (const auto fixed = QORFixedTypeSize(type); fixed > 0) return fixed;
-        throw EQORException(30050, "Unknown DataType: '%s'", TQORTypeCatalogue::BaseTypeName(type));
+        throw EQORException(30050, TQORTypeCatalogue::BaseTypeName(type));
     }
 }

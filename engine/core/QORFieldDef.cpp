@@ -43,9 +43,9 @@ void TQORFieldDef::CalcDataSizes() {
 void TQORFieldDef::SetFieldType(TQORFieldDataType fieldType, std::int32_t size) {
     const auto base = TQORTypeCatalogue::BaseTypeOf(fieldType);
     if (base == bdtNone)
-        throw EQORException(30007, "Unsupported data type '%s'", TQORTypeCatalogue::FieldTypeName(fieldType));
+        throw EQORException(30007, TQORTypeCatalogue::FieldTypeName(fieldType));
     if (size < 0 || size > QOR_MAX_FIELD_SIZE)
-        throw EQORException(30007, "Unsupported data type '%s'", "Size");
+        throw EQORException(30007, "Size");
     FieldType = fieldType;
     BaseType = base;
     Size = fieldType == fdtGuid ? QOR_GUID_SIZE : size;
@@ -86,8 +86,8 @@ void TQORFieldDef::LoadFromStream(TQORStream& stream) {
     const auto size = QORReadInt<std::int32_t>(stream, 10189);
     // The types and the size drive every offset of the record: they must agree with the catalogue.
     if (TQORTypeCatalogue::BaseTypeOf(fieldType) != baseType || baseType == bdtNone)
-        throw EQORException(30007, "Unsupported data type '%s'", std::to_string(fieldType));
-    if (size < 0 || size > QOR_MAX_FIELD_SIZE) throw EQORException(10189, "Invalid field size %d", size);
+        throw EQORException(30007, std::to_string(fieldType));
+    if (size < 0 || size > QOR_MAX_FIELD_SIZE) throw EQORException(10189, size);
     BaseType = baseType;
     FieldType = fieldType;
     Size = size;

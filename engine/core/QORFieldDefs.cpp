@@ -19,7 +19,7 @@ void TQORFieldDefs::CalcOffsets() {
         f.TableFieldNo = i;
         memory += f.MemoryDataSize;
         stored += f.StoredDataSize;
-        if (memory > INT32_MAX) throw EQORException(30007, "Unsupported data type '%s'", "record size");
+        if (memory > INT32_MAX) throw EQORException(30007, "record size");
     }
 }
 

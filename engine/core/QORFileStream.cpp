@@ -10,7 +10,7 @@ TQORFileStream::TQORFileStream(const std::string& fileName, bool temporary, std:
     if (mode == QOR_FM_CREATE) {
         if (file_->Open(fileName, TQORFileAccess::ReadWrite, TQORFileShare::ReadWrite,
                         TQORFileCreation::CreateAlways) != 0)
-            throw EQORException(10104, "Cannot create file. FileName = %s", fileName);
+            throw EQORException(10104, fileName);
         removeWhenClosed_ = temporary;
     } else {
         const std::uint32_t access = mode & 0x000F;
@@ -19,7 +19,7 @@ TQORFileStream::TQORFileStream(const std::string& fileName, bool temporary, std:
             file_->Open(fileName,
                         access == QOR_FM_OPEN_READ ? TQORFileAccess::Read : TQORFileAccess::ReadWrite,
                         TQORFileShare::ReadWrite, TQORFileCreation::OpenExisting) == 0;
-        if (!opened) throw EQORException(10105, "Cannot open file. FileName = %s, Mode = %d", fileName, mode);
+        if (!opened) throw EQORException(10105, fileName, mode);
     }
     if (file_->GetSize(size_) != 0) size_ = 0;
 }

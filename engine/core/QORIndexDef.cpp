@@ -25,10 +25,10 @@ void TQORIndexDef::SetColumns(const std::vector<std::string>& fieldNames,
                               const std::vector<std::string>& directions,
                               const std::vector<std::string>& caseModes) {
     if (fieldNames.size() != directions.size())
-        throw EQORException(10278, "Error - different lists length. L1 = %d, L2 = %d", fieldNames.size(),
+        throw EQORException(10278, fieldNames.size(),
                             directions.size());
     if (fieldNames.size() != caseModes.size())
-        throw EQORException(10279, "Error - different lists length. L1 = %d, L2 = %d", fieldNames.size(),
+        throw EQORException(10279, fieldNames.size(),
                             caseModes.size());
     Columns.clear();
     for (std::size_t i = 0; i < fieldNames.size(); ++i)
@@ -58,7 +58,7 @@ void TQORIndexDef::LoadFromStream(TQORStream& stream) {
     const auto count = QORReadInt<std::int32_t>(stream, 10351);
     RootPageNo = QORReadInt<std::int32_t>(stream, 10352);
     if (count < 0 || count > stream.Remaining() / kMinColumnBytes)
-        throw EQORException(10353, "Invalid index column count %d", count);
+        throw EQORException(10353, count);
     Temporary = false;
     Columns.clear();
     Columns.reserve(static_cast<std::size_t>(count));

@@ -16,14 +16,14 @@ std::int32_t TQORIndexDefs::FindIndex(const std::vector<std::string>* fieldNames
                                       const std::vector<std::string>* directions,
                                       const std::vector<std::string>* caseModes,
                                       const TQORFieldDefs& fieldDefs, std::int32_t sessionID) const {
-    if (!fieldNames) throw EQORException(10389, "Nil pointer occured");
-    if (!directions) throw EQORException(10390, "Nil pointer occured");
-    if (!caseModes) throw EQORException(10391, "Nil pointer occured");
+    if (!fieldNames) throw EQORException(10389);
+    if (!directions) throw EQORException(10390);
+    if (!caseModes) throw EQORException(10391);
     if (fieldNames->size() != directions->size())
-        throw EQORException(10276, "Error - different lists length. L1 = %d, L2 = %d", fieldNames->size(),
+        throw EQORException(10276, fieldNames->size(),
                             directions->size());
     if (fieldNames->size() != caseModes->size())
-        throw EQORException(10277, "Error - different lists length. L1 = %d, L2 = %d", fieldNames->size(),
+        throw EQORException(10277, fieldNames->size(),
                             caseModes->size());
     for (std::int32_t i = 0; i < Count(); ++i) {
         const auto& index = Index(i);

@@ -28,10 +28,10 @@ TQORMemoryManager::Header* TQORMemoryManager::CheckedHeader(const void* block, i
     auto* header =
         reinterpret_cast<Header*>(static_cast<std::uint8_t*>(const_cast<void*>(block)) - sizeof(Header));
     if (header->guard != kFrontGuard || header->size == 0 || header->size > kMaxBlock)
-        throw EQORException(invalidCode, "Invalid pointer");
+        throw EQORException(invalidCode, QORErrorTexts::kInvalidPointer);
     std::uint32_t back;
     std::memcpy(&back, static_cast<const std::uint8_t*>(block) + header->size, sizeof back);
-    if (back != kBackGuard) throw EQORException(30137, "Memory overrun detected");
+    if (back != kBackGuard) throw EQORException(30137);
     return header;
 }
 
@@ -40,19 +40,19 @@ void TQORMemoryManager::Reserve(std::size_t size) {
     const std::size_t before = inUse_.fetch_add(size, std::memory_order_relaxed);
     if (limit != 0 && before + size > limit) {
         inUse_.fetch_sub(size, std::memory_order_relaxed);
-        throw EQORException(30004, "Memory limit exceeded (Limit = %d bytes)", limit);
+        throw EQORException(30004, limit);
     }
 }
 
 void* TQORMemoryManager::Allocate(std::size_t size, bool zeroFill) {
-    if (size == 0) throw EQORException(30286, "Cannot allocate 0 bytes");
-    if (size > kMaxBlock) throw EQORException(30003, "Cannot allocate %d bytes", size);
+    if (size == 0) throw EQORException(30286);
+    if (size > kMaxBlock) throw EQORException(30003, size);
     Reserve(size);
     const std::size_t total = sizeof(Header) + size + sizeof(kBackGuard);
     auto* raw = static_cast<std::uint8_t*>(zeroFill ? std::calloc(1, total) : std::malloc(total));
     if (!raw) {
         inUse_.fetch_sub(size, std::memory_order_relaxed);
-        throw EQORException(30003, "Cannot allocate %d bytes", size);
+        throw EQORException(30003, size);
     }
     auto* header = reinterpret_cast<Header*>(raw);
     header->size = size;
@@ -64,8 +64,8 @@ void* TQORMemoryManager::Allocate(std::size_t size, bool zeroFill) {
 
 void* TQORMemoryManager::Reallocate(void* block, std::size_t size) {
     if (!block) return Allocate(size);
-    if (size == 0) throw EQORException(30286, "Cannot allocate 0 bytes");
-    if (size > kMaxBlock) throw EQORException(30003, "Cannot allocate %d bytes", size);
+    if (size == 0) throw EQORException(30286);
+    if (size > kMaxBlock) throw EQORException(30003, size);
     Header* header = CheckedHeader(block, 30002);
     const std::size_t old = header->size;
     if (size > old) Reserve(size - old);
@@ -73,7 +73,7 @@ void* TQORMemoryManager::Reallocate(void* block, std::size_t size) {
         std::realloc(reinterpret_cast<std::uint8_t*>(header), sizeof(Header) + size + sizeof(kBackGuard)));
     if (!raw) {
         if (size > old) inUse_.fetch_sub(size - old, std::memory_order_relaxed);
-        throw EQORException(30003, "Cannot allocate %d bytes", size);
+        throw EQORException(30003, size);
     }
     if (size < old) inUse_.fetch_sub(old - size, std::memory_order_relaxed);
     header = reinterpret_cast<Header*>(raw);

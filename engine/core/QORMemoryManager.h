@@ -3,6 +3,10 @@
 // a guard value behind the caller's bytes; freeing or resizing checks both, so a stray pointer or
 // a buffer overrun is reported instead of corrupting the heap silently. It counts the bytes in use
 // and can enforce a limit on them.
+//
+// Threads. Any thread may allocate and free at any time, under no engine lock: the counters and
+// the limit are atomics and the blocks come from the C++ heap, so the manager takes no lock and
+// sits outside the engine's lock order.
 #include <atomic>
 #include <cstddef>
 #include <cstdint>

@@ -5,7 +5,7 @@
 
 void QORWriteShortString(TQORStream& stream, std::string_view text, int lengthCode, int textCode) {
     if (text.size() > QOR_MAX_NAME_LENGTH)
-        throw EQORException(lengthCode, "Name '%s' is longer than %d bytes", text, QOR_MAX_NAME_LENGTH);
+        throw EQORException(lengthCode, QORErrorTexts::kNameSIsLongerThanD, text, QOR_MAX_NAME_LENGTH);
     QORWriteInt<std::uint8_t>(stream, static_cast<std::uint8_t>(text.size()), lengthCode);
     QORWriteExact(stream, text.data(), static_cast<std::int64_t>(text.size()), textCode);
 }

@@ -11,14 +11,14 @@ TQORMetaObjectDef& TQORMetaObjectDefs::Add(std::unique_ptr<TQORMetaObjectDef> de
 }
 
 TQORMetaObjectDef& TQORMetaObjectDefs::AddCreated() {
-    throw EQORException(30339, "The method '%s' not overrided in class '%s'", "InternalAddCreated",
+    throw EQORException(30339, "InternalAddCreated",
                         "TQORMetaObjectDefs");
 }
 
 std::int32_t TQORMetaObjectDefs::ReadCount(TQORStream& stream) {
     const auto count = QORReadInt<std::int32_t>(stream, 10159);
     if (count < 0 || count > stream.Remaining())
-        throw EQORException(10159, "Invalid definition count %d", count);
+        throw EQORException(10159, count);
     return count;
 }
 
@@ -39,13 +39,13 @@ void TQORMetaObjectDefs::Assign(const TQORMetaObjectDefs& other) {
     if (&other == this) return;
     Clear();
     for (const auto& def : other.items_) {
-        if (IndexOfName(def->Name) >= 0) throw EQORException(10424, "Duplicate field name %s", def->Name);
+        if (IndexOfName(def->Name) >= 0) throw EQORException(10424, def->Name);
         items_.push_back(CopyOf(*def));
     }
 }
 
 void TQORMetaObjectDefs::CheckIndex(std::int32_t index, std::int32_t limit) const {
-    if (index < 0 || index >= limit) throw EQORException(30402, "Field #%d not found", index);
+    if (index < 0 || index >= limit) throw EQORException(30402, index);
 }
 
 void TQORMetaObjectDefs::Delete(std::int32_t index) {

@@ -21,8 +21,8 @@ void TQORPage::InitHeader() {
 }
 
 void TQORPage::Resize(int newSize) {
-    if (!buffer_) throw EQORException(20038, "Invalid page buffer. Buffer is Nil");
-    if (newSize < pageSize_) throw EQORException(20039, "Invalid page modification");
+    if (!buffer_) throw EQORException(20038);
+    if (newSize < pageSize_) throw EQORException(20039);
     auto* grown =
         TQORMemoryManager::Instance().Reallocate(buffer_.release(), static_cast<std::size_t>(newSize));
     buffer_.reset(static_cast<std::uint8_t*>(grown));

@@ -29,7 +29,7 @@ void TQORPageManager::ReleaseAllPages(bool discardUncommitted) {
     std::lock_guard lock(mutex_);
     for (const auto& [number, pages] : sessions_)
         if (!pages.dirty.Empty() && !discardUncommitted)
-            throw EQORException(20097, "Cannot free not commited pages");
+            throw EQORException(20097);
     sessions_.clear();
     sharedCache_.TakeAll();
 }
@@ -67,12 +67,12 @@ bool TQORPageManager::HasChanges(int session) const {
 
 TQORPage* TQORPageManager::AddPage(int session, int pageType) {
     std::lock_guard lock(mutex_);
-    if (session == QOR_INVALID_SESSION) throw EQORException(20186, "Invalid Session ID");
+    if (session == QOR_INVALID_SESSION) throw EQORException(20186);
     SessionPages& pages = Session(session);
     auto page = std::make_unique<TQORPage>(this, -1, pageSize_, headerSize_);
     page->SetSession(session);
     AllocatePage(*page);
-    if (page->PageNo() == -1) throw EQORException(20064, "Invalid page number");
+    if (page->PageNo() == -1) throw EQORException(20064);
     const std::int32_t pageNo = page->PageNo();
     TQORUndoGuard giveBack([&] { DeallocatePage(pageNo); });
     page->Pin();
@@ -85,7 +85,7 @@ TQORPage* TQORPageManager::AddPage(int session, int pageType) {
     page->SetNew(true);
     // A stale clean copy of a number that was freed and handed out again must not be served.
     if (TQORPage* old = sharedCache_.Find(pageNo)) {
-        if (old->PinCount() > 0) throw EQORException(20090, "Page is used by other session");
+        if (old->PinCount() > 0) throw EQORException(20090);
         sharedCache_.Remove(pageNo);
     }
     pages.allocated.push_back(pageNo);
@@ -94,7 +94,7 @@ TQORPage* TQORPageManager::AddPage(int session, int pageType) {
 
 TQORPage* TQORPageManager::GetPage(int session, std::int32_t pageNo, bool validate, int pageType) {
     std::lock_guard lock(mutex_);
-    if (session == QOR_INVALID_SESSION) throw EQORException(20186, "Invalid Session ID");
+    if (session == QOR_INVALID_SESSION) throw EQORException(20186);
     TQORPage* page = nullptr;
     SessionPages* pages = FindSession(session);
     if (pages) {
@@ -117,14 +117,13 @@ TQORPage* TQORPageManager::GetPage(int session, std::int32_t pageNo, bool valida
             auto fresh = std::make_unique<TQORPage>(this, pageNo, pageSize_, headerSize_);
             ReadPage(*fresh);
             if (pageType != QOR_PAGE_ANY && headerSize_ > 0 && fresh->PageType() != pageType)
-                throw EQORException(
-                    20153, "Invalid page type. Possibly data is corrupted. Expected type %d, but found %d",
+                throw EQORException(20153,
                     pageType, fresh->PageType());
             page = sharedCache_.Add(std::move(fresh));
             MarkCachedPageValid(session, *page);
         } else {
             if (page->PinCount() > 0 && page->Session() != session)
-                throw EQORException(20090, "Page is used by other session");
+                throw EQORException(20090);
             if (validate && !IsCachedPageValid(session, *page)) {
                 RevalidateCachedPage(*page);
                 MarkCachedPageValid(session, *page);
@@ -185,7 +184,7 @@ void TQORPageManager::ParkPage(SessionPages& pages, const TQORPage& page) {
     pages.scratch->Seek(slot->second, TQORSeekOrigin::Beginning);
     if (pages.scratch->Write(page.Buffer(), pageSize_) != pageSize_) {
         if (added) pages.slots.erase(slot);
-        throw EQORException(10400, "Cannot write parked page %d", page.PageNo());
+        throw EQORException(10400, page.PageNo());
     }
 }
 
@@ -195,7 +194,7 @@ std::unique_ptr<TQORPage> TQORPageManager::LoadParkedPage(SessionPages& pages, s
     if (!pages.scratch || slot == pages.slots.end() ||
         pages.scratch->Seek(slot->second, TQORSeekOrigin::Beginning) != slot->second ||
         pages.scratch->Read(page->Buffer(), pageSize_) != pageSize_)
-        throw EQORException(10401, "Cannot read parked page %d", pageNo);
+        throw EQORException(10401, pageNo);
     return page;
 }
 
@@ -238,7 +237,7 @@ void TQORPageManager::EvictUnpinned() {
 
 void TQORPageManager::RemovePage(int session, std::int32_t pageNo) {
     std::lock_guard lock(mutex_);
-    if (session == QOR_INVALID_SESSION) throw EQORException(20186, "Invalid Session ID");
+    if (session == QOR_INVALID_SESSION) throw EQORException(20186);
     Session(session).freeAtCommit.push_back(pageNo);
 }
 
@@ -293,11 +292,11 @@ void TQORPageManager::CommitSessionPages(int session) {
     for (const TQORPage* page = sharedCache_.LeastRecentlyUsed(); page;
          page = TQORSortedPageList::NextByUse(page))
         if (page->Session() == session && page->PinCount() > 0)
-            throw EQORException(20152, "Some session pages are not released");
+            throw EQORException(20152);
     const std::vector<TQORPage*> dirty = pages->dirty.InPageOrder();
     for (const TQORPage* page : dirty) {
-        if (!page->Dirty()) throw EQORException(20085, "Invalid dirty page");
-        if (page->PinCount() > 0) throw EQORException(20086, "Cannot write used page");
+        if (!page->Dirty()) throw EQORException(20085);
+        if (page->PinCount() > 0) throw EQORException(20086);
     }
     std::vector<std::int32_t> freed = pages->freeAtCommit;
     std::sort(freed.begin(), freed.end());
@@ -355,8 +354,8 @@ void TQORPageManager::CancelChanges(int session) {
     if (!pages) return;
     for (const TQORPage* page = pages->dirty.LeastRecentlyUsed(); page;
          page = TQORSortedPageList::NextByUse(page)) {
-        if (!page->Dirty()) throw EQORException(20087, "Invalid index page");
-        if (page->PinCount() > 0) throw EQORException(20088, "Cannot remove used page");
+        if (!page->Dirty()) throw EQORException(20087);
+        if (page->PinCount() > 0) throw EQORException(20088);
     }
     const std::vector<std::int32_t> allocated = std::move(pages->allocated);
     sessions_.erase(session);

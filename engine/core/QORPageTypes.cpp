@@ -19,7 +19,7 @@ std::string QORPageTypeName(int pageType) {
         "TableIndex Page",
     };
     if (pageType < 0 || pageType >= static_cast<int>(std::size(names)))
-        throw EQORException(30382, "Unknown Page Type: (%d)", pageType);
+        throw EQORException(30382, pageType);
     return names[pageType];
 }
 
@@ -31,6 +31,6 @@ void QORRaiseWrongPageType(int code, int foundType, int wantedType) {
             return e.Text();
         }
     };
-    throw EQORException(code, "Wrong page type. Found '%s', but wanted: '%s'", nameOf(foundType),
+    throw EQORException(code, QORErrorTexts::kWrongPageTypeFoundSBut, nameOf(foundType),
                         nameOf(wantedType));
 }

@@ -13,7 +13,7 @@
 namespace {
 
 [[noreturn]] void DoesNotFit(TQORBaseDataType from, const TQORFieldDef& field) {
-    throw EQORException(30051, "Cannot cast from '%s' to '%s'", TQORTypeCatalogue::BaseTypeName(from),
+    throw EQORException(30051, TQORTypeCatalogue::BaseTypeName(from),
                         TQORTypeCatalogue::FieldTypeName(field.FieldType));
 }
 
@@ -65,9 +65,9 @@ void SetFieldNull(bool isNull, std::int32_t fieldNo, std::uint8_t* recordBuffer)
 bool GetFieldData(std::int32_t fieldNo, const TQORFieldDefs& fieldDefs, void* destination,
                   const std::uint8_t* recordBuffer) {
     if (fieldNo < 0 || fieldNo >= fieldDefs.Count())
-        throw EQORException(10000, "Invalid field number - FieldNo = %d, FieldCount = %d", fieldNo,
+        throw EQORException(10000, fieldNo,
                             fieldDefs.Count());
-    if (!recordBuffer) throw EQORException(10001, "Nil pointer occured");
+    if (!recordBuffer) throw EQORException(10001);
     if (IsFieldNull(fieldNo, recordBuffer)) return false;
     const auto& field = fieldDefs.Field(fieldNo);
     if (!destination || QORIsBlobFieldType(field.FieldType)) return true;
@@ -102,9 +102,9 @@ bool GetFieldData(std::int32_t fieldNo, const TQORFieldDefs& fieldDefs, void* de
 void SetFieldData(std::int32_t fieldNo, const TQORFieldDefs& fieldDefs, const void* source,
                   std::uint8_t* recordBuffer) {
     if (fieldNo < 0 || fieldNo >= fieldDefs.Count())
-        throw EQORException(10004, "Invalid field number - FieldNo = %d, FieldCount = %d", fieldNo,
+        throw EQORException(10004, fieldNo,
                             fieldDefs.Count());
-    if (!recordBuffer) throw EQORException(10003, "Nil pointer occured");
+    if (!recordBuffer) throw EQORException(10003);
     const auto& field = fieldDefs.Field(fieldNo);
     const bool ansi = QORIsAnsiStringFieldType(field.FieldType),
                wide = QORIsWideStringFieldType(field.FieldType);
@@ -149,8 +149,8 @@ void SetFieldData(std::int32_t fieldNo, const TQORFieldDefs& fieldDefs, const vo
 }
 
 bool RecordsEqual(const std::uint8_t* buffer1, const std::uint8_t* buffer2, std::int32_t size) {
-    if (!buffer1) throw EQORException(10122, "Nil pointer occured");
-    if (!buffer2) throw EQORException(10123, "Nil pointer occured");
+    if (!buffer1) throw EQORException(10122);
+    if (!buffer2) throw EQORException(10123);
     return std::memcmp(buffer1, buffer2, static_cast<std::size_t>(size)) == 0;
 }
 

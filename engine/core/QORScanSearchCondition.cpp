@@ -76,7 +76,7 @@ void TQORScanSearchCondition::AddConjunct(TQORSearchExpression* expression, TQOR
 
 void TQORScanSearchConditionArray::Delete(std::int32_t n) {
     if (n < 0 || n >= Count())
-        throw EQORException(10413, "Invalid item number - ItemNo = %d, ItemCount = %d", n, Count());
+        throw EQORException(10413, n, Count());
     items_.erase(items_.begin() + n);
 }
 
@@ -86,7 +86,7 @@ void TQORScanSearchConditionArray::AddExpression(TQORSearchExpression* expressio
 
 void TQORScanSearchConditionArray::AddCopy(const TQORScanSearchCondition& condition) {
     if (condition.IsKey() && condition.IndexID() == -1)
-        throw EQORException(10388, "Invalid scan condition - indexID = %d, count = %d", condition.IndexID(),
+        throw EQORException(10388, condition.IndexID(),
                             condition.FieldCount());
     items_.push_back(condition);
 }

@@ -34,10 +34,10 @@ TQORPage* TQORSortedPageList::Add(std::unique_ptr<TQORPage> page) {
 }
 
 std::unique_ptr<TQORPage> TQORSortedPageList::Remove(std::int32_t pageNo) {
-    if (pages_.empty()) throw EQORException(20165, "TSortedPageList.Delete - no elements in array!");
+    if (pages_.empty()) throw EQORException(20165);
     const auto found = pages_.find(pageNo);
     if (found == pages_.end())
-        throw EQORException(20166, "TSortedPageList.Delete - element not found, key = %d, itemCount = %d",
+        throw EQORException(20166,
                             pageNo, pages_.size());
     std::unique_ptr<TQORPage> page = std::move(found->second);
     pages_.erase(found);
@@ -58,12 +58,12 @@ void TQORSortedPageList::Destroy(const std::vector<std::int32_t>& pageNos) {
 
 void TQORSortedPageList::Touch(std::int32_t pageNo) {
     TQORPage* page = Find(pageNo);
-    if (!page) throw EQORException(20167, "Page not found");
+    if (!page) throw EQORException(20167);
     Touch(page);
 }
 
 void TQORSortedPageList::Touch(TQORPage* page) {
-    if (!Holds(page)) throw EQORException(20167, "Page not found");
+    if (!Holds(page)) throw EQORException(20167);
     if (page == newest_) return;
     Unlink(page);
     LinkNewest(page);

@@ -28,7 +28,7 @@ std::int64_t TQORStream::ResolveSeek(std::int64_t offset, TQORSeekOrigin origin,
 }
 
 void TQORStream::Copy(TQORStream& source, TQORStream& target, std::int64_t count, const TCopyCodes& codes) {
-    if (blockSize_ <= 0) throw EQORException(codes.blockSizeZero, "Stream block size = 0 is not allowed");
+    if (blockSize_ <= 0) throw EQORException(codes.blockSizeZero, QORErrorTexts::kStreamBlockSizeIsNotAllowed);
     Progress(0);
     if (count > 0) {
         const std::int64_t sourceSize = source.Size();
@@ -38,15 +38,11 @@ void TQORStream::Copy(TQORStream& source, TQORStream& target, std::int64_t count
             const std::int64_t chunk = std::min(chunkLimit, remaining);
             const std::int64_t read = source.Read(buffer.get(), chunk);
             if (read != chunk)
-                throw EQORException(codes.shortRead,
-                                    "Cannot read from stream. Position = %d, Stream size = %d, Block size = "
-                                    "%d, Bytes Read = %d",
+                throw EQORException(codes.shortRead, QORErrorTexts::kCannotReadFromStreamPositionD,
                                     source.Position(), sourceSize, chunk, read);
             const std::int64_t written = target.Write(buffer.get(), chunk);
             if (written != chunk)
-                throw EQORException(codes.shortWrite,
-                                    "Cannot write to stream. Position = %d, Stream size = %d, Block size = "
-                                    "%d, Bytes Write = %d",
+                throw EQORException(codes.shortWrite, QORErrorTexts::kCannotWriteToStreamPositionD,
                                     target.Position(), target.Size(), chunk, written);
             remaining -= chunk;
             Progress(sourceSize > 0 ? static_cast<double>(source.Position()) * 100.0 / sourceSize : 100.0);
@@ -57,7 +53,7 @@ void TQORStream::Copy(TQORStream& source, TQORStream& target, std::int64_t count
 
 void TQORStream::LoadFromStream(TQORStream& source, std::int64_t count, std::int64_t startPosition) {
     TPositionKeeper keepSource(source), keepThis(*this);
-    if (blockSize_ <= 0) throw EQORException(10419, "Stream block size = 0 is not allowed");
+    if (blockSize_ <= 0) throw EQORException(10419);
     SetSize(0);
     SetPosition(0);
     source.SetPosition(startPosition);

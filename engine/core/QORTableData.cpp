@@ -31,7 +31,7 @@ void TQORTableData::Unlock() {
 
 std::int32_t TQORTableData::RecordSize() const {
     if (fieldManager_->FieldDefs().Count() == 0)
-        throw EQORException(10131, "Error creating table - no fields were specified");
+        throw EQORException(10131);
     return fieldManager_->FieldDefs().MemoryRecordSize();
 }
 
@@ -66,7 +66,7 @@ void TQORTableData::SetConstraintDefs(const TQORConstraintDefs& constraintDefs) 
         const std::uint8_t kind = constraint.ConstraintKind;
         if (kind != QOR_CONSTRAINT_PRIMARY && kind != QOR_CONSTRAINT_UNIQUE &&
             kind != QOR_CONSTRAINT_NOT_NULL && kind != QOR_CONSTRAINT_CHECK)
-            throw EQORException(IsMemoryTable() ? 30040 : 30058, "Not implemented yet");
+            throw EQORException(IsMemoryTable() ? 30040 : 30058, QORErrorTexts::kNotImplementedYet);
         constraint.ObjectID = database_.NextObjectID();
         constraint.TableName = tableName_;
     }
@@ -98,7 +98,7 @@ void TQORTableData::CommitUnlessInTransaction(TQORCursor* cursor) {
 
 bool TQORTableData::DeleteTable(int, bool force) {
     if (!force && !cursors_.empty())
-        throw EQORException(20017, "Cannot delete table '%s'. Table is open by another dataset", tableName_);
+        throw EQORException(20017, tableName_);
     return false;
 }
 
@@ -109,7 +109,7 @@ void TQORTableData::EmptyTable(TQORCursor* cursor) {
 
 void TQORTableData::RenameTable(const std::string& newName, TQORCursor*) {
     if (!cursors_.empty())
-        throw EQORException(10150, "Cannot rename table '%s'. Table is open by another dataset", tableName_);
+        throw EQORException(10150, tableName_);
     tableName_ = newName;
 }
 
@@ -126,10 +126,10 @@ void TQORTableData::RemoveCursor(TQORCursor& cursor) {
 void TQORTableData::RenameField(const std::string& oldName, const std::string& newName) {
     TQORFieldDefs& fields = fieldManager_->FieldDefs();
     const std::int32_t n = fields.IndexOfName(oldName);
-    if (n < 0) throw EQORException(30343, "Field '%s' not found", oldName);
+    if (n < 0) throw EQORException(30343, oldName);
     const std::int32_t other = fields.IndexOfName(newName);
     if (other >= 0 && other != n)
-        throw EQORException(30344, "Cannot rename field '%s'. Field '%s' already exists", oldName, newName);
+        throw EQORException(30344, oldName, newName);
     fields.Field(n).Name = newName;
     indexManager_->RenameFieldInIndexes(oldName, newName);
 }
@@ -186,7 +186,7 @@ std::int32_t TQORTableData::AddIndexByFields(TQORCursor& cursor, const std::vect
         const std::int32_t indexID =
             indexManager_->FindOrCreateIndex(cursor, fieldNames, directions, caseModes, created);
         const TQORMetaObjectDef* def = indexManager_->IndexDefs().FindByID(indexID);
-        if (!def) throw EQORException(10324, "Cannot find index by ID = %d", indexID);
+        if (!def) throw EQORException(10324, indexID);
         indexName = def->Name;
         CommitSession(cursor.SessionID(), cursor.InTransaction());
         return indexID;

@@ -3,6 +3,11 @@
 // indexes, constraints), the open cursors, and the insert, update and delete flows that keep the
 // indexes in step with the records. Disk, memory and temporary tables derive from it. Every
 // operation that touches shared state runs under the owning database's lock.
+//
+// Threads. The table has no lock of its own: Lock/Unlock take the owning database's critical
+// section (see TQORDatabaseData for the lock order), which guards the definitions, the managers,
+// the list of open cursors and the counters. The lock hooks (LockTable, LockRecord) are taken
+// inside that section and may sleep there while another process holds the table.
 #include <cstdint>
 #include <memory>
 #include <string>

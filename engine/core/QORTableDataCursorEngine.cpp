@@ -183,9 +183,7 @@ void TQORTableData::CollectConditions(TQORCursor& cursor, TQORSearchExpression* 
                                       TQORScanSearchConditionArray& conditions) {
     if (keyCondition) {
         if (!cursor.HasIndex())
-            throw EQORException(20258,
-                                "No active index is set for Key search. Set Table.IndexName to the index "
-                                "on search fields.");
+            throw EQORException(20258);
         conditions.AddCopy(*keyCondition);
     }
     if (searchExpression) conditions.AddExpression(searchExpression);
@@ -365,7 +363,7 @@ TQORSearchResult TQORTableData::Execute(TQORCursor& cursor, SearchPlan& plan, TQ
     };
     auto read = [&](const TQORRecordID& recordID) {
         if (!ReadRecord(sessionID, recordID, scratch.get()))
-            throw EQORException(20170, "Cannot retreive record for index");
+            throw EQORException(20170);
         ++recordReads_;
     };
     TQORIndex* cursorIndex = cursor.HasIndex() ? &indexManager_->GetIndex(cursor.IndexID) : nullptr;
@@ -548,7 +546,7 @@ TQORSearchResult TQORTableData::Search(TQORCursor& cursor, TQORSearchExpression*
                                        bool rebuildBitmap, TQORRecordBitmap* bitmap, bool forward,
                                        bool fromEdge, const TQORScanSearchCondition* keyCondition) {
     TQORTableLock lock(*this);
-    if (!recordManager_) throw EQORException(10015, "Nil pointer occured");
+    if (!recordManager_) throw EQORException(10015);
     RefreshCursorIndex(cursor);
     if (bitmap) {
         const bool rebuild = rebuildBitmap || bitmap->IsStale() || !bitmap->Active;
@@ -571,7 +569,7 @@ TQORSearchResult TQORTableData::Search(TQORCursor& cursor, TQORSearchExpression*
 
 TQORGetRecordResult TQORTableData::GetRecord(TQORCursor& cursor, TQORGetRecordMode mode) {
     TQORTableLock lock(*this);
-    if (!recordManager_) throw EQORException(10016, "Nil pointer occured");
+    if (!recordManager_) throw EQORException(10016);
     const int sessionID = cursor.SessionID();
     if (recordManager_->RecordCount() == 0) return grrEndReached;
     if (mode == grmCurrent) {
@@ -611,7 +609,7 @@ TQORGetRecordResult TQORTableData::GetRecord(TQORCursor& cursor, TQORGetRecordMo
 
 std::int64_t TQORTableData::CountRecords(TQORCursor& cursor) {
     TQORTableLock lock(*this);
-    if (!recordManager_) throw EQORException(10015, "Nil pointer occured");
+    if (!recordManager_) throw EQORException(10015);
     if (!cursor.NeedsSearch() || !cursor.RecordBitmap) return recordManager_->RecordCount();
     TQORRecordBitmap& bitmap = *cursor.RecordBitmap;
     if (bitmap.IsStale() || !bitmap.Active) Search(cursor, nullptr, true, &bitmap, true, true, nullptr);
@@ -675,7 +673,7 @@ bool TQORTableData::FindKey(TQORCursor& cursor, TQORKeyOperation operation) {
 }
 
 bool TQORTableData::LocateRecord(TQORCursor& cursor, TQORSearchExpression* expression) {
-    if (!expression) throw EQORException(10272, "Nil pointer occured");
+    if (!expression) throw EQORException(10272);
     TQORTableLock lock(*this);
     const TQORSearchResult found = Search(cursor, expression, false, nullptr, true, true, nullptr);
     if (!found.Found || !ReadRecord(cursor.SessionID(), found.RecordID, cursor.RecordBuffer.get()))

@@ -17,12 +17,10 @@ void TQORTemporaryStream::MakeRoomFor(std::int64_t newEnd) {
     if (memoryOnly_ || !memory_ || newEnd <= kMemoryLimit) return;
     auto file = std::make_unique<TQOROSFile>();
     if (file->CreateTemporary("QOR", false) != 0)
-        throw EQORException(10104, "Cannot create file. FileName = %s", QORTempFolder() + "/QOR");
+        throw EQORException(10104, QORTempFolder() + "/QOR");
     const std::int64_t size = memory_->Size();
     if (size > 0 && file->Write(memory_->Memory(), 0, size) != 0)
-        throw EQORException(
-            10092,
-            "Cannot write to stream. Position = %d, Stream size = %d, Block size = %d, Bytes Write = %d", 0,
+        throw EQORException(10092, 0,
             size, size, 0);
     auto fileStream = std::make_unique<TQORFileStream>(std::move(file));
     fileStream->SetPosition(memory_->Position());

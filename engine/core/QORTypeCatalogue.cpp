@@ -106,7 +106,7 @@ TQORFieldDataType TQORTypeCatalogue::FieldTypeOfBase(TQORBaseDataType baseType) 
 TQORFieldDataType TQORTypeCatalogue::FieldTypeOfComponent(TQORComponentFieldType componentType) {
     const auto* row = FirstRow([&](const auto& r) { return r.ComponentType == componentType; });
     if (!row)
-        throw EQORException(30289, "Unknown DataType: '%s'", std::to_string(static_cast<int>(componentType)));
+        throw EQORException(30289, std::to_string(static_cast<int>(componentType)));
     return row->FieldType;
 }
 

@@ -17,7 +17,7 @@ TQORBuffer AllocateValueBuffer(std::int32_t size, bool zeroFill = false) {
     try {
         return QORAllocateBuffer(static_cast<std::size_t>(size > 0 ? size : 1), zeroFill);
     } catch (const EQORException&) {
-        throw EQORException(30054, "Cannot copy data into new memory");
+        throw EQORException(30054);
     }
 }
 
@@ -141,13 +141,13 @@ void TQORVariant::SetData(const void* pointer, std::int32_t size, TQORBaseDataTy
         return;
     }
     const auto fixed = QORFixedTypeSize(type);
-    if (fixed > 0 && size != fixed) throw EQORException(30054, "Cannot copy data into new memory");
+    if (fixed > 0 && size != fixed) throw EQORException(30054);
     SetDataPointer(pointer, size, true, type);
 }
 
 TQORBuffer TQORVariant::GetData(TQORBaseDataType type, std::int32_t& size) const {
     if (IsNull()) {
-        if (!QORIsStringType(type)) throw EQORException(30016, "Value is Null");
+        if (!QORIsStringType(type)) throw EQORException(30016);
         size = QORIsWideType(type) ? 2 : 1;
         return AllocateValueBuffer(size, true);
     }
@@ -169,7 +169,7 @@ TQORBuffer TQORVariant::GetData(TQORBaseDataType type, std::int32_t& size) const
 }
 
 void TQORVariant::ThrowBadSize(TQORBaseDataType type) const {
-    throw EQORException(30051, "Cannot cast from '%s' to '%s'", TQORTypeCatalogue::BaseTypeName(dataType_),
+    throw EQORException(30051, TQORTypeCatalogue::BaseTypeName(dataType_),
                         TQORTypeCatalogue::BaseTypeName(type));
 }
 
@@ -217,7 +217,7 @@ namespace {
 // that day the whole part is negative and the fraction still counts forward from midnight.
 TQORDateTimeStamp FromPlatformDate(double value) {
     if (!std::isfinite(value) || std::fabs(value) > 1e7)
-        throw EQORException(30051, "Cannot cast from '%s' to '%s'", "FLOAT", "DATETIME");
+        throw EQORException(30051, "FLOAT", "DATETIME");
     const double whole = std::trunc(value);
     auto day = static_cast<std::int64_t>(whole) + QOR_DATE_DELTA;
     auto ms = std::llround(std::fabs(value - whole) * QOR_MS_PER_DAY);
@@ -257,7 +257,7 @@ void TQORVariant::SetAsDateTime(double v) {
 
 bool TQORVariant::CopyToBuffer(void* buffer, std::int32_t maximum) const {
     if (IsNull()) return false;
-    if (maximum != -1 && maximum < dataSize_) throw EQORException(20056, "Buffer size exceeded");
+    if (maximum != -1 && maximum < dataSize_) throw EQORException(20056);
     if (IsStringType() && dataSize_ <= 1) return false;
     std::memcpy(buffer, data_, static_cast<std::size_t>(dataSize_));
     return true;
@@ -319,7 +319,7 @@ void TQORVariant::SaveToStream(TQORStream& stream) const {
 void TQORVariant::LoadFromStream(TQORStream& stream) {
     const auto type = QORReadInt<std::uint8_t>(stream, 10183);
     const bool isNull = QORReadInt<std::uint8_t>(stream, 10184) != 0;
-    if (type > bdtLast) throw EQORException(10183, "Unknown DataType: '%d'", type);
+    if (type > bdtLast) throw EQORException(10183, type);
     if (isNull) {
         Clear(type);
         return;
@@ -330,7 +330,7 @@ void TQORVariant::LoadFromStream(TQORStream& stream) {
     const bool wide = QORIsWideType(type);
     if (size < 0 || size > stream.Remaining() || (fixed > 0 && size != fixed) ||
         (QORIsStringType(type) && (size < (wide ? 2 : 1) || (wide && size % 2 != 0))))
-        throw EQORException(10185, "Invalid data size %d for data type '%s'", size,
+        throw EQORException(10185, size,
                             TQORTypeCatalogue::BaseTypeName(type));
     auto buffer = AllocateValueBuffer(size);
     QORReadExact(stream, buffer.get(), size, 10186);

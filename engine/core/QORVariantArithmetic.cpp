@@ -24,12 +24,12 @@ int NotNumericCode(Op op) {
 }
 
 [[noreturn]] void Overflow(char op) {
-    if (op == '/') throw EQORException(30128, "Division error: %s", "Integer overflow");
-    throw EQORException(30125, "Arithmetic overflow in numeric operator '%s'", std::string(1, op));
+    if (op == '/') throw EQORException(30128, "Integer overflow");
+    throw EQORException(30125, std::string(1, op));
 }
 
 [[noreturn]] void DivisionByZero() {
-    throw EQORException(30128, "Division error: %s", "Division by zero");
+    throw EQORException(30128, "Division by zero");
 }
 
 template <typename T> T Load(const std::uint8_t* p) {
@@ -150,7 +150,7 @@ void TQORVariant::Arithmetic(const TQORVariant& other, Operator oper) {
     const bool supported = common != bdtNone && !QORIsBlobType(common) && common != bdtBytes &&
                            common != bdtVarBytes && (op == Op::Add || !QORIsStringType(common));
     if (!supported)
-        throw EQORException(NotNumericCode(op), "Not numeric argument in numeric operator '%s'", symbol);
+        throw EQORException(NotNumericCode(op), QORErrorTexts::kNotNumericArgumentInNumericOperator, symbol);
 
     ConvertTo(common);
     if (IsNull()) return; // the conversion gave an empty string
@@ -227,7 +227,7 @@ void TQORVariant::Arithmetic(const TQORVariant& other, Operator oper) {
         return;
     }
     default:
-        throw EQORException(NotNumericCode(op), "Not numeric argument in numeric operator '%s'", symbol);
+        throw EQORException(NotNumericCode(op), QORErrorTexts::kNotNumericArgumentInNumericOperator, symbol);
     }
 }
 
@@ -246,7 +246,7 @@ void TQORVariant::Negate() {
     const auto type = dataType_;
     const bool supported = QORIsNumericType(type) || type == bdtDate || type == bdtLogical;
     if (!supported)
-        throw EQORException(30123, "Cannot invert value with not numeric type '%s'",
+        throw EQORException(30123,
                             TQORTypeCatalogue::BaseTypeName(type));
     if (borrowed_) SetDataPointer(data_, dataSize_, true, dataType_);
     std::uint8_t* p = data_;

@@ -44,7 +44,7 @@ void TQORVariant::FromPlatformVariant(const TQORPlatformVariant& value) {
         SetAsString(std::get<std::string>(v));
         return;
     default:
-        throw EQORException(30113, "Unsupported Variant Type %s", std::to_string(value.VarType));
+        throw EQORException(30113, std::to_string(value.VarType));
     }
 }
 
@@ -87,6 +87,6 @@ TQORPlatformVariant TQORVariant::ToPlatformVariant() const {
     case bdtLogical:
         return {varBoolean, AsBoolean()};
     default:
-        throw EQORException(30114, "Unsupported Variant Type %s", TQORTypeCatalogue::BaseTypeName(dataType_));
+        throw EQORException(30114, TQORTypeCatalogue::BaseTypeName(dataType_));
     }
 }

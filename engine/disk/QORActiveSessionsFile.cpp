@@ -14,7 +14,7 @@ public:
         : file_(file), unlockCode_(unlockCode), held_(QORLockRetry([&] { return file.LockFile(); })) {}
     ~FirstByte() noexcept(false) {
         if (held_ && !file_.UnlockFile() && std::uncaught_exceptions() == 0)
-            throw EQORException(unlockCode_, "Cannot unlock sessions file");
+            throw EQORException(unlockCode_, QORErrorTexts::kCannotUnlockSessionsFile);
     }
     bool Held() const { return held_; }
 
@@ -26,7 +26,7 @@ private:
 
 namespace {
 [[noreturn]] void RaiseSlotsLost() {
-    throw EQORException(20308, "Connection slots were lost when the database file was reopened");
+    throw EQORException(20308);
 }
 } // namespace
 
@@ -60,14 +60,13 @@ int TQORActiveSessionsFile::TakeSlot() {
     RetakeLostSlots();
     FirstByte guard(file_, 20093);
     // Without the first byte two processes could pick slots from the same view of the bytes.
-    if (!guard.Held()) throw EQORException(20302, "Cannot connect session. Sessions file is locked");
+    if (!guard.Held()) throw EQORException(20302);
     for (int slot = 0; slot < connections_; ++slot)
         if (!held_[static_cast<std::size_t>(slot)] && file_.LockByte(slot)) {
             held_[static_cast<std::size_t>(slot)] = true;
             return slot;
         }
-    throw EQORException(20094, "Cannot connect session. Maximum connections quantity exceeded or database "
-                               "is open in single-user mode");
+    throw EQORException(20094);
 }
 
 void TQORActiveSessionsFile::FreeSlot(int slot) {
@@ -75,7 +74,7 @@ void TQORActiveSessionsFile::FreeSlot(int slot) {
         // After a reopen the byte is gone already; the other slots wait for RetakeLostSlots.
         if (generation_ == Generation()) {
             FirstByte guard(file_, 20096);
-            if (!file_.UnlockByte(slot)) throw EQORException(20095, "Cannot disconnect session");
+            if (!file_.UnlockByte(slot)) throw EQORException(20095);
         }
         held_[static_cast<std::size_t>(slot)] = false;
     }
@@ -115,7 +114,7 @@ void TQORActiveSessionsFile::RetakeLostSlots() {
         return;
     }
     FirstByte guard(file_, 20093);
-    if (!guard.Held()) throw EQORException(20302, "Cannot connect session. Sessions file is locked");
+    if (!guard.Held()) throw EQORException(20302);
     for (int slot = 0; slot < connections_; ++slot)
         if (held_[static_cast<std::size_t>(slot)] && !file_.LockByte(slot)) {
             held_[static_cast<std::size_t>(slot)] = false;

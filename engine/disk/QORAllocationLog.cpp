@@ -19,7 +19,7 @@ constexpr std::int32_t kCommitMarker = -1;
 constexpr std::int64_t kMaxLogSize = std::int64_t(1) << 33;
 
 [[noreturn]] void RaiseLogError(const std::string& name, int error) {
-    throw EQORException(30464, "Cannot write allocation log '%s'. ErrorCode:%d. ErrorMessage: %s", name,
+    throw EQORException(30464, name,
                         error, TQOROSFile::ErrorText(error));
 }
 } // namespace

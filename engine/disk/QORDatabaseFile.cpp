@@ -14,12 +14,6 @@ constexpr int kReadAttempts = 8;
 constexpr int kReconnectAttempts = 3;
 constexpr unsigned kReconnectPauseMilliseconds = 1000;
 
-constexpr const char* kReadFailed =
-    "Cannot Read from file: '%s' Position = %d, Count = %d, FilePosition = %d, "
-    "FileSize = %d, ErrorCode:%d. ErrorMessage: %s";
-constexpr const char* kWriteFailed =
-    "Cannot Write to file: '%s' Position = %d, Count = %d, FilePosition = %d, "
-    "FileSize = %d, ErrorCode:%d. ErrorMessage: %s";
 
 TQORFileAccess ToAccess(int accessMode) {
     return accessMode == QOR_ACCESS_READWRITE ? TQORFileAccess::ReadWrite : TQORFileAccess::Read;
@@ -51,18 +45,18 @@ bool TQORDatabaseFile::IsOpen() const {
 }
 
 void TQORDatabaseFile::RequireOpen(const char* operation) const {
-    if (!file_) throw EQORException(30376, "Cannot perform this operation (%s) on a closed file", operation);
+    if (!file_) throw EQORException(30376, operation);
 }
 
 void TQORDatabaseFile::CreateFile(const std::string& fileName) {
     TQORCriticalSectionGuard guard(section_);
     if (file_)
-        throw EQORException(30377, "Cannot perform this operation (%s) on a opened file", "CreateFile");
-    if (IsBlank(fileName)) throw EQORException(30374, "Cannot create file with blank FileName");
+        throw EQORException(30377, "CreateFile");
+    if (IsBlank(fileName)) throw EQORException(30374);
     auto file = std::make_unique<TQOROSFile>();
     if (const int error = file->Open(fileName, TQORFileAccess::ReadWrite, TQORFileShare::None,
                                      TQORFileCreation::CreateAlways))
-        throw EQORException(30361, "Cannot create file: '%s' Error code: %d. ErrorMessage: %s", fileName,
+        throw EQORException(30361, fileName,
                             error, TQOROSFile::ErrorText(error));
     fileName_ = fileName;
     accessMode_ = QOR_ACCESS_READWRITE;
@@ -74,15 +68,15 @@ void TQORDatabaseFile::CreateFile(const std::string& fileName) {
 
 void TQORDatabaseFile::OpenFile(const std::string& fileName, int accessMode, int shareMode) {
     TQORCriticalSectionGuard guard(section_);
-    if (file_) throw EQORException(30377, "Cannot perform this operation (%s) on a opened file", "OpenFile");
+    if (file_) throw EQORException(30377, "OpenFile");
     if (accessMode != QOR_ACCESS_READ && accessMode != QOR_ACCESS_READWRITE)
-        throw EQORException(30366, "Unknown Access mode: '%d'", accessMode);
+        throw EQORException(30366, accessMode);
     if (shareMode != QOR_SHARE_NONE && shareMode != QOR_SHARE_READWRITE && shareMode != QOR_SHARE_READ)
-        throw EQORException(30367, "Unknown Share mode: '%d'", shareMode);
+        throw EQORException(30367, shareMode);
     auto file = std::make_unique<TQOROSFile>();
     if (const int error =
             file->Open(fileName, ToAccess(accessMode), ToShare(shareMode), TQORFileCreation::OpenExisting))
-        throw EQORException(30364, "Cannot open file:'%s' Error code: %d. ErrorMessage: %s", fileName, error,
+        throw EQORException(30364, fileName, error,
                             TQOROSFile::ErrorText(error));
     fileName_ = fileName;
     accessMode_ = accessMode;
@@ -99,7 +93,7 @@ void TQORDatabaseFile::CloseFile() {
     const std::unique_ptr<TQOROSFile> file = std::move(file_);
     if (!file->IsOpen()) return; // a reconnect that failed already closed the handle
     if (const int error = file->Close())
-        throw EQORException(30365, "Cannot close file:'%s' Error code: %d. ErrorMessage: %s", fileName_,
+        throw EQORException(30365, fileName_,
                             error, TQOROSFile::ErrorText(error));
 }
 
@@ -138,7 +132,6 @@ void TQORDatabaseFile::SetPosition(std::int64_t position) {
         std::int64_t size = -1;
         file_->GetSize(size);
         throw EQORException(30372,
-                            "Cannot Set File Position to %d. FileName='%s'. FilePosition = %d, FileSize = %d",
                             position, fileName_, position_, size);
     }
     position_ = position;
@@ -149,7 +142,7 @@ std::int64_t TQORDatabaseFile::GetSize() {
     RequireOpen("GetSize");
     std::int64_t size = 0;
     if (const int error = WithRetry([&] { return file_->GetSize(size); }))
-        throw EQORException(30371, "Cannot Get File Size for file: '%s'. ErrorCode:%d. ErrorMessage: %s",
+        throw EQORException(30371,
                             fileName_, error, TQOROSFile::ErrorText(error));
     return size;
 }
@@ -158,7 +151,7 @@ void TQORDatabaseFile::SetSize(std::int64_t size) {
     TQORCriticalSectionGuard guard(section_);
     RequireOpen("SetSize");
     if (const int error = WithRetry([&] { return file_->SetSize(size); }))
-        throw EQORException(30370, "Cannot Truncate File '%s' to %d bytes. ErrorCode:%d. ErrorMessage: %s",
+        throw EQORException(30370,
                             fileName_, size, error, TQOROSFile::ErrorText(error));
     // The end of the file is set where the file pointer is moved to.
     position_ = size;
@@ -178,7 +171,7 @@ int TQORDatabaseFile::ReadWithRetries(void* buffer, std::int64_t position, std::
     return error;
 }
 
-void TQORDatabaseFile::RaiseTransfer(int errorCode, const char* format, std::int64_t position,
+void TQORDatabaseFile::RaiseTransfer(int errorCode, TQORErrorFormat format, std::int64_t position,
                                      std::int64_t count, int error) {
     std::int64_t size = -1;
     file_->GetSize(size);
@@ -190,7 +183,7 @@ void TQORDatabaseFile::ReadBuffer(void* buffer, int errorCode, std::int64_t posi
     TQORCriticalSectionGuard guard(section_);
     RequireOpen("ReadBuffer");
     if (const int error = ReadWithRetries(buffer, position, count))
-        RaiseTransfer(errorCode, kReadFailed, position, count, error);
+        RaiseTransfer(errorCode, QORErrorTexts::kCannotReadFromFile, position, count, error);
 }
 
 bool TQORDatabaseFile::TryReadBuffer(void* buffer, std::int64_t position, std::int64_t count) {
@@ -203,7 +196,7 @@ void TQORDatabaseFile::WriteBuffer(const void* buffer, int errorCode, std::int64
     TQORCriticalSectionGuard guard(section_);
     RequireOpen("WriteBuffer");
     if (const int error = WithRetry([&] { return file_->Write(buffer, position, count); }))
-        RaiseTransfer(errorCode, kWriteFailed, position, count, error);
+        RaiseTransfer(errorCode, QORErrorTexts::kCannotWriteToFile, position, count, error);
     position_ = position + count;
 }
 
@@ -211,7 +204,7 @@ void TQORDatabaseFile::Flush() {
     TQORCriticalSectionGuard guard(section_);
     RequireOpen("FlushFileBuffers");
     if (const int error = WithRetry([&] { return file_->Flush(); }))
-        throw EQORException(30379, "Cannot flush file buffers for file: '%s'. ErrorCode:%d. ErrorMessage: %s",
+        throw EQORException(30379,
                             fileName_, error, TQOROSFile::ErrorText(error));
 }
 

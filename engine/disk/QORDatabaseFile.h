@@ -2,10 +2,17 @@
 // The thin file-access layer through which every disk-storage class reads and writes a database
 // file: positioned 64-bit reads and writes, size, flush, and single-byte locks used as semaphores
 // between processes. Failed operations are retried after a reconnect check; reads more often.
+//
+// Threads. One object serves every session of the process that has the database open. Its own
+// critical section (section_, re-entrant) guards the handle, the file position and the reconnect
+// state: every operation runs inside it, and it is the innermost lock of a disk database (taken
+// under the database's section and the page manager's mutex, never the other way round). The
+// byte locks it takes are process-wide semaphores, not thread locks.
 #include <cstdint>
 #include <memory>
 #include <string>
 
+#include "engine/core/QORErrorCatalogue.h"
 #include "platform/os/QORCriticalSection.h"
 
 class TQOROSFile;
@@ -68,7 +75,7 @@ private:
     int ReadWithRetries(void* buffer, std::int64_t position, std::int64_t count);
     bool LockSucceeded(const TQORLockResult& result);
     bool TestRegion(std::int64_t position, std::int64_t length);
-    [[noreturn]] void RaiseTransfer(int errorCode, const char* format, std::int64_t position,
+    [[noreturn]] void RaiseTransfer(int errorCode, TQORErrorFormat format, std::int64_t position,
                                     std::int64_t count, int error);
 
     std::string fileName_;

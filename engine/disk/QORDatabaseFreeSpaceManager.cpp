@@ -35,7 +35,7 @@ bool TQORDatabaseFreeSpaceManager::IsSystemPage(std::int64_t n) const {
 
 void TQORDatabaseFreeSpaceManager::CheckNotSystemPage(std::int32_t pageNo) const {
     if (pageNo >= 0 && IsSystemPage(pageNo))
-        throw EQORException(30434, "Cannot delete PFS or EAM page. PageNo=%d", pageNo);
+        throw EQORException(30434, pageNo);
 }
 
 std::int64_t TQORDatabaseFreeSpaceManager::GrowthStep() const {
@@ -69,13 +69,13 @@ void TQORDatabaseFreeSpaceManager::WriteNewMapPage(std::int64_t pageNo, int page
 
 void TQORDatabaseFreeSpaceManager::SetPageUsed(std::int64_t pageNo, bool used) {
     if (pageNo < 0 || pageNo >= total_)
-        throw EQORException(30430, "Page: %d cannot be addressed. TotalPageCount=%d", pageNo, total_);
+        throw EQORException(30430, pageNo, total_);
     auto pfs = ReadMapPage(PFSPageNo(pageNo / pagesPerPFS_), QOR_PAGE_PFS, 30424);
     const std::int64_t bit = pageNo % pagesPerPFS_;
     std::uint8_t& byte = pfs->Data()[bit / 8];
     const std::uint8_t mask = static_cast<std::uint8_t>(1u << (bit % 8));
-    if (used && (byte & mask)) throw EQORException(30425, "Page: %d already used", pageNo);
-    if (!used && !(byte & mask)) throw EQORException(30427, "Page: %d already free", pageNo);
+    if (used && (byte & mask)) throw EQORException(30425, pageNo);
+    if (!used && !(byte & mask)) throw EQORException(30427, pageNo);
     byte ^= mask;
     WriteMapPage(*pfs);
     RecomputeExtent(pageNo / extentPages_);
@@ -84,7 +84,7 @@ void TQORDatabaseFreeSpaceManager::SetPageUsed(std::int64_t pageNo, bool used) {
 void TQORDatabaseFreeSpaceManager::RecomputeExtent(std::int64_t extent) {
     const std::int64_t eamPageNo = EAMPageNo(extent / extentsPerEAM_);
     if (eamPageNo >= total_)
-        throw EQORException(30431, "Page: %d cannot be addressed. TotalPageCount=%d", eamPageNo, total_);
+        throw EQORException(30431, eamPageNo, total_);
 
     bool sawUsed = false;
     bool sawFree = false;
@@ -185,7 +185,7 @@ std::int32_t TQORDatabaseFreeSpaceManager::GrowFile(const std::function<void(std
     while (IsSystemPage(total_ + added - 1))
         ++added;
     if (total_ + added > INT32_MAX)
-        throw EQORException(30430, "Page: %d cannot be addressed. TotalPageCount=%d", candidate, total_);
+        throw EQORException(30430, candidate, total_);
     if (chosen) chosen(static_cast<std::int32_t>(candidate));
 
     const std::int64_t oldTotal = total_;

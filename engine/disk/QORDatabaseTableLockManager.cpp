@@ -36,8 +36,7 @@ TQORDatabaseTableLockManager::TQORDatabaseTableLockManager(int connections, TQOR
 
 TQORDatabaseTableLockManager::List& TQORDatabaseTableLockManager::ListOf(int session) {
     if (session < 0 || session >= Connections())
-        throw EQORException(20200, "Cannot set table lock. Try to repair database or to increase number of "
-                                   "allowed connections");
+        throw EQORException(20200);
     return lists_[static_cast<std::size_t>(session)];
 }
 
@@ -66,7 +65,7 @@ void TQORDatabaseTableLockManager::DropLostLocks(int session) {
     if (slots_) slots_->RetakeLostSlots();
     List& list = ListOf(session);
     if (std::erase_if(list, Lost) > 0)
-        throw EQORException(20306, "Table locks were lost when the database file was reopened");
+        throw EQORException(20306);
 }
 
 void TQORDatabaseTableLockManager::SleepUnlocked(std::unique_lock<std::recursive_mutex>& lock,
@@ -93,7 +92,7 @@ bool TQORDatabaseTableLockManager::TryTakeTypeByte(int session, int type, bool e
     if (type == QOR_LOCK_EXCLUSIVE) return true; // the held first byte is the lock
     const bool locked = file.LockTypeByte(type, session);
     file.UnlockFirstByte();
-    if (!locked) throw EQORException(20203, "Cannot set table lock");
+    if (!locked) throw EQORException(20203);
     return true;
 }
 
@@ -165,7 +164,7 @@ bool TQORDatabaseTableLockManager::UnlockTable(int session, int type, bool force
     Entry* held = Find(list, type, table);
     if (!held) {
         if (ignoreMissing) return true;
-        throw EQORException(20202, "Cannot remove table lock. Lock not found");
+        throw EQORException(20202);
     }
     if (--held->nesting > 0 && !forced) return true;
     const Entry leaving = *held;
@@ -175,7 +174,7 @@ bool TQORDatabaseTableLockManager::UnlockTable(int session, int type, bool force
         if (!ReleaseByte(session, leaving)) {
             list.push_back({leaving.type, leaving.table, leaving.file, 1, true, leaving.edit,
                             leaving.recordID, leaving.generation});
-            throw EQORException(20204, "Cannot unlock table");
+            throw EQORException(20204);
         }
     }
     return true;
@@ -196,7 +195,7 @@ bool TQORDatabaseTableLockManager::TryTakeRecordByte(int session, TQORTableLocks
     }
     if (!file.LockTypeByte(QOR_LOCK_RECORD, session)) {
         file.UnlockFirstByte();
-        throw EQORException(20205, "Cannot lock record");
+        throw EQORException(20205);
     }
     std::uint8_t id[6];
     recordID.Write(id);
@@ -245,7 +244,7 @@ bool TQORDatabaseTableLockManager::UnlockRecord(int session, TQORTableLocksFile&
     list.erase(list.begin() + (held - list.data()));
     if (leaving.ownsByte && !Lost(leaving) && !ReleaseByte(session, leaving)) {
         list.push_back(leaving);
-        throw EQORException(20206, "Cannot unlock record");
+        throw EQORException(20206);
     }
     return true;
 }
@@ -269,7 +268,7 @@ bool TQORDatabaseTableLockManager::LockModifiedTables(int session) {
             try {
                 UnlockTable(session, QOR_LOCK_WRITE, true, false, *lockedFile);
             } catch (const EQORException&) {
-                throw EQORException(20234, "Some table locks still exist");
+                throw EQORException(20234);
             }
         }
         return false;
@@ -308,5 +307,5 @@ int TQORDatabaseTableLockManager::LockCount(int session) const {
 }
 
 void TQORDatabaseTableLockManager::CheckReleased(int session) const {
-    if (LockCount(session) != 0) throw EQORException(20201, "Some table locks still exist");
+    if (LockCount(session) != 0) throw EQORException(20201);
 }

@@ -16,7 +16,6 @@ TQORPinnedPage SharedBlobPage(TQORPageManager& pm, int session, std::int32_t pag
     TQORPinnedPage page(pm, pm.GetPage(session, pageNo, true, QOR_PAGE_TABLE_BLOB));
     if (page->PageType() != QOR_PAGE_TABLE_BLOB)
         throw EQORException(20153,
-                            "Invalid page type. Possibly data is corrupted. Expected type %d, but found %d",
                             QOR_PAGE_TABLE_BLOB, page->PageType());
     return page;
 }
@@ -32,7 +31,7 @@ void TQORDiskBlobManager::CreatePageIndex(int session) {
 
 const TQORFieldDef& TQORDiskBlobManager::BlobField(std::int32_t fieldNo) const {
     const TQORFieldDef& field = fields_.Field(fieldNo);
-    if (!QORIsBlobType(field.BaseType)) throw EQORException(20161, "Pointer is nil");
+    if (!QORIsBlobType(field.BaseType)) throw EQORException(20161);
     return field;
 }
 
@@ -103,7 +102,7 @@ bool TQORDiskBlobManager::AmbiguousIsLarge(int session, const TQORBlobAddress& a
     } catch (const EQORException&) {
     }
     if (large == small)
-        throw EQORException(20305, "Cannot tell how blob is stored. PageNo=%d, Slot=%d", address.pageNo,
+        throw EQORException(20305, address.pageNo,
                             address.slot);
     return large;
 }
@@ -125,7 +124,7 @@ TQORBlobDescriptor TQORDiskBlobManager::ReadStored(int session, const TQORBlobAd
     TQORPinnedPage page = SharedBlobPage(pm_, session, address.pageNo);
     const TQORSmallBlobPage view(page.Get());
     const int offset = view.FindEntry(address.slot);
-    if (offset == -1) throw EQORException(20171, "Cannot find blob field");
+    if (offset == -1) throw EQORException(20171);
     const TQORBlobHeader header = view.EntryHeader(offset);
     descriptor.blockCount = header.blockCount;
     descriptor.originalSize = header.originalSize;
@@ -162,7 +161,7 @@ const TQORBlobDescriptor* TQORDiskBlobManager::ReadBlob(int session, std::uint8_
     if (IsFieldNull(fieldNo, recordBuffer)) return nullptr;
     if (const TQORBlobDescriptor* cached = Descriptor(ReferenceOf(recordBuffer, field))) return cached;
     const TQORBlobAddress address = AddressOf(recordBuffer, field);
-    if (!address.IsValid()) throw EQORException(20291, "Cannot read BLOB field value");
+    if (!address.IsValid()) throw EQORException(20291);
     const std::uint32_t reference = NewDescriptor(ReadStored(session, address));
     SetReference(recordBuffer, field, reference);
     return Descriptor(reference);
@@ -184,7 +183,7 @@ TQORBlobDescriptor TQORDiskBlobManager::ValueOf(int session, const std::uint8_t*
         return copy;
     }
     const TQORBlobAddress address = AddressOf(recordBuffer, field);
-    if (!address.IsValid()) throw EQORException(20291, "Cannot read BLOB field value");
+    if (!address.IsValid()) throw EQORException(20291);
     return ReadStored(session, address);
 }
 
@@ -193,7 +192,7 @@ void TQORDiskBlobManager::AssignBlob(std::uint8_t* recordBuffer, std::int32_t fi
                                      const std::uint8_t* bytes, std::int64_t storedSize) {
     const TQORFieldDef& field = BlobField(fieldNo);
     if (storedSize < 0 || originalSize < 0 || blockCount < 0)
-        throw EQORException(20248, "Invalid blob field size");
+        throw EQORException(20248);
     TQORBlobDescriptor descriptor;
     descriptor.blockCount = blockCount;
     descriptor.originalSize = originalSize;
@@ -289,5 +288,5 @@ std::size_t TQORDiskBlobManager::LiveDescriptors() const {
 }
 
 void TQORDiskBlobManager::CheckReleased() const {
-    if (LiveDescriptors() != 0) throw EQORException(20150, "Blob cache not released");
+    if (LiveDescriptors() != 0) throw EQORException(20150);
 }

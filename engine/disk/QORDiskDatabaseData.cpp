@@ -86,8 +86,7 @@ void TQORDiskDatabaseData::AddSession(TQORBaseSession& session) {
     // Compared with the mode asked for, not the one the open settled on (a read-only or exclusive
     // open works single-user whatever was asked).
     if (session.MultiUser != requestedMultiUser_)
-        throw EQORException(20235,
-                            "Cannot open database in multi-user and signle-user mode at the same time");
+        throw EQORException(20235);
     if (!IsOpen()) Open();
     if (options_.multiUser) {
         const int slot = files_->ActiveSessions().TakeSlot();
@@ -160,7 +159,7 @@ void TQORDiskDatabaseData::Commit(int sessionID, bool flush) {
     // could mix two writers' pages.
     files_->ActiveSessions().RetakeLostSlots();
     if (options_.multiUser && !lockManager_->LockModifiedTables(sessionID))
-        throw EQORException(20233, "Cannot commit changes. Locks of modified tables failed");
+        throw EQORException(20233);
     const bool flushing = pm_->FlushCommits();
     pm_->SetFlushCommits(flushing || flush);
     try {

@@ -24,7 +24,7 @@ std::string PrintableSignature(const std::array<char, 16>& bytes) {
 } // namespace
 
 TQORDatabaseLockGuard::TQORDatabaseLockGuard(TQORDiskPageManager& pm, int code) : pm_(pm) {
-    if (!pm_.LockDatabase()) throw EQORException(code, "Database is locked");
+    if (!pm_.LockDatabase()) throw EQORException(code, QORErrorTexts::kDatabaseIsLocked);
 }
 
 TQORDiskPageManager::TQORDiskPageManager() : TQORPageManager(kDefaultPageSize, kPageHeaderSize) {
@@ -50,19 +50,19 @@ void TQORDiskPageManager::SetPositionsFromPart3Position(std::int64_t part3Positi
 }
 
 TQORDatabaseFreeSpaceManager& TQORDiskPageManager::FreeSpace() {
-    if (!freeSpace_) throw EQORException(10459, "Error - database file is not opened.");
+    if (!freeSpace_) throw EQORException(10459);
     return *freeSpace_;
 }
 
 void TQORDiskPageManager::CreateDatabaseFile(const std::string& fileName, const std::string& password,
                                              int extentPageCount, int pageSize) {
-    if (file_.IsOpen()) throw EQORException(10461, "Error - database file %s is in use.", file_.FileName());
+    if (file_.IsOpen()) throw EQORException(10461, file_.FileName());
     if (!password.empty())
-        throw EQORException(30455, "Cannot create an encrypted database: encryption is not available");
+        throw EQORException(30455, QORErrorTexts::kCannotCreateAnEncryptedDatabaseEncryption);
     if (pageSize <= kPageHeaderSize || pageSize > INT16_MAX)
-        throw EQORException(20237, "Invalid database format");
+        throw EQORException(20237);
     if (extentPageCount < 1 || extentPageCount > UINT16_MAX)
-        throw EQORException(20237, "Invalid database format");
+        throw EQORException(20237);
 
     SetPageSize(pageSize, kPageHeaderSize);
     ResetPositions();
@@ -80,7 +80,7 @@ void TQORDiskPageManager::CreateDatabaseFile(const std::string& fileName, const 
         QORWriteLE<std::int16_t>(part3, kPart3Size);
         WriteFileBytes(part3, 30444, part3Position_, kPart3Size);
         if (!QORLockRetry([&] { return file_.LockByte(counterPosition_); }))
-            throw EQORException(30401, "Cannot get NextObjectID. File area is Locked.");
+            throw EQORException(30401);
         const std::int32_t zero = 0;
         try {
             WriteFileBytes(&zero, 30406, counterPosition_, kCounterSize);
@@ -145,7 +145,7 @@ void TQORDiskPageManager::LocateHeader() {
 
 void TQORDiskPageManager::OpenDatabaseFile(const std::string& fileName, const std::string& password,
                                            TQOROpenDatabaseOptions& options) {
-    if (file_.IsOpen()) throw EQORException(10462, "Error - database file %s is in use.", file_.FileName());
+    if (file_.IsOpen()) throw EQORException(10462, file_.FileName());
     if (!options.readOnly && QORFileExists(fileName) && !ProbeWritable(fileName, options.multiUser))
         options.readOnly = true;
     int access = QOR_ACCESS_READWRITE;
@@ -173,12 +173,12 @@ void TQORDiskPageManager::OpenDatabaseFile(const std::string& fileName, const st
                 header_.fileState != kFileStateClean || header_.formatVersion < kMinimumCurrentFormat;
         }
         if (!header_.HasSignature())
-            throw EQORException(10470, "Invalid file format. Found signature: '%s', expected: '%s'",
+            throw EQORException(10470,
                                 PrintableSignature(header_.signature), kSignature);
         if (header_.pageSize <= kPageHeaderSize || header_.extentPageCount == 0 ||
             header_.totalPageCount < 0 || header_.lastUsedPageNo < -1 ||
             header_.lastUsedPageNo >= header_.totalPageCount)
-            throw EQORException(20237, "Invalid database format");
+            throw EQORException(20237);
         SetPageSize(header_.pageSize, kPageHeaderSize);
 
         part2Position_ = databaseBase_ + header_.headerSize;
@@ -187,14 +187,14 @@ void TQORDiskPageManager::OpenDatabaseFile(const std::string& fileName, const st
         const TQORHeaderPart2 part2 = TQORHeaderPart2::Decode(part2Bytes);
         // Pages of an encrypted file cannot be read without the ciphers, which this build lacks.
         if (header_.encryptedFlag != 0)
-            throw EQORException(30455, "Cannot open encrypted database '%s': encryption is not available",
+            throw EQORException(30455, QORErrorTexts::kCannotOpenEncryptedDatabaseSEncryption,
                                 fileName);
-        if (part2.size != kPart2Size) throw EQORException(20237, "Invalid database format");
+        if (part2.size != kPart2Size) throw EQORException(20237);
 
         std::uint8_t part3Size[2];
         file_.ReadBuffer(part3Size, 30442, part2Position_ + part2.size, 2);
         const std::int16_t part3 = QORReadLE<std::int16_t>(part3Size);
-        if (part3 < 2) throw EQORException(20237, "Invalid database format");
+        if (part3 < 2) throw EQORException(20237);
         SetPositionsFromPart3Position(part2Position_ + part2.size, part3);
 
         freeSpace_ = std::make_unique<TQORDatabaseFreeSpaceManager>(*this, header_.extentPageCount);
@@ -232,14 +232,14 @@ void TQORDiskPageManager::CloseDatabaseFile() {
 }
 
 void TQORDiskPageManager::ReadHeader() {
-    if (!file_.IsOpen()) throw EQORException(10459, "Error - database file is not opened.");
+    if (!file_.IsOpen()) throw EQORException(10459);
     std::uint8_t bytes[kPart1Size];
     file_.ReadBuffer(bytes, 10464, databaseBase_, kPart1Size);
     const TQORHeaderPart1 read = TQORHeaderPart1::Decode(bytes);
     // Another process may change the totals, never the geometry of the file.
     if (!read.HasSignature() || read.pageSize != header_.pageSize || read.totalPageCount < 0 ||
         read.lastUsedPageNo < -1 || read.lastUsedPageNo >= read.totalPageCount)
-        throw EQORException(20237, "Invalid database format");
+        throw EQORException(20237);
     header_ = read;
     headerCurrent_ = true;
 }
@@ -249,7 +249,7 @@ void TQORDiskPageManager::RefreshHeader() {
 }
 
 void TQORDiskPageManager::WriteHeader() {
-    if (!file_.IsOpen()) throw EQORException(10460, "Error - database file is not opened.");
+    if (!file_.IsOpen()) throw EQORException(10460);
     std::uint8_t bytes[kPart1Size];
     header_.Encode(bytes);
     try {
@@ -278,9 +278,9 @@ std::int32_t TQORDiskPageManager::GetTotalPageCount() {
 
 std::int32_t TQORDiskPageManager::GetNextObjectID() {
     std::lock_guard cs(CriticalSection());
-    if (!file_.IsOpen()) throw EQORException(30399, "Error - database file is not opened.");
+    if (!file_.IsOpen()) throw EQORException(30399);
     if (!QORLockRetry([&] { return file_.LockByte(counterPosition_); }))
-        throw EQORException(30401, "Cannot get NextObjectID. File area is Locked.");
+        throw EQORException(30401);
     std::int32_t next = 0;
     try {
         std::int32_t counter = 0;
@@ -301,7 +301,7 @@ std::int32_t TQORDiskPageManager::GetNextObjectID() {
 }
 
 std::int64_t TQORDiskPageManager::PageOffset(std::int32_t pageNo) const {
-    if (pageNo < 0) throw EQORException(10471, "Invalid PageNo = %d", pageNo);
+    if (pageNo < 0) throw EQORException(10471, pageNo);
     return page0Position_ + static_cast<std::int64_t>(pageNo) * PageSize();
 }
 
@@ -354,17 +354,17 @@ void TQORDiskPageManager::UnlockDatabase() {
 
 void TQORDiskPageManager::LockTableList() {
     if (!QORLockRetry([&] { return file_.LockByte(part3Position_ + kTableListLockOffset); }))
-        throw EQORException(20210, "Database tables are locked");
+        throw EQORException(20210);
 }
 
 void TQORDiskPageManager::UnlockTableList() {
     if (!file_.UnlockByte(part3Position_ + kTableListLockOffset))
-        throw EQORException(20211, "Cannot unlock database tables");
+        throw EQORException(20211);
 }
 
 void TQORDiskPageManager::CheckPageOffset(int offset, int count, int code) const {
     if (offset < 0 || count < 0 || offset + count > PageSize())
-        throw EQORException(code, "Error - invalid page offset = %d, page size = %d", offset, PageSize());
+        throw EQORException(code, QORErrorTexts::kErrorInvalidPageOffsetDPage, offset, PageSize());
 }
 
 void TQORDiskPageManager::ReadPageBytes(std::int32_t pageNo, int offset, int count, void* buffer) {

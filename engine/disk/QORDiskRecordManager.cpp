@@ -21,9 +21,7 @@ void TQORDiskRecordManager::SetRecordSize() {
     recordSize_ = fields_.StoredRecordSize();
     perPage_ = TQORSmallRecordPage::RecordsPerPage(pm_.DataSize(), recordSize_);
     if (perPage_ == 0)
-        throw EQORException(
-            20174, "Cannot create table. Record is too large to fit in current database page. Please "
-                   "increase page size of database file or decrease record size");
+        throw EQORException(20174);
     recordBufferSize_ = fields_.MemoryRecordSize();
     work_ = QORAllocateBuffer(static_cast<std::size_t>(recordSize_));
     index_->SetRecordsPerPage(perPage_);
@@ -89,9 +87,9 @@ bool TQORDiskRecordManager::IsRecordPage(const TQORPage& page) const {
 
 TQORPinnedPage TQORDiskRecordManager::IndexedPage(int sessionID, std::int32_t pageNo) {
     if (pageNo <= 0 || pageNo >= pm_.GetTotalPageCount())
-        throw EQORException(20303, "Invalid record page. PageNo=%d", pageNo);
+        throw EQORException(20303, pageNo);
     TQORPinnedPage page(pm_, pm_.GetPage(sessionID, pageNo, true, QOR_PAGE_TABLE_RECORD));
-    if (!IsRecordPage(*page)) throw EQORException(20303, "Invalid record page. PageNo=%d", pageNo);
+    if (!IsRecordPage(*page)) throw EQORException(20303, pageNo);
     return page;
 }
 
@@ -166,7 +164,7 @@ void TQORDiskRecordManager::Deliver(TQORRecordRequest& request, TQORPage* page, 
                                     int missingCode) {
     if (request.RecordBuffer) {
         const TQORSmallRecordPage view(page, recordSize_, perPage_);
-        if (!view.IsOccupied(id.Slot)) throw EQORException(missingCode, "Record not found");
+        if (!view.IsOccupied(id.Slot)) throw EQORException(missingCode, QORErrorTexts::kRecordNotFound);
         FromStored(view.SlotData(id.Slot), request.RecordBuffer);
     }
     request.RecordID = id;
@@ -193,7 +191,7 @@ bool TQORDiskRecordManager::FirstFrom(int sessionID, bool fromStart, std::int32_
     page = IndexedPage(sessionID, pageNo);
     const int slot = TQORSmallRecordPage(page.Get(), recordSize_, perPage_).First();
     if (slot == -1)
-        throw EQORException(20143, "Record not found. PageNo=%d, PageRecordCount=%d", pageNo, indexed);
+        throw EQORException(20143, pageNo, indexed);
     id = {pageNo, static_cast<std::int16_t>(slot)};
     return true;
 }
@@ -214,7 +212,7 @@ bool TQORDiskRecordManager::LastFrom(int sessionID, bool fromEnd, std::int32_t b
     const std::int32_t pageNo = index_->CurrentPage(sessionID);
     page = IndexedPage(sessionID, pageNo);
     const int slot = TQORSmallRecordPage(page.Get(), recordSize_, perPage_).Last();
-    if (slot == -1) throw EQORException(20144, "Record not found");
+    if (slot == -1) throw EQORException(20144);
     id = {pageNo, static_cast<std::int16_t>(slot)};
     return true;
 }
@@ -262,7 +260,7 @@ void TQORDiskRecordManager::GetRecord(int sessionID, TQORRecordRequest& request)
     const bool ownPage = own.Get() != nullptr;
     // A page the index still lists but that cannot be trusted is damage, not the table's end.
     if (!ownPage && current.Number > 0 && index_->Find(sessionID, current.Number))
-        throw EQORException(20303, "Invalid record page. PageNo=%d", current.Number);
+        throw EQORException(20303, current.Number);
 
     switch (request.Mode) {
     case grmCurrent:
@@ -307,7 +305,7 @@ TQORRecordID TQORDiskRecordManager::GetRecordIDByNo(int sessionID, std::int64_t 
     const std::int32_t pageNo = index_->RecordPositionToPage(sessionID, ordinal - 1, position);
     TQORPinnedPage page = IndexedPage(sessionID, pageNo);
     const int slot = TQORSmallRecordPage(page.Get(), recordSize_, perPage_).SlotOfRecord(position);
-    if (slot == -1) throw EQORException(20146, "Record not found");
+    if (slot == -1) throw EQORException(20146);
     return {pageNo, static_cast<std::int16_t>(slot)};
 }
 

@@ -29,7 +29,7 @@ void TQORDiskSystemFiles::Open() {
         directory_.Read(QOR_SYSTEM_SESSION, true);
         const std::int32_t sessionsPage = directory_.Find(QOR_SYSTEM_FILE_ACTIVE_SESSIONS);
         const std::int32_t tableListPage = directory_.Find(QOR_SYSTEM_FILE_TABLE_LIST);
-        if (sessionsPage == -1 || tableListPage == -1) throw EQORException(20237, "Invalid database format");
+        if (sessionsPage == -1 || tableListPage == -1) throw EQORException(20237);
         sessions_.OpenFile(sessionsPage);
         tableList_.OpenFile(tableListPage);
         tableList_.Read(QOR_SYSTEM_SESSION, true);

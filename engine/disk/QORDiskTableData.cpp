@@ -46,7 +46,7 @@ void TQORDiskTableData::SetConstraintDefs(const TQORConstraintDefs& constraintDe
         const std::uint8_t kind = constraintDefs.Constraint(i).ConstraintKind;
         if (kind != QOR_CONSTRAINT_PRIMARY && kind != QOR_CONSTRAINT_UNIQUE &&
             kind != QOR_CONSTRAINT_NOT_NULL && kind != QOR_CONSTRAINT_CHECK)
-            throw EQORException(30040, "Not implemented yet");
+            throw EQORException(30040);
     }
     TQORTableData::SetConstraintDefs(constraintDefs);
 }
@@ -103,9 +103,9 @@ void TQORDiskTableData::CreateTable(TQORCursor& cursor, const TQORFieldDefs& fie
                                     const TQORIndexDefs& indexDefs,
                                     const TQORConstraintDefs& constraintDefs) {
     TQORTableLock lock(*this);
-    if (fieldDefs.Count() == 0) throw EQORException(20128, "Error creating table - no fields were specified");
+    if (fieldDefs.Count() == 0) throw EQORException(20128);
     // Indexes need the database's index implementation.
-    if (indexDefs.Count() > 0 && !disk_.IndexFactory()) throw EQORException(30040, "Not implemented yet");
+    if (indexDefs.Count() > 0 && !disk_.IndexFactory()) throw EQORException(30040);
     SetTableName(cursor.TableName);
     TQORTableListLock listLock(disk_);
     try {
@@ -139,7 +139,7 @@ void TQORDiskTableData::CreateTable(TQORCursor& cursor, const TQORFieldDefs& fie
 void TQORDiskTableData::Load() {
     const auto readLock = disk_.LockForSharedRead();
     const TQORTableListEntry* entry = disk_.FindTable(TableName());
-    if (!entry) throw EQORException(30396, "Table '%s' not exists.", TableName());
+    if (!entry) throw EQORException(30396, TableName());
     try {
         objectID_ = entry->objectID;
         files_ = std::make_unique<TQORDiskTableFiles>(disk_.DiskPages(), disk_.Connections());
@@ -172,8 +172,7 @@ void TQORDiskTableData::SelfRepair(int sessionID) {
     } catch (const EQORException&) {
     }
     if (DiskRecords()->StoredRecordSize() >= disk_.DiskPages().DataSize())
-        throw EQORException(
-            10512, "Cannot repair table pages index for larg records table. Table name: \"%s\"", TableName());
+        throw EQORException(10512, TableName());
     fieldManager_->ResetAutoincState();
     DiskRecords()->RebuildPageIndex(sessionID);
     // The version moves on so that cached views of the damaged state are not trusted.
@@ -213,8 +212,7 @@ void TQORDiskTableData::ReleaseOpenLock(int sessionID, bool exclusive) {
 
 namespace {
 [[noreturn]] void RaiseExclusiveRefused(const std::string& tableName) {
-    throw EQORException(
-        20208, "Cannot access table '%s' in exclusive mode. Probably the table is open by another user",
+    throw EQORException(20208,
         tableName);
 }
 } // namespace
@@ -246,9 +244,7 @@ private:
 void TQORDiskTableData::AddCursor(TQORCursor& cursor) {
     TQORTableLock lock(*this);
     if (!Cursors().empty() && cursor.Exclusive && !openedExclusively_)
-        throw EQORException(
-            20242,
-            "Cannot access table '%s' in exclusive mode. Probably the table is open by another cursors",
+        throw EQORException(20242,
             TableName());
     if (Cursors().empty()) {
         if (!files_) {
@@ -269,7 +265,7 @@ void TQORDiskTableData::AddCursor(TQORCursor& cursor) {
     if (locked) return;
     RemoveCursor(cursor);
     if (exclusive) RaiseExclusiveRefused(TableName());
-    throw EQORException(20209, "Cannot open table '%s'. Table is locked", TableName());
+    throw EQORException(20209, TableName());
 }
 
 void TQORDiskTableData::RenameField(const std::string& oldName, const std::string& newName) {
@@ -281,7 +277,7 @@ void TQORDiskTableData::RenameField(const std::string& oldName, const std::strin
 
 void TQORDiskTableData::AddIndex(const TQORIndexDef& indexDef, TQORCursor* cursor) {
     TQORTableLock lock(*this);
-    if (!disk_.IndexFactory()) throw EQORException(30040, "Not implemented yet");
+    if (!disk_.IndexFactory()) throw EQORException(30040);
     const int sessionID = cursor ? cursor->SessionID() : kSystem;
     TQORTableData::AddIndex(indexDef, cursor);
     WriteMetadata(sessionID);
@@ -382,7 +378,7 @@ void TQORDiskTableData::RenameTable(const std::string& newName, TQORCursor* curs
     TQORTableList& list = disk_.SystemFiles().TableList();
     list.Read(kSystem, true);
     if (list.Find(newName))
-        throw EQORException(30395, "Cannot create table. Table '%s' already exists", newName);
+        throw EQORException(30395, newName);
     try {
         list.Rename(kSystem, TableName(), newName);
         disk_.Commit(kSystem, false);
@@ -423,7 +419,7 @@ auto TQORDiskTableData::UnderReadLock(TQORCursor* cursor, int refusedCode, F ope
     // A refused lock is reported: answering "not found" would hide records that exist.
     if (!locks.LockTable(sessionID, QOR_LOCK_READ, false, QORLockAttempts::kRead.attempts,
                          QORLockAttempts::kRead.waitMilliseconds, files_->Locks()))
-        throw EQORException(refusedCode, "Table is locked");
+        throw EQORException(refusedCode, QORErrorTexts::kTableIsLocked);
     TQORDiskTablePagesCacheManager& cache = disk_.DiskPages().TablePagesCache();
     cache.LockAcquired(sessionID, objectID_, QOR_LOCK_READ);
     cache.EnterTable(sessionID, objectID_);
@@ -469,7 +465,7 @@ std::int64_t TQORDiskTableData::GetRecNo(TQORCursor& cursor) {
 
 std::int64_t TQORDiskTableData::GetRecordCount(TQORCursor* cursor) {
     TQORTableLock lock(*this);
-    if (!recordManager_) throw EQORException(20176, "Pointer is nil");
+    if (!recordManager_) throw EQORException(20176);
     return UnderReadLock(cursor, 20218, [&] { return recordManager_->RecordCount(); });
 }
 
@@ -492,13 +488,13 @@ std::int64_t TQORDiskTableData::GetRecNoNatural(TQORCursor& cursor) {
 }
 
 TQORTableLocksFile& TQORDiskTableData::LocksFile() {
-    if (!files_) throw EQORException(20221, "Pointer is nil");
+    if (!files_) throw EQORException(20221);
     return files_->Locks();
 }
 
 bool TQORDiskTableData::InsertRecord(TQORCursor& cursor) {
-    if (!recordManager_) throw EQORException(20135, "Nil pointer occured");
-    if (!cursor.RecordBuffer) throw EQORException(20136, "Nil pointer occured");
+    if (!recordManager_) throw EQORException(20135);
+    if (!cursor.RecordBuffer) throw EQORException(20136);
     TQORTableLock lock(*this);
     // Another process may have added records since: the new record's place and the record count
     // written with it start from the file's counters.
@@ -517,7 +513,7 @@ bool TQORDiskTableData::InsertRecord(TQORCursor& cursor) {
 }
 
 bool TQORDiskTableData::DeleteRecord(TQORCursor& cursor) {
-    if (!recordManager_) throw EQORException(20137, "Nil pointer occured");
+    if (!recordManager_) throw EQORException(20137);
     TQORTableLock lock(*this);
     if (disk_.MultiUser()) ReadCounters(cursor.SessionID());
     TQORBuffer stored = QORAllocateBuffer(static_cast<std::size_t>(RecordSize()), true);
@@ -536,8 +532,8 @@ bool TQORDiskTableData::DeleteRecord(TQORCursor& cursor) {
 }
 
 bool TQORDiskTableData::UpdateRecord(TQORCursor& cursor) {
-    if (!recordManager_) throw EQORException(20138, "Nil pointer occured");
-    if (!cursor.RecordBuffer) throw EQORException(20139, "Nil pointer occured");
+    if (!recordManager_) throw EQORException(20138);
+    if (!cursor.RecordBuffer) throw EQORException(20139);
     TQORTableLock lock(*this);
     if (disk_.MultiUser()) ReadCounters(cursor.SessionID());
     std::vector<TQORBlobAddress> replaced, written;
@@ -577,13 +573,13 @@ void TQORDiskTableData::WriteBLOB(TQORCursor& cursor, std::int32_t fieldNo, TQOR
     if (!blobStream.Modified()) return;
     const TQORBLOBHeader header = blobStream.Header();
     if (header.StoredSize < 0 || header.StoredSize > blobStream.StoredBytes().Size())
-        throw EQORException(20248, "Invalid blob field size");
+        throw EQORException(20248);
     TQORBuffer bytes =
         header.StoredSize ? QORAllocateBuffer(static_cast<std::size_t>(header.StoredSize)) : nullptr;
     TQORStream& stored = blobStream.StoredBytes();
     stored.SetPosition(0);
     if (header.StoredSize && stored.Read(bytes.get(), header.StoredSize) != header.StoredSize)
-        throw EQORException(20162, "Cannot read BLOB field value");
+        throw EQORException(20162);
     blobs_->AssignBlob(cursor.RecordBuffer.get(), fieldNo, header.NumBlocks, header.UncompressedSize,
                        bytes.get(), header.StoredSize);
 }
@@ -591,7 +587,7 @@ void TQORDiskTableData::WriteBLOB(TQORCursor& cursor, std::int32_t fieldNo, TQOR
 std::unique_ptr<TQORFieldBLOBStream> TQORDiskTableData::OpenBLOBStream(TQORCursor& cursor, bool, int mode,
                                                                        std::int32_t fieldNo) {
     const TQORFieldDef& field = fieldManager_->FieldDefs().Field(fieldNo);
-    if (field.BlobBlockSize == 0) throw EQORException(20149, "Stream block size = 0 is not allowed");
+    if (field.BlobBlockSize == 0) throw EQORException(20149);
     // The stream works on a copy of the stored bytes (spilled to a temporary file when large);
     // WriteBLOB hands a changed value back to the record buffer.
     TQORBuffer data;

@@ -18,7 +18,7 @@ constexpr int kWriteCode = 20187;
 constexpr std::int32_t kMostUpdatedCeiling = 4 * (8 * 65535 + 8);
 
 [[noreturn]] void InvalidHeader() {
-    throw EQORException(20164, "Invalid table header data");
+    throw EQORException(20164);
 }
 } // namespace
 
@@ -35,7 +35,7 @@ void TQORDiskTableFiles::Create() {
 void TQORDiskTableFiles::Open(const TQORTableListEntry& entry) {
     const std::int32_t total = pm_.GetTotalPageCount();
     for (const std::int32_t pageNo : {entry.metadataPageNo, entry.mostUpdatedPageNo, entry.locksPageNo})
-        if (pageNo <= 0 || pageNo >= total) throw EQORException(20237, "Invalid database format");
+        if (pageNo <= 0 || pageNo >= total) throw EQORException(20237);
     locks_.OpenFile(entry.locksPageNo);
     metadata_.OpenFile(entry.metadataPageNo);
     mostUpdated_.OpenFile(entry.mostUpdatedPageNo);
@@ -75,7 +75,7 @@ void TQORDiskTableFiles::WriteMetadata(int session, const TQORFieldDefs& fields,
 void TQORDiskTableFiles::ReadMetadata(int session, TQORTableMetadata& metadata) {
     const std::int32_t size = metadata_.GetSize(session);
     if (size <= 0)
-        throw EQORException(kReadCode, "Table file decompression error. Probably table is corrupted");
+        throw EQORException(kReadCode, QORErrorTexts::kTableFileDecompressionErrorProbablyTable);
     TQORMemoryStream stream;
     stream.SetSize(size);
     metadata_.ReadFile(session, const_cast<std::uint8_t*>(stream.Memory()), true, size);

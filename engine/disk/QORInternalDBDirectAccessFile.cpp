@@ -17,15 +17,15 @@ TQORInternalDBDirectAccessFile::TQORInternalDBDirectAccessFile(TQORDiskPageManag
 
 void TQORInternalDBDirectAccessFile::RequireOpen(const char* operation) const {
     if (firstPageNo_ == -1)
-        throw EQORException(20156, "Cannot perform this operation (%s) on closed internal file", operation);
+        throw EQORException(20156, operation);
 }
 
 void TQORInternalDBDirectAccessFile::CreateFile(std::int32_t size) {
     if (firstPageNo_ != -1)
-        throw EQORException(20157, "Cannot create Internal file. File already exists. StartPageNo=%d",
+        throw EQORException(20157,
                             firstPageNo_);
     if (size < 0)
-        throw EQORException(20158, "Cannot write after end of file. FileSize=%d. Position=%d, Count=%d", size,
+        throw EQORException(20158, size,
                             0, 0);
     const int dataSize = pm_.DataSize();
     const std::int64_t count = PagesFor(size, dataSize);
@@ -61,7 +61,7 @@ std::vector<std::int32_t> TQORInternalDBDirectAccessFile::WalkChain(std::int32_t
         pm_.ReadPageBytes(pageNo, 1, sizeof header, header);
         const auto type = QORReadLE<std::uint16_t>(header + QORPageHeader::kType - 1);
         if (type != pageType_)
-            throw EQORException(20155, "Invalid PageType found: %d but wanted: %d", type, pageType_);
+            throw EQORException(20155, type, pageType_);
         chain.push_back(pageNo);
         pageNo = QORReadLE<std::int32_t>(header + QORPageHeader::kNextPage - 1);
     }
@@ -74,7 +74,7 @@ void TQORInternalDBDirectAccessFile::OpenFile(std::int32_t firstPageNo) {
     // A size the chain cannot hold is found out by the walk, which stops at the chain's end.
     std::vector<std::int32_t> chain = WalkChain(firstPageNo, size < 0 ? 1 : PagesFor(size, dataSize));
     if (size < 0 || static_cast<std::int64_t>(chain.size()) < PagesFor(size, dataSize))
-        throw EQORException(20159, "Seek position bigger then file size. FileSize=%d. Position=%d",
+        throw EQORException(20159,
                             static_cast<std::int64_t>(chain.size()) * dataSize - kHeaderSize, size);
     std::uint8_t nextBytes[4];
     pm_.ReadPageBytes(firstPageNo, QORPageHeader::kNextPage, sizeof nextBytes, nextBytes);
@@ -108,7 +108,7 @@ std::int32_t TQORInternalDBDirectAccessFile::GetSize() {
 
 void TQORInternalDBDirectAccessFile::CheckPosition(std::int32_t position, std::int32_t highest) const {
     if (position < 0 || position > highest)
-        throw EQORException(20159, "Seek position bigger then file size. FileSize=%d. Position=%d",
+        throw EQORException(20159,
                             usableSize_, position);
 }
 
@@ -137,7 +137,7 @@ std::int32_t TQORInternalDBDirectAccessFile::DirectWriteBuffer(const void* buffe
     RequireOpen("DirectWriteBuffer");
     CheckPosition(position, usableSize_);
     if (count < 0 || static_cast<std::int64_t>(position) + count > storedSize_)
-        throw EQORException(20158, "Cannot write after end of file. FileSize=%d. Position=%d, Count=%d",
+        throw EQORException(20158,
                             storedSize_, position, count);
     const auto* source = static_cast<const std::uint8_t*>(buffer);
     for (std::int32_t done = 0; done < count;) {

@@ -26,8 +26,7 @@ Slice SliceOf(std::int64_t chainIndex, int dataSize) {
 }
 
 [[noreturn]] void RaiseUnreadable(std::int32_t stored, std::int64_t read, std::int32_t count) {
-    throw EQORException(
-        30388, "Cannot Read internal file: its page chain ends early. StoredSize=%d. Read=%d. Count=%d",
+    throw EQORException(30388,
         stored, read, count);
 }
 } // namespace
@@ -38,12 +37,12 @@ TQORInternalDBTransactedAccessFile::TQORInternalDBTransactedAccessFile(TQORPageM
 
 void TQORInternalDBTransactedAccessFile::RequireOpen(const char* operation) const {
     if (firstPageNo_ == -1)
-        throw EQORException(30389, "Cannot perform this operation (%s) on closed internal file", operation);
+        throw EQORException(30389, operation);
 }
 
 void TQORInternalDBTransactedAccessFile::CreateFile(int session) {
     if (firstPageNo_ != -1)
-        throw EQORException(30383, "Cannot create Internal file. File already exists. StartPageNo=%d",
+        throw EQORException(30383,
                             firstPageNo_);
     TQORPinnedPage page(pm_, pm_.AddPage(session, pageType_));
     TQORInternalFileHeader{}.Encode(page->Data());
@@ -88,7 +87,7 @@ void TQORInternalDBTransactedAccessFile::ReadFile(int session, void* buffer, boo
     TQORPinnedPage page(pm_, pm_.GetPage(session, firstPageNo_, validate, pageType_));
     const TQORInternalFileHeader header = TQORInternalFileHeader::Decode(page->Data());
     if (count < 0 || header.originalSize < count)
-        throw EQORException(30387, "Cannot Read internal file. FileSize=%d. ReadSize=%d", header.originalSize,
+        throw EQORException(30387, header.originalSize,
                             count);
     const bool compressed = header.algorithm != 0;
     // Uncompressed content goes straight to the caller; compressed content is collected whole.
@@ -130,7 +129,7 @@ void TQORInternalDBTransactedAccessFile::ReadFile(int session, void* buffer, boo
                             std::min<std::size_t>(header.originalSize, kHintLimit),
                             static_cast<std::size_t>(header.originalSize));
     if (!restored || restored->Size() != static_cast<std::size_t>(header.originalSize))
-        throw EQORException(20189, "Table file decompression error. Probably table is corrupted");
+        throw EQORException(20189);
     std::memcpy(buffer, restored->Data(), static_cast<std::size_t>(count));
 }
 
@@ -142,7 +141,7 @@ void TQORInternalDBTransactedAccessFile::WriteFile(int session, const void* buff
     std::optional<TQORCodecBuffer> packed;
     if (algorithm != 0 && count > 0) {
         packed = QORCompressBuffer(algorithm, level, bytes, static_cast<std::size_t>(count));
-        if (!packed || packed->Size() > INT32_MAX) throw EQORException(20187, "Table file compression error");
+        if (!packed || packed->Size() > INT32_MAX) throw EQORException(20187);
         bytes = packed->Data();
         size = static_cast<std::int64_t>(packed->Size());
     } else {

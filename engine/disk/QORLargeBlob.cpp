@@ -24,13 +24,12 @@ TQORPinnedPage TQORLargeBlob::BlobPage(std::int32_t pageNo) {
     // A page already cached skips the page manager's type check.
     if (page->PageType() != QOR_PAGE_TABLE_BLOB)
         throw EQORException(20153,
-                            "Invalid page type. Possibly data is corrupted. Expected type %d, but found %d",
                             QOR_PAGE_TABLE_BLOB, page->PageType());
     return page;
 }
 
 void TQORLargeBlob::Damaged(std::int32_t pageNo) const {
-    throw EQORException(20301, "Invalid large blob page list. PageNo=%d", pageNo);
+    throw EQORException(20301, pageNo);
 }
 
 std::int64_t TQORLargeBlob::DataPagesFor(std::int64_t storedSize, int dataSize) {

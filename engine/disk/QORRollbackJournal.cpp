@@ -22,7 +22,6 @@ constexpr std::int32_t kMaxRecordLength = 1 << 16;
 // them is played back before the database file has been touched.
 constexpr std::size_t kPendingLimit = 1 << 20;
 
-constexpr const char* kJournalFailed = "Cannot write rollback journal '%s'. ErrorCode:%d. ErrorMessage: %s";
 
 std::uint32_t RecordCRC(std::int64_t position, std::int32_t length, const std::uint8_t* data) {
     std::uint8_t head[12];
@@ -32,7 +31,7 @@ std::uint32_t RecordCRC(std::int64_t position, std::int32_t length, const std::u
 }
 
 [[noreturn]] void RaiseJournalError(const std::string& name, int error) {
-    throw EQORException(30456, kJournalFailed, name, error, TQOROSFile::ErrorText(error));
+    throw EQORException(30456, name, error, TQOROSFile::ErrorText(error));
 }
 } // namespace
 
@@ -184,7 +183,6 @@ bool TQORRollbackJournal::Recover(const std::string& databaseFileName, TQORDatab
     if (valid) {
         if (database.AccessMode() != QOR_ACCESS_READWRITE)
             throw EQORException(30462,
-                                "Database '%s' has an interrupted commit that only a writer can roll back",
                                 databaseFileName);
         const std::int64_t originalSize = QORReadLE<std::int64_t>(header + 16);
         std::vector<std::uint8_t> data;

@@ -5,7 +5,7 @@
 #include "engine/core/QORException.h"
 
 void TQORSmallBlobPage::Damaged(int offset) const {
-    throw EQORException(20300, "Invalid blob page data. PageNo=%d, Offset=%d", page_->PageNo(), offset);
+    throw EQORException(20300, page_->PageNo(), offset);
 }
 
 int TQORSmallBlobPage::EntryCount() const {
@@ -49,13 +49,11 @@ std::int16_t TQORSmallBlobPage::Append(const TQORBlobHeader& header, const std::
     const std::int64_t length = TQORBlobHeader::kSize + header.storedSize;
     if (end + length > page_->DataSize())
         throw EQORException(20290,
-                            "Cannot add blob. Page is full: BlobCount=%d, BlobOffset=%d, BlobSize=%d, "
-                            "PageDataSize=%d, SizeInBlobPageIndex=%d",
                             count, end, length, page_->DataSize(), indexedSize);
     // The first identifier from the entry count up that no entry uses; -1 is the large-BLOB mark.
     std::int16_t slot = static_cast<std::int16_t>(count);
     for (;;) {
-        if (slot == TQORBlobAddress::kLargeSlot) throw EQORException(20172, "Invalid blob field ID");
+        if (slot == TQORBlobAddress::kLargeSlot) throw EQORException(20172);
         if (FindEntry(slot) == -1) break;
         slot = slot == -2 ? 0 : static_cast<std::int16_t>(slot + 1);
     }
@@ -71,7 +69,7 @@ std::int16_t TQORSmallBlobPage::Append(const TQORBlobHeader& header, const std::
 
 int TQORSmallBlobPage::Remove(std::int16_t slot) {
     const int offset = FindEntry(slot);
-    if (offset == -1) throw EQORException(20171, "Cannot find blob field");
+    if (offset == -1) throw EQORException(20171);
     const int length = TQORBlobHeader::kSize + static_cast<int>(EntryHeader(offset).storedSize);
     const int end = UsedBytes();
     std::uint8_t* data = page_->Data();

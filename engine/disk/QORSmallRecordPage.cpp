@@ -20,7 +20,7 @@ TQORSmallRecordPage::TQORSmallRecordPage(TQORPage* page, int recordSize, int rec
       bitmapSize_((recordsPerPage + 7) / 8) {
     if (recordSize <= 0 || recordsPerPage <= 0 ||
         static_cast<std::int64_t>(recordsPerPage) * recordSize + bitmapSize_ > page->DataSize())
-        throw EQORException(20140, "Invalid number of records on page");
+        throw EQORException(20140);
 }
 
 unsigned TQORSmallRecordPage::BitmapByte(int byteIndex) const {
@@ -49,7 +49,7 @@ int TQORSmallRecordPage::AddRecord(const std::uint8_t* record) {
         page_->SetDirty(true);
         return slot;
     }
-    throw EQORException(20141, "Cannot add record to page. Page is full");
+    throw EQORException(20141);
 }
 
 bool TQORSmallRecordPage::UpdateRecord(int slot, const std::uint8_t* record) {

@@ -12,7 +12,6 @@ void TQORSystemDirectory::CreateFile(int session) {
     file_.CreateFile(session);
     if (file_.FirstPageNo() != kFirstPageNo)
         throw EQORException(30392,
-                            "Error Creating SystemDirectory. SystemDirectoryPageNo=%d. Real PageNo=%d.",
                             file_.FirstPageNo(), kFirstPageNo);
     entries_.clear();
 }
@@ -24,7 +23,7 @@ void TQORSystemDirectory::CloseFile() {
 
 void TQORSystemDirectory::Read(int session, bool validate) {
     const std::int32_t size = file_.GetSize(session);
-    if (size < 0 || size % kEntrySize != 0) throw EQORException(20237, "Invalid database format");
+    if (size < 0 || size % kEntrySize != 0) throw EQORException(20237);
     entries_.clear();
     if (size == 0) return;
     TQORBuffer bytes = QORAllocateBuffer(static_cast<std::size_t>(size));

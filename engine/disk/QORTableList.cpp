@@ -13,7 +13,7 @@ namespace {
 constexpr int kNameField = 256;
 
 void CheckName(std::string_view name) {
-    if (name.size() > TQORTableList::kMaxNameLength) throw EQORException(20237, "Invalid database format");
+    if (name.size() > TQORTableList::kMaxNameLength) throw EQORException(20237);
 }
 } // namespace
 
@@ -25,7 +25,7 @@ void TQORTableList::CreateFile(int session) {
 }
 
 void TQORTableList::OpenFile(std::int32_t firstPageNo) {
-    if (file_.IsOpen()) throw EQORException(30393, "Table list file already opened.");
+    if (file_.IsOpen()) throw EQORException(30393);
     file_.OpenFile(firstPageNo);
 }
 
@@ -36,7 +36,7 @@ void TQORTableList::CloseFile() {
 
 void TQORTableList::Read(int session, bool validate) {
     const std::int32_t size = file_.GetSize(session);
-    if (size < 0 || size % kEntrySize != 0) throw EQORException(20237, "Invalid database format");
+    if (size < 0 || size % kEntrySize != 0) throw EQORException(20237);
     std::vector<TQORTableListEntry> entries;
     if (size > 0) {
         TQORBuffer bytes = QORAllocateBuffer(static_cast<std::size_t>(size));
@@ -86,14 +86,14 @@ const TQORTableListEntry* TQORTableList::Find(std::string_view name) const {
 void TQORTableList::Add(int session, const TQORTableListEntry& entry) {
     CheckName(entry.name);
     if (Locate(entry.name) != entries_.end())
-        throw EQORException(30395, "Cannot create table. Table '%s' already exists", entry.name);
+        throw EQORException(30395, entry.name);
     entries_.push_back(entry);
     Write(session);
 }
 
 void TQORTableList::Remove(int session, std::string_view name) {
     const auto it = Locate(name);
-    if (it == entries_.end()) throw EQORException(30405, "Table '%s' not exists.", std::string(name));
+    if (it == entries_.end()) throw EQORException(30405, std::string(name));
     entries_.erase(it);
     Write(session);
 }
@@ -101,7 +101,7 @@ void TQORTableList::Remove(int session, std::string_view name) {
 void TQORTableList::Rename(int session, std::string_view name, std::string_view newName) {
     CheckName(newName);
     const auto it = Locate(name);
-    if (it == entries_.end()) throw EQORException(30397, "Table '%s' not exists.", std::string(name));
+    if (it == entries_.end()) throw EQORException(30397, std::string(name));
     it->name = newName;
     Write(session);
 }

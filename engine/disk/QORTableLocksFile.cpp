@@ -24,7 +24,7 @@ void TQORTableLocksFile::OpenFile(std::int32_t firstPageNo) {
     file_.OpenFile(firstPageNo);
     // A file made for fewer connections would put bytes of this file's sessions outside it.
     if (file_.GetSize() < 12 * connections_)
-        throw EQORException(20159, "Seek position bigger then file size. FileSize=%d. Position=%d",
+        throw EQORException(20159,
                             file_.GetSize(), 12 * connections_);
 }
 

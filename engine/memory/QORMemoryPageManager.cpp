@@ -20,7 +20,7 @@ void TQORMemoryPageManager::AllocatePage(TQORPage& page) {
         pages_.resize(std::size_t(capacity_));
         allocated_.resize(std::size_t(capacity_), false);
     }
-    if (allocated_[std::size_t(pageNo)]) throw EQORException(20037, "Not released page is allocated");
+    if (allocated_[std::size_t(pageNo)]) throw EQORException(20037);
     if (!pages_[std::size_t(pageNo)]) pages_[std::size_t(pageNo)] = QORAllocateBuffer(kPageSize, true);
     std::memset(pages_[std::size_t(pageNo)].get(), 0, kPageSize);
     allocated_[std::size_t(pageNo)] = true;
@@ -37,12 +37,12 @@ void TQORMemoryPageManager::DeallocatePage(std::int32_t pageNo) {
 }
 
 bool TQORMemoryPageManager::ReadPage(TQORPage& page) {
-    if (!IsAllocated(page.PageNo())) throw EQORException(10392, "Not released page is allocated");
+    if (!IsAllocated(page.PageNo())) throw EQORException(10392);
     std::memcpy(page.Buffer(), pages_[std::size_t(page.PageNo())].get(), kPageSize);
     return true;
 }
 
 void TQORMemoryPageManager::WritePage(TQORPage& page) {
-    if (!IsAllocated(page.PageNo())) throw EQORException(10393, "Not released page is allocated");
+    if (!IsAllocated(page.PageNo())) throw EQORException(10393);
     if (page.Dirty()) std::memcpy(pages_[std::size_t(page.PageNo())].get(), page.Buffer(), kPageSize);
 }

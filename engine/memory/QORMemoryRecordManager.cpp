@@ -11,7 +11,7 @@
 TQORMemoryRecordManager::TQORMemoryRecordManager(std::int32_t recordSize, std::int32_t growthStep)
     : TQORBaseRecordManager(recordSize), recordSize_(recordSize),
       growthStep_(growthStep > 0 ? growthStep : 1) {
-    if (recordSize <= 0) throw EQORException(10011, "Invalid record size = %d", recordSize);
+    if (recordSize <= 0) throw EQORException(10011, recordSize);
 }
 
 bool TQORMemoryRecordManager::IsLive(std::int64_t slot) const {
@@ -89,7 +89,7 @@ void TQORMemoryRecordManager::GetRecord(int, TQORRecordRequest& request) {
             try {
                 std::memcpy(request.RecordBuffer, RecordAt(slot), std::size_t(recordSize_));
             } catch (...) {
-                throw EQORException(10019, "Error retreiving record");
+                throw EQORException(10019);
             }
         }
         request.RecordID = {static_cast<std::int32_t>(slot), 0};

@@ -33,7 +33,7 @@ void TQORMemoryTableData::CreateTable(TQORCursor& cursor, const TQORFieldDefs& f
                                       const TQORIndexDefs& indexDefs,
                                       const TQORConstraintDefs& constraintDefs) {
     TQORTableLock lock(*this);
-    if (fieldDefs.Count() == 0) throw EQORException(10025, "Error creating table - no fields were specified");
+    if (fieldDefs.Count() == 0) throw EQORException(10025);
     SetTableName(cursor.TableName);
     DefineTable(fieldDefs, indexDefs, constraintDefs);
     indexManager_->CreateAllIndexes(&cursor);
@@ -55,19 +55,19 @@ std::int64_t TQORMemoryTableData::MaxRecordPosition(int) {
 }
 
 bool TQORMemoryTableData::InsertRecord(TQORCursor& cursor) {
-    if (!cursor.RecordBuffer) throw EQORException(10018, "Nil pointer occured");
-    if (!recordManager_) throw EQORException(10010, "Nil pointer occured");
+    if (!cursor.RecordBuffer) throw EQORException(10018);
+    if (!recordManager_) throw EQORException(10010);
     return InsertFlow(cursor);
 }
 
 bool TQORMemoryTableData::UpdateRecord(TQORCursor& cursor) {
-    if (!cursor.RecordBuffer) throw EQORException(10017, "Nil pointer occured");
-    if (!recordManager_) throw EQORException(10014, "Nil pointer occured");
+    if (!cursor.RecordBuffer) throw EQORException(10017);
+    if (!recordManager_) throw EQORException(10014);
     return UpdateFlow(cursor);
 }
 
 bool TQORMemoryTableData::DeleteRecord(TQORCursor& cursor) {
-    if (!cursor.RecordBuffer || !recordManager_) throw EQORException(10013, "Nil pointer occured");
+    if (!cursor.RecordBuffer || !recordManager_) throw EQORException(10013);
     return DeleteFlow(cursor);
 }
 
@@ -110,7 +110,7 @@ void TQORMemoryTableData::FreeBLOB(std::uint8_t* recordBuffer, std::int32_t fiel
     const TQORFieldDef& field = fieldManager_->FieldDefs().Field(fieldNo);
     if (IsFieldNull(fieldNo, recordBuffer)) return;
     std::uint8_t* block = BlockOf(recordBuffer, field);
-    if (!block) throw EQORException(10118, "Nil pointer occured");
+    if (!block) throw EQORException(10118, QORErrorTexts::kNilPointerOccured);
     TQORMemoryManager::Instance().Free(block);
     SetBlock(recordBuffer, field, nullptr);
     SetFieldNull(true, fieldNo, recordBuffer);
@@ -121,13 +121,13 @@ void TQORMemoryTableData::StoreBLOB(std::uint8_t* recordBuffer, std::int32_t fie
                                     const std::uint8_t* data) {
     const TQORFieldDef& field = fieldManager_->FieldDefs().Field(fieldNo);
     if (header.StoredSize < 0 || header.StoredSize > (std::int64_t(1) << 40))
-        throw EQORException(10117, "Invalid BLOB size = %d", header.StoredSize);
+        throw EQORException(10117, QORErrorTexts::kInvalidBlobSizeD, header.StoredSize);
     TQORBuffer block = QORAllocateBuffer(std::size_t(header.StoredSize) + TQORBLOBHeader::kShortSize);
     header.WriteShort(block.get());
     if (source) {
         source->SetPosition(0);
         if (source->Read(block.get() + TQORBLOBHeader::kShortSize, header.StoredSize) != header.StoredSize)
-            throw EQORException(10117, "Cannot read from stream");
+            throw EQORException(10117, QORErrorTexts::kCannotReadFromStream);
     } else if (header.StoredSize > 0) {
         std::memcpy(block.get() + TQORBLOBHeader::kShortSize, data, std::size_t(header.StoredSize));
     }
@@ -152,13 +152,13 @@ void TQORMemoryTableData::WriteBLOB(TQORCursor& cursor, std::int32_t fieldNo,
 std::unique_ptr<TQORFieldBLOBStream> TQORMemoryTableData::OpenBLOBStream(TQORCursor& cursor, bool, int mode,
                                                                          std::int32_t fieldNo) {
     const TQORFieldDef& field = fieldManager_->FieldDefs().Field(fieldNo);
-    if (field.BlobBlockSize == 0) throw EQORException(10420, "Stream block size = 0 is not allowed");
+    if (field.BlobBlockSize == 0) throw EQORException(10420);
     const std::uint8_t* record = cursor.RecordBuffer.get();
     const std::uint8_t* data = nullptr;
     TQORBLOBHeader header;
     if (mode != QOR_BLOB_STREAM_REWRITE && !IsFieldNull(fieldNo, record)) {
         const std::uint8_t* block = BlockOf(record, field);
-        if (!block) throw EQORException(10112, "Nil pointer occured");
+        if (!block) throw EQORException(10112);
         header = TQORBLOBHeader::ReadShort(block);
         header.StoredSize =
             std::int64_t(TQORMemoryManager::Instance().BlockSize(block)) - TQORBLOBHeader::kShortSize;
@@ -174,7 +174,7 @@ void TQORMemoryTableData::GetBLOBData(TQORCursor&, std::int32_t fieldNo, TQORBuf
     data.reset();
     if (IsFieldNull(fieldNo, recordBuffer)) return;
     const std::uint8_t* block = BlockOf(recordBuffer, fieldManager_->FieldDefs().Field(fieldNo));
-    if (!block) throw EQORException(10511, "Nil pointer occured");
+    if (!block) throw EQORException(10511);
     header = TQORBLOBHeader::ReadShort(block);
     header.StoredSize =
         std::int64_t(TQORMemoryManager::Instance().BlockSize(block)) - TQORBLOBHeader::kShortSize;

@@ -32,7 +32,7 @@ void TQORTemporaryPageManager::AllocatePage(TQORPage& page) {
     } else {
         if (!spill_.IsOpen() && spill_.CreateTemporary("QOR", false) != 0) {
             freeNumbers_.push_back(pageNo);
-            throw EQORException(30482, "Invalid pointer");
+            throw EQORException(30482);
         }
         // The file grows in steps of half its size so that pages are not added one at a time.
         const std::int64_t needed = (std::int64_t(pageNo) + 1) * kPageSize;
@@ -40,7 +40,7 @@ void TQORTemporaryPageManager::AllocatePage(TQORPage& page) {
             const std::int64_t size = needed + needed / 2;
             if (const int error = spill_.SetSize(size)) {
                 freeNumbers_.push_back(pageNo);
-                throw EQORException(10399, "Cannot write temporary page %d. %s", pageNo,
+                throw EQORException(10399, pageNo,
                                     TQOROSFile::ErrorText(error));
             }
             spillSize_ = size;
@@ -69,28 +69,28 @@ void TQORTemporaryPageManager::DeallocatePage(std::int32_t pageNo) {
 
 bool TQORTemporaryPageManager::ReadPage(TQORPage& page) {
     const THome home = HomeOf(page.PageNo());
-    if (home == THome::Free) throw EQORException(10396, "Not released page is allocated");
+    if (home == THome::Free) throw EQORException(10396);
     if (home == THome::Memory) {
         std::memcpy(page.Buffer(), buffers_[std::size_t(page.PageNo())].get(), kPageSize);
         return true;
     }
-    if (!spill_.IsOpen()) throw EQORException(30482, "Invalid pointer");
+    if (!spill_.IsOpen()) throw EQORException(30482);
     if (const int error = spill_.Read(page.Buffer(), std::int64_t(page.PageNo()) * kPageSize, kPageSize))
-        throw EQORException(10398, "Cannot read temporary page %d. %s", page.PageNo(),
+        throw EQORException(10398, page.PageNo(),
                             TQOROSFile::ErrorText(error));
     return true;
 }
 
 void TQORTemporaryPageManager::WritePage(TQORPage& page) {
     const THome home = HomeOf(page.PageNo());
-    if (home == THome::Free) throw EQORException(10397, "Not released page is allocated");
+    if (home == THome::Free) throw EQORException(10397);
     if (!page.Dirty()) return;
     if (home == THome::Memory) {
         std::memcpy(buffers_[std::size_t(page.PageNo())].get(), page.Buffer(), kPageSize);
         return;
     }
-    if (!spill_.IsOpen()) throw EQORException(30482, "Invalid pointer");
+    if (!spill_.IsOpen()) throw EQORException(30482);
     if (const int error = spill_.Write(page.Buffer(), std::int64_t(page.PageNo()) * kPageSize, kPageSize))
-        throw EQORException(10399, "Cannot write temporary page %d. %s", page.PageNo(),
+        throw EQORException(10399, page.PageNo(),
                             TQOROSFile::ErrorText(error));
 }

@@ -9,7 +9,7 @@ TQORTemporaryRecordManager::TQORTemporaryRecordManager(std::int32_t recordSize, 
                                                        std::int32_t writeBufferRecords, bool inMemory)
     : TQORBaseRecordManager(recordSize), recordSize_(recordSize), growthStep_(std::max(1, growthStep)),
       inMemory_(inMemory), writeCapacity_(std::max(1, writeBufferRecords)) {
-    if (recordSize <= 0) throw EQORException(10124, "Invalid record size = %d", recordSize);
+    if (recordSize <= 0) throw EQORException(10124, recordSize);
     memoryRecordLimit_ = static_cast<std::int64_t>(TQORMemoryManager::Instance().AvailableMemory() / 10 /
                                                    std::uint64_t(recordSize));
     writeBuffer_ = QORAllocateBuffer(std::size_t(writeCapacity_) * std::size_t(recordSize_));
@@ -52,12 +52,12 @@ bool TQORTemporaryRecordManager::InsertRecord(int, const std::uint8_t* buffer, T
 void TQORTemporaryRecordManager::Flush() {
     if (buffered_ == 0) return;
     if (buffered_ > writeCapacity_)
-        throw EQORException(10126, "Invalid record count = %d. Limit is %d", buffered_, writeCapacity_);
+        throw EQORException(10126, buffered_, writeCapacity_);
     if (!spill_.IsOpen() && spill_.CreateTemporary("QOR", false) != 0)
-        throw EQORException(10125, "Error writing to stream");
+        throw EQORException(10125);
     const std::int64_t offset = (recordCount_ - memoryRecordLimit_ - buffered_) * recordSize_;
     if (spill_.Write(writeBuffer_.get(), offset, std::int64_t(buffered_) * recordSize_) != 0)
-        throw EQORException(10125, "Error writing to stream");
+        throw EQORException(10125);
     buffered_ = 0;
 }
 
@@ -68,7 +68,7 @@ void TQORTemporaryRecordManager::ReadRecord(std::int64_t n, std::uint8_t* buffer
     }
     Flush();
     if (spill_.Read(buffer, (n - memoryRecordLimit_) * recordSize_, recordSize_) != 0)
-        throw EQORException(10127, "Error retreiving record");
+        throw EQORException(10127);
 }
 
 void TQORTemporaryRecordManager::GetRecord(int, TQORRecordRequest& request) {

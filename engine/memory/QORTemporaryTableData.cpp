@@ -37,7 +37,7 @@ void TQORTemporaryTableData::CreateTable(TQORCursor& cursor, const TQORFieldDefs
                                          const TQORIndexDefs& indexDefs,
                                          const TQORConstraintDefs& constraintDefs) {
     TQORTableLock lock(*this);
-    if (fieldDefs.Count() == 0) throw EQORException(10132, "Error creating table - no fields were specified");
+    if (fieldDefs.Count() == 0) throw EQORException(10132);
     SetTableName(cursor.TableName);
     inMemory_ = cursor.InMemory;
     pages_ = std::make_unique<TQORTemporaryPageManager>(inMemory_);
@@ -71,8 +71,8 @@ std::int64_t TQORTemporaryTableData::MaxRecordPosition(int) {
 }
 
 bool TQORTemporaryTableData::InsertRecord(TQORCursor& cursor) {
-    if (!recordManager_) throw EQORException(10134, "Nil pointer occured");
-    if (!cursor.RecordBuffer) throw EQORException(10135, "Nil pointer occured");
+    if (!recordManager_) throw EQORException(10134);
+    if (!cursor.RecordBuffer) throw EQORException(10135);
     return InsertFlow(cursor);
 }
 
@@ -89,7 +89,7 @@ std::int64_t TQORTemporaryTableData::GetRecNoNatural(TQORCursor& cursor) {
 }
 
 TQORStream& TQORTemporaryTableData::BLOBStream(int code) {
-    if (!blobs_) throw EQORException(code, "Nil pointer occured");
+    if (!blobs_) throw EQORException(code, QORErrorTexts::kNilPointerOccured);
     return *blobs_;
 }
 
@@ -97,29 +97,27 @@ void TQORTemporaryTableData::AppendBLOB(std::uint8_t* recordBuffer, std::int32_t
                                         const TQORBLOBHeader& header, TQORStream* source,
                                         const std::uint8_t* data, int seekCode, int writeCode) {
     TQORStream& stream = BLOBStream(writeCode);
-    if (header.StoredSize < 0) throw EQORException(writeCode, "Invalid BLOB size = %d", header.StoredSize);
+    if (header.StoredSize < 0) throw EQORException(writeCode, QORErrorTexts::kInvalidBlobSizeD, header.StoredSize);
     const std::int64_t offset = stream.Size();
     if (stream.Seek(0, TQORSeekOrigin::End) != offset)
-        throw EQORException(seekCode, "Cannot set stream position to %d. Position = %d, Size = %d", offset,
+        throw EQORException(seekCode, QORErrorTexts::kCannotSetStreamPositionToD, offset,
                             stream.Position(), stream.Size());
     std::uint8_t full[TQORBLOBHeader::kFullSize];
     header.WriteFull(full);
     const std::int64_t written = stream.Write(full, sizeof full);
     if (written != std::int64_t(sizeof full))
-        throw EQORException(writeCode,
-                            "Cannot write to stream. Position = %d, Stream size = %d, Block size = %d, Bytes "
-                            "Write = %d",
+        throw EQORException(writeCode, QORErrorTexts::kCannotWriteToStreamPositionD,
                             offset, stream.Size(), std::int64_t(sizeof full), written);
     if (source) {
         source->SetPosition(0);
         std::uint8_t chunk[8192];
         for (std::int64_t left = header.StoredSize; left > 0;) {
             const std::int64_t n = source->Read(chunk, std::min<std::int64_t>(left, sizeof chunk));
-            if (n <= 0 || stream.Write(chunk, n) != n) throw EQORException(10125, "Error writing to stream");
+            if (n <= 0 || stream.Write(chunk, n) != n) throw EQORException(10125);
             left -= n;
         }
     } else if (header.StoredSize > 0 && stream.Write(data, header.StoredSize) != header.StoredSize) {
-        throw EQORException(10125, "Error writing to stream");
+        throw EQORException(10125);
     }
     const TQORFieldDef& field = fieldManager_->FieldDefs().Field(fieldNo);
     QORWriteLE(recordBuffer + field.MemoryOffset, offset);
@@ -134,7 +132,7 @@ TQORBLOBHeader TQORTemporaryTableData::ReadBLOB(const std::uint8_t* recordBuffer
     const std::int64_t saved = stream.Position();
     if (offset < 0 || offset > stream.Size() - TQORBLOBHeader::kFullSize ||
         stream.Seek(offset, TQORSeekOrigin::Beginning) != offset)
-        throw EQORException(seekCode, "Cannot set stream position to %d. Position = %d, Size = %d", offset,
+        throw EQORException(seekCode, QORErrorTexts::kCannotSetStreamPositionToD, offset,
                             stream.Position(), stream.Size());
     std::uint8_t full[TQORBLOBHeader::kFullSize];
     std::int64_t read = stream.Read(full, sizeof full);
@@ -149,10 +147,7 @@ TQORBLOBHeader TQORTemporaryTableData::ReadBLOB(const std::uint8_t* recordBuffer
     }
     stream.SetPosition(saved);
     if (read != std::int64_t(sizeof full))
-        throw EQORException(
-            readCode,
-            "Cannot read from stream. Position = %d, Stream size = %d, Block size = %d, Bytes "
-            "Read = %d",
+        throw EQORException(readCode, QORErrorTexts::kCannotReadFromStreamPositionD,
             offset, stream.Size(), std::int64_t(sizeof full), read);
     return header;
 }

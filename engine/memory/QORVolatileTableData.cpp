@@ -36,7 +36,7 @@ void TQORVolatileTableData::DropIndex(std::int32_t indexID, TQORCursor* cursor) 
 
 std::int64_t TQORVolatileTableData::GetRecordCount(TQORCursor*) {
     TQORTableLock lock(*this);
-    if (!recordManager_) throw EQORException(noRecordsCode_, "Nil pointer occured");
+    if (!recordManager_) throw EQORException(noRecordsCode_, QORErrorTexts::kNilPointerOccured);
     return recordManager_->RecordCount();
 }
 

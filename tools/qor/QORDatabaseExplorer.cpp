@@ -10,8 +10,8 @@ TQORDatabaseExplorer::TQORDatabaseExplorer(const std::string& fileName) : files_
     totalPages_ = pm_.Header().totalPageCount;
     fileSize_ = pm_.File().GetSize();
     const std::int64_t expected = pm_.PageOffset(0) + static_cast<std::int64_t>(totalPages_) * pm_.PageSize();
-    if (fileSize_ < expected) throw EQORException(20237, "Invalid database format");
-    if (totalPages_ <= 2) throw EQORException(20237, "Invalid database format");
+    if (fileSize_ < expected) throw EQORException(20237);
+    if (totalPages_ <= 2) throw EQORException(20237);
     files_.Open();
     for (const TQORTableListEntry& entry : files_.TableList().Entries()) {
         TQORExploredTable table;

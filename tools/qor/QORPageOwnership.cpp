@@ -179,7 +179,7 @@ void TQORPageOwnership::ClaimBlob(const std::string& where, const std::uint8_t* 
     const auto readSmall = [&] {
         TQORPinnedPage page = TypedPage(pm_, address.pageNo, QOR_PAGE_TABLE_BLOB);
         if (TQORSmallBlobPage(page.Get()).FindEntry(address.slot) == -1)
-            throw EQORException(20171, "Cannot find blob field");
+            throw EQORException(20171);
         table.referencedSharedPages.push_back(address.pageNo);
     };
     try {

@@ -13,18 +13,18 @@ void TQORCursorBlobReader::ReadText(const TQORFieldDef& field, const std::uint8_
     value.Clear(textType);
     TQORTableData* table = cursor_.TableData();
     const std::int32_t fieldNo = cursor_.FieldDefs.IndexOfName(field.Name);
-    if (!table || fieldNo < 0) throw EQORException(30115, "Field '%s' not found", field.Name);
+    if (!table || fieldNo < 0) throw EQORException(30115, field.Name);
     TQORBuffer stored;
     TQORBLOBHeader header;
     table->GetBLOBData(cursor_, fieldNo, stored, header, record);
     if (header.UncompressedSize <= 0 || header.StoredSize <= 0) return;
     // A text value travels as one variant: it must fit its 32-bit size.
     if (header.UncompressedSize >= std::numeric_limits<std::int32_t>::max())
-        throw EQORException(20248, "Invalid blob field size");
+        throw EQORException(20248);
     TQORDetachedBLOBStream stream(true, field.BlobCompressionAlgorithm, field.BlobCompressionMode,
                                   field.BlobBlockSize, stored.get(), header);
     const auto size = static_cast<std::int32_t>(stream.Size());
     TQORBuffer text = QORAllocateBuffer(static_cast<std::size_t>(size));
-    if (stream.Read(text.get(), size) != size) throw EQORException(20162, "Cannot read BLOB field value");
+    if (stream.Read(text.get(), size) != size) throw EQORException(20162);
     value.SetData(text.get(), size, textType);
 }

@@ -59,7 +59,7 @@ TQORFieldDataType TQORExprNode::GetDataType() const {
         type = i == 0 ? childType : CommonFieldType(type, childType, false);
         if (type == fdtNone) break;
     }
-    if (type == fdtNone) throw EQORException(30283, "Cannot determine expression type");
+    if (type == fdtNone) throw EQORException(30283);
     return type;
 }
 

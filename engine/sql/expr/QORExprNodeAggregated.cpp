@@ -24,7 +24,7 @@ void TQORExprNodeAggregated::Combine(const TQORVariant& argument, TQORVariant& r
     switch (kind_) {
     case ekSum:
         if (!argument.IsNumeric())
-            throw EQORException(30132, "Not numeric argument in numeric operator '%s'", "SUM");
+            throw EQORException(30132, "SUM");
         if (running.IsNull()) {
             running.Assign(argument, true);
             // Integer sums are kept in 64 bits, the result type, so that they do not overflow early.
@@ -36,7 +36,7 @@ void TQORExprNodeAggregated::Combine(const TQORVariant& argument, TQORVariant& r
         return;
     case ekAvg:
         if (!argument.IsNumeric())
-            throw EQORException(30133, "Not numeric argument in numeric operator '%s'", "AVG");
+            throw EQORException(30133, "AVG");
         if (running.IsNull()) {
             running.Assign(argument, true);
             running.ConvertTo(bdtFloat);
@@ -52,7 +52,7 @@ void TQORExprNodeAggregated::Combine(const TQORVariant& argument, TQORVariant& r
         return;
     }
     default:
-        throw EQORException(30134, "Unknown operator: '%s'", KindName());
+        throw EQORException(30134, KindName());
     }
 }
 
@@ -62,7 +62,7 @@ void TQORExprNodeAggregated::AccumulateAggregates() {
         return;
     }
     if (kind_ != ekSum && kind_ != ekAvg && kind_ != ekMin && kind_ != ekMax && kind_ != ekCount)
-        throw EQORException(30134, "Unknown operator: '%s'", KindName());
+        throw EQORException(30134, KindName());
     const TQORVariant& argument = Child(0).GetValue();
     if (argument.IsNull()) return;
     if (distinct_ && seen_.contains(argument)) return;
@@ -102,7 +102,7 @@ const TQORVariant& TQORExprNodeAggregated::GetValue() {
     case ekMax:
         break;
     default:
-        throw EQORException(30134, "Unknown operator: '%s'", KindName());
+        throw EQORException(30134, KindName());
     }
     return value_;
 }

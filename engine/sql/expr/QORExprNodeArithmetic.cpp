@@ -30,6 +30,6 @@ void TQORExprNodeArithmetic::Compute() {
         value_.Divide(Child(1).GetValue());
         return;
     default:
-        throw EQORException(30121, "Unknown operator: '%s'", KindName());
+        throw EQORException(30121, KindName());
     }
 }

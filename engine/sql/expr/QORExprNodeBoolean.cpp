@@ -43,7 +43,7 @@ const TQORVariant& TQORExprNodeBoolean::GetValue() {
         break;
     case ekExists: {
         auto* subquery = dynamic_cast<TQORExprNodeSubquery*>(&Child(0));
-        if (!subquery) throw EQORException(30116, "Unknown operator: '%s'", KindName());
+        if (!subquery) throw EQORException(30116, KindName());
         result = subquery->HasRows();
         break;
     }
@@ -66,7 +66,7 @@ const TQORVariant& TQORExprNodeBoolean::GetValue() {
         result = !Child(0).GetValue().IsNull();
         break;
     default:
-        throw EQORException(30116, "Unknown operator: '%s'", KindName());
+        throw EQORException(30116, KindName());
     }
     if (result)
         value_.SetAsBoolean(*result);
@@ -139,7 +139,7 @@ std::optional<bool> TQORExprNodeBoolean::Like() {
     if (pattern.IsNull()) return std::nullopt;
     const auto valueType = value.IsNull() ? pattern.DataType() : value.DataType();
     const auto common = CommonType(valueType, pattern.DataType(), false);
-    if (!QORIsStringType(common)) throw EQORException(30120, "Not string argument in function '%s'", "LIKE");
+    if (!QORIsStringType(common)) throw EQORException(30120, "LIKE");
     if (QORIsWideType(common))
         return TQORLikeMatcher::Match(value.IsNull() ? std::u16string() : value.AsWideString(),
                                       pattern.AsWideString(), TQORLikeMatcher::EscapeOf(escapeText_),
@@ -163,9 +163,9 @@ bool TQORExprNodeBoolean::CanUseIndexColumn(int position, bool afterEquality, co
 
 void TQORExprNodeBoolean::AddSearchCondition(TQORScanSearchConditionArray& conditions, TQORCursor& cursor,
                                              const TQORIndexDef& index, TQORSearchExpression* owner) {
-    if (index.Columns.empty()) throw EQORException(20255, "Invalid index for search");
+    if (index.Columns.empty()) throw EQORException(20255);
     const auto* field = NullTestedField();
-    if (!field || field->Cursor() != &cursor) throw EQORException(20254, "Pointer is nil");
+    if (!field || field->Cursor() != &cursor) throw EQORException(20254);
     TQORSearchConditionBuilder::Add(conditions, cursor, index,
                                     TQORSearchConditionBuilder::Operation(kind_, index.Columns[0].Descending),
                                     *field, TQORVariant(field->BaseType()), owner, this);
@@ -174,7 +174,7 @@ void TQORExprNodeBoolean::AddSearchCondition(TQORScanSearchConditionArray& condi
 void TQORExprNodeBoolean::ExtendSearchCondition(TQORScanSearchCondition& condition, TQORCursor& cursor,
                                                 TQORSearchExpression* owner) {
     const auto* field = NullTestedField();
-    if (!field || field->Cursor() != &cursor) throw EQORException(20254, "Pointer is nil");
+    if (!field || field->Cursor() != &cursor) throw EQORException(20254);
     TQORSearchConditionBuilder::Extend(condition, cursor, *field, TQORVariant(field->BaseType()), owner,
                                        this);
 }

@@ -69,7 +69,7 @@ TQORFieldDataType TQORExprNodeCase::GetDataType() const {
         first = false;
         if (type == fdtNone) break;
     }
-    if (type == fdtNone) throw EQORException(30283, "Cannot determine expression type");
+    if (type == fdtNone) throw EQORException(30283);
     return type;
 }
 

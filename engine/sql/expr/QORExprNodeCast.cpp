@@ -26,7 +26,7 @@ std::int32_t TQORExprNodeCast::StringSize() const {
 const TQORVariant& TQORExprNodeCast::GetValue() {
     const auto base = TQORTypeCatalogue::BaseTypeOf(targetType_);
     if (base == bdtNone)
-        throw EQORException(30466, "Unsupported data type '%s'",
+        throw EQORException(30466,
                             TQORTypeCatalogue::FieldTypeName(targetType_));
     TQORUndoGuard clear([&] { value_.Clear(base); });
     value_.Assign(Child(0).GetValue(), true);

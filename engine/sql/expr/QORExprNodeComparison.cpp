@@ -48,7 +48,7 @@ bool TQORExprNodeComparison::Satisfies(TQORExprKind kind, int code, bool strictN
     case ekLessOrEqual:
         return code == QOR_CMP_EQUAL || code == QOR_CMP_LESS;
     default:
-        throw EQORException(30117, "Unknown operator: '%s'", std::string(QORExprKindName(kind)));
+        throw EQORException(30117, std::string(QORExprKindName(kind)));
     }
 }
 
@@ -105,7 +105,7 @@ const TQORVariant& TQORExprNodeComparison::GetValue() {
 // result makes both FALSE.
 bool TQORExprNodeComparison::Quantified(const TQORVariant& left) {
     auto* subquery = dynamic_cast<TQORExprNodeSubquery*>(&Child(1));
-    if (!subquery) throw EQORException(30117, "Unknown operator: '%s'", KindName());
+    if (!subquery) throw EQORException(30117, KindName());
     Satisfies(kind_, QOR_CMP_EQUAL, false); // rejects a kind that is no comparison
     if (!subquery->HasRows()) return false;
     const TQORExprKind mirrored = Mirrored(kind_);
@@ -123,7 +123,7 @@ bool TQORExprNodeComparison::IsJoinCondition(const TQORExprRowSource& left,
         bool ambiguous = false;
         const int column = source.FindColumn(field.TableName(), field.FieldName(), ambiguous);
         if (ambiguous)
-            throw EQORException(ambiguousCode, "Ambiguous field reference to '%s'", field.FieldName());
+            throw EQORException(ambiguousCode, QORErrorTexts::kAmbiguousFieldReferenceToS, field.FieldName());
         return column >= 0;
     };
     const bool aLeft = side(*a, left, 10404), aRight = side(*a, right, 10405);
@@ -195,12 +195,12 @@ bool TQORExprNodeComparison::CanUseIndexColumn(int position, bool afterEquality,
 
 void TQORExprNodeComparison::AddSearchCondition(TQORScanSearchConditionArray& conditions, TQORCursor& cursor,
                                                 const TQORIndexDef& index, TQORSearchExpression* owner) {
-    if (index.Columns.empty()) throw EQORException(20057, "Invalid index for search");
+    if (index.Columns.empty()) throw EQORException(20057);
     const TQORExprNodeField* field;
     const TQORExprNodeConst* constant;
     TQORExprKind kind;
     if (!ColumnAndConstant(field, constant, kind) || field->Cursor() != &cursor)
-        throw EQORException(20054, "Pointer is nil");
+        throw EQORException(20054);
     TQORSearchConditionBuilder::Add(conditions, cursor, index,
                                     TQORSearchConditionBuilder::Operation(kind, index.Columns[0].Descending),
                                     *field, constant->Value(), owner, this);
@@ -212,6 +212,6 @@ void TQORExprNodeComparison::ExtendSearchCondition(TQORScanSearchCondition& cond
     const TQORExprNodeConst* constant;
     TQORExprKind kind;
     if (!ColumnAndConstant(field, constant, kind) || field->Cursor() != &cursor)
-        throw EQORException(20055, "Pointer is nil");
+        throw EQORException(20055);
     TQORSearchConditionBuilder::Extend(condition, cursor, *field, constant->Value(), owner, this);
 }

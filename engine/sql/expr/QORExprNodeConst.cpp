@@ -5,7 +5,7 @@
 
 TQORFieldDataType TQORExprNodeConst::GetDataType() const {
     const auto type = TQORTypeCatalogue::FieldTypeOfBase(value_.DataType());
-    if (type == fdtNone) throw EQORException(30283, "Cannot determine expression type");
+    if (type == fdtNone) throw EQORException(30283);
     return type;
 }
 

@@ -39,7 +39,7 @@ void TQORExprNodeField::TakeDefinition(const TQORFieldDef& def) {
 void TQORExprNodeField::BindRecord(const std::uint8_t* const* record, const TQORFieldDefs& fieldDefs,
                                    int notFoundCode) {
     const auto index = fieldDefs.IndexOfName(fieldName_);
-    if (index < 0) throw EQORException(notFoundCode, "Field '%s' not found", fieldName_);
+    if (index < 0) throw EQORException(notFoundCode, QORErrorTexts::kFieldSNotFound, fieldName_);
     TakeDefinition(fieldDefs.Field(index));
     fieldNo_ = index;
     record_ = record;
@@ -63,7 +63,7 @@ void TQORExprNodeField::BindToCursor(TQORCursor& cursor, const std::uint8_t* con
 void TQORExprNodeField::BindToOperator(const TQORExprRowSource& source) {
     bool ambiguous = false;
     const int column = source.FindColumn(tableName_, fieldName_, ambiguous);
-    if (column < 0) throw EQORException(30197, "Field '%s' not found", fieldName_);
+    if (column < 0) throw EQORException(30197, fieldName_);
     TakeDefinition(source.ColumnDef(column));
     fieldNo_ = column;
     source_ = &source;
@@ -77,7 +77,7 @@ const TQORVariant& TQORExprNodeField::GetValue() {
         source_->GetColumnValue(fieldNo_, value_);
         return value_;
     }
-    if (!record_ || !*record_) throw EQORException(30196, "Dataset and AO not assigned");
+    if (!record_ || !*record_) throw EQORException(30196);
     TQORUndoGuard clear([&] { value_.Clear(baseType_); }); // never a half-read value
     ReadRecord();
     return value_;
@@ -91,7 +91,7 @@ void TQORExprNodeField::ReadRecord() {
     }
     const std::uint8_t* slot = record + offset_;
     if (baseType_ == bdtMemo || baseType_ == bdtWideMemo) {
-        if (!blobs_) throw EQORException(30196, "Dataset and AO not assigned");
+        if (!blobs_) throw EQORException(30196);
         blobs_->ReadText(*def_, record, value_);
         return;
     }
@@ -111,7 +111,7 @@ void TQORExprNodeField::ReadRecord() {
 }
 
 TQORFieldDataType TQORExprNodeField::GetDataType() const {
-    if (!IsBound()) throw EQORException(30284, "Cannot determine expression type");
+    if (!IsBound()) throw EQORException(30284);
     return fieldType_;
 }
 

@@ -13,12 +13,12 @@ TQORSubqueryResult& TQORExprNodeSubquery::Result() {
     haveProbe_ = false;
     auto& result = subquery_->Execute();
     if (oneColumn_ && result.FieldCount() != 1)
-        throw EQORException(20246, "Subquery must have only one result field, but subquery's FieldCount=%d",
+        throw EQORException(20246,
                             result.FieldCount());
     if (oneRow_) {
         if (result.RowCount() == 0)
-            throw EQORException(20249, "Subquery must have one row, but it contains 0 rows");
-        if (result.RowCount() > 1) throw EQORException(20247, "Subquery must have only one row");
+            throw EQORException(20249);
+        if (result.RowCount() > 1) throw EQORException(20247);
     }
     result_ = &result;
     return result;
@@ -47,7 +47,7 @@ const TQORVariant* TQORExprNodeSubquery::GetRowValue(int index) {
 
 TQORFieldDataType TQORExprNodeSubquery::GetDataType() const {
     const auto type = subquery_->ResultDataType();
-    if (type == fdtNone) throw EQORException(30283, "Cannot determine expression type");
+    if (type == fdtNone) throw EQORException(30283);
     return type;
 }
 

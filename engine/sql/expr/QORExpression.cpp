@@ -75,7 +75,7 @@ const TQORVariant* TQORExpression::GetValue(bool allowNull) {
 
 bool TQORExpression::GetBooleanValue() {
     const TQORVariant* value = GetValue(false);
-    if (!value) throw EQORException(30110, "Value is Null");
+    if (!value) throw EQORException(30110);
     return value->AsBoolean();
 }
 
@@ -163,7 +163,7 @@ bool TQORExpression::ContainsField(std::string_view fieldName) const {
 
 void TQORExpression::GetFieldName(std::string& tableName, std::string& fieldName) const {
     const auto* field = dynamic_cast<const TQORExprNodeField*>(root_.get());
-    if (!field) throw EQORException(30198, "Node is not field");
+    if (!field) throw EQORException(30198);
     tableName = field->TableName();
     fieldName = field->FieldName();
 }
@@ -308,7 +308,7 @@ void TQORExpression::BuildLocate(TQORCursor& cursor, const std::string& keyField
         start = end + 1;
     }
     if (names.size() != keyValues.size())
-        throw EQORException(30112, "Count of FieldNames (%d) not equal counts of KeyValues (%d)",
+        throw EQORException(30112,
                             static_cast<int>(names.size()), static_cast<int>(keyValues.size()));
     std::vector<TQORExprNode::Ptr> comparisons;
     for (std::size_t i = 0; i < names.size(); ++i) {

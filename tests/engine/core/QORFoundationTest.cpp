@@ -8,8 +8,8 @@
 #include "engine/core/QORMemoryManager.h"
 
 TEST(EQORExceptionTest, FormatsMessageAndNativeCode) {
-    const EQORException e(
-        20153, "Invalid page type. Possibly data is corrupted. Expected type %d, but found %d", 10, 11);
+    // The text comes from the error catalogue.
+    const EQORException e(20153, 10, 11);
     EXPECT_EQ(e.Code(), 20153);
     EXPECT_EQ(e.Text(), "Invalid page type. Possibly data is corrupted. Expected type 10, but found 11");
     EXPECT_STREQ(e.what(), "Invalid page type. Possibly data is corrupted. Expected type 10, but found 11 - "
@@ -27,14 +27,14 @@ TEST(EQORExceptionTest, ArgumentsThatDoNotFitKeepTheUnformattedText) {
         {"Open %s", {42}},                             // number for a text
     };
     for (const auto& c : cases) {
-        const EQORException e(30425, c.format, c.args);
+        const EQORException e(30425, TQORErrorFormat{c.format}, c.args);
         EXPECT_EQ(e.Text(), std::string(c.format) + " Arguments are invalid!");
     }
 }
 
 TEST(EQORExceptionTest, CodeIsWrittenWithFiveDigits) {
-    EXPECT_STREQ(EQORException(4, "x").what(), "x - Native error: 00004");
-    EXPECT_STREQ(EQORException(10, "%s and %%", "a").what(), "a and % - Native error: 00010");
+    EXPECT_STREQ(EQORException(4, TQORErrorFormat{"x"}).what(), "x - Native error: 00004");
+    EXPECT_STREQ(EQORException(10, TQORErrorFormat{"%s and %%"}, "a").what(), "a and % - Native error: 00010");
 }
 
 TEST(QORCRC32Test, MatchesTheEngineChecksum) {

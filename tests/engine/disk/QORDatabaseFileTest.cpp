@@ -24,7 +24,7 @@ EQORException Raised(const std::function<void()>& action) {
         return e;
     }
     ADD_FAILURE() << "no EQORException raised";
-    return EQORException(0, "none");
+    return EQORException(0, TQORErrorFormat{"none"});
 }
 
 class DatabaseFileTest : public ::testing::Test {
