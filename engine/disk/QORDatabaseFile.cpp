@@ -54,14 +54,15 @@ void TQORDatabaseFile::RequireOpen(const char* operation) const {
     if (!file_) throw EQORException(30376, "Cannot perform this operation (%s) on a closed file", operation);
 }
 
-void TQORDatabaseFile::CreateFile(const std::string& fileName) {
+void TQORDatabaseFile::CreateFile(const std::string& fileName, TQORExistingFile existing) {
     TQORCriticalSectionGuard guard(section_);
     if (file_)
         throw EQORException(30377, "Cannot perform this operation (%s) on a opened file", "CreateFile");
     if (IsBlank(fileName)) throw EQORException(30374, "Cannot create file with blank FileName");
     auto file = std::make_unique<TQOROSFile>();
-    if (const int error = file->Open(fileName, TQORFileAccess::ReadWrite, TQORFileShare::None,
-                                     TQORFileCreation::CreateAlways))
+    const TQORFileCreation creation =
+        existing == TQORExistingFile::Replace ? TQORFileCreation::CreateAlways : TQORFileCreation::CreateNew;
+    if (const int error = file->Open(fileName, TQORFileAccess::ReadWrite, TQORFileShare::None, creation))
         throw EQORException(30361, "Cannot create file: '%s' Error code: %d. ErrorMessage: %s", fileName,
                             error, TQOROSFile::ErrorText(error));
     fileName_ = fileName;
