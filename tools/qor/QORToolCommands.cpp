@@ -59,8 +59,8 @@ int QORCreateDatabase(const TQORToolCommandLine& line, std::ostream& out) {
         out << "Created " << line.fileName << " with table " << kQORCatalogueTableName << "\n";
         return 0;
     }
-    TQORDiskDatabaseData::CreateDatabaseFile(line.fileName,
-                                             {line.pageSize, line.extentPages, line.maxConnections, existing});
+    TQORDiskDatabaseData::CreateDatabaseFile(
+        line.fileName, {line.pageSize, line.extentPages, line.maxConnections, existing});
     out << "Created " << line.fileName << "\n";
     return 0;
 }
