@@ -6,7 +6,6 @@
 #include <cctype>
 #include <cstdint>
 #include <cstring>
-#include <filesystem>
 #include <stdexcept>
 
 #include "bench/QORBenchEngine.h"
@@ -37,8 +36,7 @@ public:
 
     void Create(const std::string& path) override {
         Close();
-        std::filesystem::remove(path);
-        QORCreateCatalogueDatabase(path);
+        QORCreateCatalogueDatabase(path, TQORExistingFile::Replace); // the bench's own scratch file
         Open(path);
     }
 

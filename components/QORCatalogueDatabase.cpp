@@ -51,11 +51,11 @@ TQORConstraintDefs QORCatalogueConstraints() {
     return constraints;
 }
 
-void QORCreateCatalogueDatabase(const std::string& path) {
+void QORCreateCatalogueDatabase(const std::string& path, TQORExistingFile existing) {
     TQORLocalSession session;
     session.DatabaseName = "videos";
     session.DatabaseFileName = path;
-    session.CreateDatabase();
+    session.CreateDatabase(existing);
     try {
         TQORLocalCursor cursor(session, kQORCatalogueTableName);
         cursor.CreateTable(QORCatalogueFields(), QORCatalogueIndexes(), QORCatalogueConstraints());

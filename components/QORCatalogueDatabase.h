@@ -5,6 +5,7 @@
 #include "engine/core/QORConstraintDefs.h"
 #include "engine/core/QORFieldDefs.h"
 #include "engine/core/QORIndexDefs.h"
+#include "engine/disk/QORDatabaseFile.h"
 
 inline constexpr const char* kQORCatalogueFileName = "videos.QOR";
 inline constexpr const char* kQORCatalogueTableName = "Details";
@@ -16,5 +17,6 @@ TQORConstraintDefs QORCatalogueConstraints();
 // Title order, and category then title, both without regard to case: the views order by title
 // and select by category, and the quick search locates titles ignoring case.
 TQORIndexDefs QORCatalogueIndexes();
-// Creates the database file at path with the Details table (the file must not exist).
-void QORCreateCatalogueDatabase(const std::string& path);
+// Creates the database file at path with the Details table. A file already there is left alone
+// (30361) unless the caller asks to replace it.
+void QORCreateCatalogueDatabase(const std::string& path, TQORExistingFile existing = TQORExistingFile::Keep);

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "engine/core/QORBaseSession.h"
+#include "engine/disk/QORDatabaseFile.h"
 
 class TQORDatabaseData;
 
@@ -29,8 +30,9 @@ public:
     virtual void SetConnected(bool connected);
     virtual bool GetRepairMode();
     virtual void SetRepairMode(bool repairMode);
-    // Creates the database file (20092 when this process has it open).
-    virtual void CreateDatabase();
+    // Creates the database file (20092 when this process has it open). An existing file of that
+    // name is replaced only when asked; otherwise creation fails (30361).
+    virtual void CreateDatabase(TQORExistingFile existing = TQORExistingFile::Keep);
     // Attaches when needed.
     virtual void GetTableNames(std::vector<std::string>& list);
     virtual bool TableExists(const std::string& name);

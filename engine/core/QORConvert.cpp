@@ -1,5 +1,6 @@
 #include "engine/core/QORConvert.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -19,8 +20,35 @@
 
 namespace {
 
-// The currency range: ±922 337 203 685 477.5807 (64-bit count of ten-thousandths).
+// The currency range: ±922 337 203 685 477.5807 (64-bit count of ten-thousandths). As a double
+// the limit is 922 337 203 685 477.625, the double nearest to either end of the count.
 constexpr double kCurrencyLimit = 922337203685477.5807;
+// Counts below this are exact as doubles.
+constexpr std::int64_t kExactCount = std::int64_t(1) << 53;
+
+// A count of ten-thousandths as a currency value, rounded once to the nearest double. A count
+// too large to be exact as a double is split into whole units (exact) and ten-thousandths; the
+// sum then still rounds correctly, because the whole units are at least 2^39 and no multiple of
+// 1/10000 lies close enough to a rounding boundary of such a sum for the error of the small part
+// to matter.
+double CurrencyValue(std::int64_t count) {
+    if (count > -kExactCount && count < kExactCount) return static_cast<double>(count) / 10000.0;
+    return static_cast<double>(count / 10000) + static_cast<double>(count % 10000) / 10000.0;
+}
+
+// A currency value as a count of ten-thousandths, rounded to the nearest; nothing outside the
+// range. Whole units and fraction are scaled apart so that the count is exact however large the
+// value (a product in doubles would lose its last digits). The doubles nearest to the ends of the
+// range lie just beyond them and give the ends themselves, which CurrencyValue turns back into
+// those doubles.
+std::optional<std::int64_t> CurrencyCount(double v) {
+    if (!(std::fabs(v) <= kCurrencyLimit)) return std::nullopt;
+    const double whole = std::trunc(v);
+    const __int128 count =
+        static_cast<__int128>(static_cast<std::int64_t>(whole)) * 10000 + std::llround((v - whole) * 10000.0);
+    return static_cast<std::int64_t>(std::clamp<__int128>(count, std::numeric_limits<std::int64_t>::min(),
+                                                          std::numeric_limits<std::int64_t>::max()));
+}
 
 struct Result {
     TQORBuffer data;
@@ -244,10 +272,14 @@ Result Converter::Integer(std::int64_t v) const {
 
 Result Converter::Float(double v) const {
     switch (to_) {
-    case bdtSingle:
-        // A finite double beyond the single range has no single value.
-        if (std::isfinite(v) && std::fabs(v) > std::numeric_limits<float>::max()) Failed();
+    case bdtSingle: {
+        // A finite double that would round to an infinite single has no single value. Just above
+        // the largest single there are doubles that round down to it: the text of that single
+        // reads as one of them.
+        constexpr double kSingleOverflow = 0x1p128 - 0x1p103; // half a unit above the largest single
+        if (std::isfinite(v) && std::fabs(v) >= kSingleOverflow) Failed();
         return Scalar(static_cast<float>(v));
+    }
     case bdtExtended: {
         std::uint8_t bytes[QOR_EXTENDED_SIZE];
         QOREncodeExtended(v, bytes);
@@ -284,8 +316,7 @@ Result Converter::FromText(std::string_view text, bool fixedFormats, bool parseL
         if (const auto v = TQORLocaleFormat::ParseFloat(text)) return Float(*v);
         Failed();
     case bdtCurrency:
-        if (const auto v = TQORLocaleFormat::ParseCurrency(text))
-            return Float(static_cast<double>(*v) / 10000.0);
+        if (const auto v = TQORLocaleFormat::ParseCurrency(text)) return Float(CurrencyValue(*v));
         Failed();
     case bdtDate: {
         if (fixedFormats) {
@@ -313,8 +344,9 @@ Result Converter::FromText(std::string_view text, bool fixedFormats, bool parseL
         return Logical(IsTrueText(text));
     default:
         if (QORIsIntegerType(to_)) {
-            // Integers are read as 32-bit numbers, except that a LARGEINT target reads 64 bits.
-            if (parseLargeInt && to_ == bdtLargeInt) {
+            // Integers are read as 32-bit numbers, except that a LARGEINT target reads 64 bits,
+            // and so does a CARDINAL, whose upper half lies beyond the signed 32-bit range.
+            if (parseLargeInt && (to_ == bdtLargeInt || to_ == bdtCardinal)) {
                 if (const auto v = ParseInt<std::int64_t>(text)) return Integer(*v);
             } else if (const auto v = ParseInt<std::int32_t>(text)) {
                 return Integer(*v);
@@ -356,7 +388,9 @@ Result Converter::FromIntegerType() {
 
 Result Converter::FromFloatType() {
     const double v = ReadFloat();
-    if (QORIsStringType(to_)) return Text(TQORLocaleFormat::FloatText(v, from_ == bdtSingle ? 7 : 15));
+    if (QORIsStringType(to_))
+        return Text(from_ == bdtSingle ? TQORLocaleFormat::SingleText(static_cast<float>(v))
+                                       : TQORLocaleFormat::FloatText(v));
     if (QORIsFloatType(to_) || to_ == bdtCurrency) return Float(v);
     if (to_ == bdtLogical) return Logical(v != 0);
     const auto whole = Truncate(v);
@@ -455,8 +489,8 @@ Result Converter::FromDateTime() {
     switch (to_) {
     case bdtCurrency:
         if (std::fabs(value) > kCurrencyLimit)
-            throw EQORException(10439,
-                                TQORLocaleFormat::FloatText(value, 15));
+            throw EQORException(10439, "'%s' is not a valid currency value",
+                                TQORLocaleFormat::FloatText(value));
         return Float(value);
     case bdtDate:
         return Date(day);
@@ -480,8 +514,9 @@ Result Converter::FromLogical() {
 Result Converter::FromCurrency() {
     const double v = Read<double>();
     if (QORIsStringType(to_)) {
-        if (!(std::fabs(v) <= kCurrencyLimit)) Failed();
-        return Text(TQORLocaleFormat::CurrencyText(std::llround(v * 10000.0)));
+        const auto count = CurrencyCount(v);
+        if (!count) Failed();
+        return Text(TQORLocaleFormat::CurrencyText(*count));
     }
     if (QORIsFloatType(to_) || to_ == bdtCurrency) return Float(v);
     if (to_ == bdtLogical) return Logical(v != 0);

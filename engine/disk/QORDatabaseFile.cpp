@@ -48,15 +48,16 @@ void TQORDatabaseFile::RequireOpen(const char* operation) const {
     if (!file_) throw EQORException(30376, operation);
 }
 
-void TQORDatabaseFile::CreateFile(const std::string& fileName) {
+void TQORDatabaseFile::CreateFile(const std::string& fileName, TQORExistingFile existing) {
     TQORCriticalSectionGuard guard(section_);
     if (file_)
         throw EQORException(30377, "CreateFile");
     if (IsBlank(fileName)) throw EQORException(30374);
     auto file = std::make_unique<TQOROSFile>();
-    if (const int error = file->Open(fileName, TQORFileAccess::ReadWrite, TQORFileShare::None,
-                                     TQORFileCreation::CreateAlways))
-        throw EQORException(30361, fileName,
+    const TQORFileCreation creation =
+        existing == TQORExistingFile::Replace ? TQORFileCreation::CreateAlways : TQORFileCreation::CreateNew;
+    if (const int error = file->Open(fileName, TQORFileAccess::ReadWrite, TQORFileShare::None, creation))
+        throw EQORException(30361, "Cannot create file: '%s' Error code: %d. ErrorMessage: %s", fileName,
                             error, TQOROSFile::ErrorText(error));
     fileName_ = fileName;
     accessMode_ = QOR_ACCESS_READWRITE;

@@ -20,6 +20,9 @@ struct TQORLockResult;
 
 enum : int { QOR_ACCESS_READ = 0, QOR_ACCESS_READWRITE = 1 };
 enum : int { QOR_SHARE_NONE = 0, QOR_SHARE_READWRITE = 1, QOR_SHARE_READ = 2 };
+// What creating a file does when its name is taken: refuse, leaving whatever is there untouched,
+// or replace it (only a caller that was asked to replace that file may choose this).
+enum class TQORExistingFile { Keep, Replace };
 
 class TQORDatabaseFile {
 public:
@@ -28,8 +31,9 @@ public:
     TQORDatabaseFile(const TQORDatabaseFile&) = delete;
     TQORDatabaseFile& operator=(const TQORDatabaseFile&) = delete;
 
-    // Replaces an existing file; read-and-write access, no sharing.
-    void CreateFile(const std::string& fileName);
+    // Read-and-write access, no sharing. A taken name fails with 30361 unless the caller asked to
+    // replace an existing file, which is then emptied in place.
+    void CreateFile(const std::string& fileName, TQORExistingFile existing = TQORExistingFile::Keep);
     void OpenFile(const std::string& fileName, int accessMode, int shareMode);
     void CloseFile();
 

@@ -20,7 +20,7 @@ TQORDiskDatabaseData::~TQORDiskDatabaseData() {
 void TQORDiskDatabaseData::CreateDatabaseFile(const std::string& fileName,
                                               const TQORDiskDatabaseCreation& creation) {
     TQORDiskPageManager pm;
-    pm.CreateDatabaseFile(fileName, {}, creation.extentPageCount, creation.pageSize);
+    pm.CreateDatabaseFile(fileName, {}, creation.extentPageCount, creation.pageSize, creation.existing);
     try {
         TQORDiskSystemFiles files(pm);
         files.Create(creation.connections);

@@ -20,13 +20,27 @@
 #include "engine/disk/QORDiskPageManager.h"
 #include "engine/disk/QORDiskSystemFiles.h"
 
+struct TQORDiskDatabaseOptions {
+    bool multiUser = false;
+    bool exclusive = false;
+    bool readOnly = false;
+};
+
+struct TQORDiskDatabaseCreation {
+    int pageSize = QORDatabaseHeader::kDefaultPageSize;
+    int extentPageCount = QORDatabaseHeader::kDefaultExtentPageCount;
+    int connections = TQORActiveSessionsFile::kDefaultConnections;
+    TQORExistingFile existing = TQORExistingFile::Keep;
+};
+
 class TQORDiskDatabaseData : public TQORDatabaseData {
 public:
     TQORDiskDatabaseData(std::string databaseName, std::string fileName, TQORDiskDatabaseOptions options,
                          TQORIndexFactory indexFactory = QORMakeRecordIndex);
     ~TQORDiskDatabaseData() override;
 
-    // Makes a new database file with its system files; the file is closed again afterwards.
+    // Makes a new database file with its system files; the file is closed again afterwards. A file
+    // of that name is left alone (30361) unless the creation asks to replace it.
     static void CreateDatabaseFile(const std::string& fileName, const TQORDiskDatabaseCreation& creation);
 
     // 20235 when the session asks for the other of single- and multi-user mode.

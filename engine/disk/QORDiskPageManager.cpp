@@ -55,8 +55,8 @@ TQORDatabaseFreeSpaceManager& TQORDiskPageManager::FreeSpace() {
 }
 
 void TQORDiskPageManager::CreateDatabaseFile(const std::string& fileName, const std::string& password,
-                                             int extentPageCount, int pageSize) {
-    if (file_.IsOpen()) throw EQORException(10461, file_.FileName());
+                                             int extentPageCount, int pageSize, TQORExistingFile existing) {
+    if (file_.IsOpen()) throw EQORException(10461, "Error - database file %s is in use.", file_.FileName());
     if (!password.empty())
         throw EQORException(30455, QORErrorTexts::kCannotCreateAnEncryptedDatabaseEncryption);
     if (pageSize <= kPageHeaderSize || pageSize > INT16_MAX)
@@ -66,7 +66,7 @@ void TQORDiskPageManager::CreateDatabaseFile(const std::string& fileName, const 
 
     SetPageSize(pageSize, kPageHeaderSize);
     ResetPositions();
-    file_.CreateFile(fileName);
+    file_.CreateFile(fileName, existing);
     try {
         // A journal left beside an earlier file of this name must never be played into this one.
         QORDeleteFile(TQORRollbackJournal::NameFor(fileName));

@@ -28,10 +28,12 @@ public:
     TQORDiskPageManager();
     ~TQORDiskPageManager() override;
 
-    // A password asks for an encrypted database, which this build cannot make (30455).
+    // A password asks for an encrypted database, which this build cannot make (30455). A file of
+    // that name is replaced only when the caller asks for it; otherwise creation fails (30361).
     void CreateDatabaseFile(const std::string& fileName, const std::string& password = {},
                             int extentPageCount = QORDatabaseHeader::kDefaultExtentPageCount,
-                            int pageSize = QORDatabaseHeader::kDefaultPageSize);
+                            int pageSize = QORDatabaseHeader::kDefaultPageSize,
+                            TQORExistingFile existing = TQORExistingFile::Keep);
     void OpenDatabaseFile(const std::string& fileName, const std::string& password,
                           TQOROpenDatabaseOptions& options);
     // Closes the file and drops the free-space manager; writes nothing.

@@ -1,5 +1,6 @@
 #include "platform/os/QORLocaleFormat.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -125,11 +126,38 @@ std::optional<TQORDayTime> TQORLocaleFormat::ParseDateTime(std::string_view text
     return TQORDayTime{*day, *ms};
 }
 
-std::string TQORLocaleFormat::FloatText(double value, int significantDigits) {
+namespace {
+
+// The shortest round-trip digits come from to_chars in exponent notation; the same digits are
+// written as plain decimals when the general format with generalDigits (or more, as needed)
+// would. Plain decimals then need at most 17 integer digits or 4 leading zeros, so the text stays
+// short.
+template <typename T> std::string ShortestText(T value, int generalDigits) {
     char text[64];
-    const auto r =
-        std::to_chars(text, text + sizeof text, value, std::chars_format::general, significantDigits);
-    return std::string(text, r.ptr);
+    const auto scientific = std::to_chars(text, text + sizeof text, value, std::chars_format::scientific);
+    const std::string_view shortest(text, static_cast<std::size_t>(scientific.ptr - text));
+    const std::size_t e = shortest.find('e');
+    if (e == std::string_view::npos) return std::string(shortest); // inf, nan
+    int digits = 0;
+    for (const char c : shortest.substr(0, e))
+        digits += IsDigit(c) ? 1 : 0;
+    std::string_view exponentText = shortest.substr(e + 1);
+    if (exponentText.front() == '+') exponentText.remove_prefix(1);
+    int exponent = 0;
+    std::from_chars(exponentText.data(), exponentText.data() + exponentText.size(), exponent);
+    if (exponent < -4 || exponent >= std::max(digits, generalDigits)) return std::string(shortest);
+    const auto fixed = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed);
+    return std::string(text, fixed.ptr);
+}
+
+} // namespace
+
+std::string TQORLocaleFormat::FloatText(double value) {
+    return ShortestText(value, 15);
+}
+
+std::string TQORLocaleFormat::SingleText(float value) {
+    return ShortestText(value, 7);
 }
 
 std::optional<double> TQORLocaleFormat::ParseFloat(std::string_view text) {

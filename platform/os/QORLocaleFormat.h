@@ -31,8 +31,13 @@ public:
     static std::optional<std::int32_t> ParseTime(std::string_view text);
     static std::optional<TQORDayTime> ParseDateTime(std::string_view text);
 
-    // General format with the given number of significant digits ("1.5", "1e+20", "inf").
-    static std::string FloatText(double value, int significantDigits);
+    // The shortest text that reads back (through ParseFloat) as the same double, or as the same
+    // single once the double read is narrowed. The layout is the general format's with 15
+    // significant digits (7 for a single), or with as many as the value needs when that is more:
+    // exponent notation when the decimal exponent is below -4 or not below that digit count,
+    // plain decimals otherwise ("0.1", "100", "1e+20", "0.30000000000000004", "-0", "inf").
+    static std::string FloatText(double value);
+    static std::string SingleText(float value);
     // Decimal or exponent notation with an optional sign; nothing for anything else.
     static std::optional<double> ParseFloat(std::string_view text);
 

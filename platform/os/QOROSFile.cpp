@@ -64,6 +64,7 @@ int TQOROSFile::Open(const std::string& path, TQORFileAccess access, TQORFileSha
     const bool writes = access == TQORFileAccess::ReadWrite;
     int flags = O_CLOEXEC | (writes ? O_RDWR : O_RDONLY);
     if (creation == TQORFileCreation::CreateAlways) flags |= O_CREAT;
+    if (creation == TQORFileCreation::CreateNew) flags |= O_CREAT | O_EXCL;
     for (int attempt = 1;; ++attempt) {
         int fd = OpenDescriptor(path, flags, creation == TQORFileCreation::CreateAlways);
         if (fd < 0) return -fd;
@@ -74,6 +75,8 @@ int TQOROSFile::Open(const std::string& path, TQORFileAccess access, TQORFileSha
         ::close(fd_); // drops the announcements
         fd_ = -1;
         if (error != EBUSY || attempt == kOpenAttempts) return error;
+        // A new file made by the first attempt is this call's own: later attempts open it again.
+        flags &= ~O_EXCL;
         QORSleep(1 + QORRandom(5));
     }
     if (creation == TQORFileCreation::CreateAlways && ::ftruncate(fd_, 0) != 0) {

@@ -45,6 +45,9 @@ enum class TQORFileAccess { Read, ReadWrite };
 enum class TQORFileShare { None, ReadWrite, Read };
 enum class TQORFileCreation {
     OpenExisting,
+    // Creates the file; fails with EEXIST when the name is taken (by a dangling link too), so an
+    // existing file is never touched.
+    CreateNew,
     // Creates the file, or empties an existing one in place (making it writable first). An
     // existing file is emptied only once the share check has passed, so a file in use by someone
     // the share mode excludes is left untouched.

@@ -8,6 +8,7 @@
 #include "engine/core/QORTableData.h"
 #include "platform/os/QORTextEncoding.h"
 #include "tools/qor/QORCsvWriter.h"
+#include "tools/qor/QORHexText.h"
 #include "tools/qor/QORProgressBar.h"
 
 std::optional<std::string> TQORTableExporter::FieldText(std::int32_t fieldNo) {
@@ -24,11 +25,15 @@ std::optional<std::string> TQORTableExporter::FieldText(std::int32_t fieldNo) {
         if (field.BaseType == bdtWideMemo)
             text = TQORTextEncoding::ToUtf8(
                 std::u16string_view(reinterpret_cast<const char16_t*>(data.get()), size / sizeof(char16_t)));
+        else if (field.BaseType == bdtBlob)
+            text = QORHexText(data.get(), size);
         else if (size > 0)
             text.assign(reinterpret_cast<const char*>(data.get()), size);
         cursor.TableData()->FreeBLOBData(cursor, fieldNo, data, header, record);
         return text;
     }
+    if (QORIsByteArrayFieldType(field.FieldType))
+        return QORHexText(record + field.MemoryOffset, static_cast<std::size_t>(field.MemoryDataSize));
     TQORVariant value;
     value.SetDataPointer(record + field.MemoryOffset, field.MemoryDataSize, false, field.BaseType);
     return value.AsString();

@@ -1,7 +1,9 @@
 #pragma once
 // Writes an open table as CSV: a header of the column names, then every record in storage order.
-// NULL is an empty field; a memo is written as its text; other values are written as the engine's
-// conversion to text gives them (Booleans as True / False), which the importer reads back.
+// NULL is an empty field; a memo is written as its text; the bytes of a BYTES or VARBYTES column
+// (its whole slot) and of a binary BLOB as hexadecimal text; other values as the engine's
+// conversion to text gives them (Booleans as True / False, numbers exactly). The importer reads
+// every one of them back to the same value.
 #include <cstdint>
 #include <optional>
 #include <ostream>

@@ -9,6 +9,7 @@
 #include "engine/core/QORTypeCatalogue.h"
 #include "platform/os/QORCaseMapping.h"
 #include "platform/os/QORTextEncoding.h"
+#include "tools/qor/QORHexText.h"
 #include "tools/qor/QORProgressBar.h"
 #include "tools/qor/QORToolFailure.h"
 
@@ -47,16 +48,44 @@ void TQORTableImporter::MapHeader(const std::vector<TQORCsvField>& header, std::
     }
 }
 
-void TQORTableImporter::StoreBLOB(std::int32_t fieldNo, const std::string& text) {
+std::vector<std::uint8_t> TQORTableImporter::ParseBytes(const TQORFieldDef& field, const std::string& text,
+                                                        std::int64_t line) const {
+    auto bytes = QORParseHexText(text);
+    if (!bytes) Refuse(line, field.Name, "'" + text + "' is not hexadecimal bytes (two digits a byte)");
+    return std::move(*bytes);
+}
+
+void TQORTableImporter::StoreBytes(std::int32_t fieldNo, const std::string& text, std::int64_t line) {
+    TQORLocalCursor& cursor = table_.Cursor();
+    const TQORFieldDef& field = cursor.FieldDefs.Field(fieldNo);
+    const std::vector<std::uint8_t> bytes = ParseBytes(field, text, line);
+    const auto slotSize = static_cast<std::size_t>(field.MemoryDataSize);
+    if (bytes.size() > slotSize)
+        Refuse(line, field.Name,
+               "the value is " + std::to_string(bytes.size()) + " bytes long, the column holds " +
+                   std::to_string(slotSize));
+    std::uint8_t* record = cursor.RecordBuffer.get();
+    std::uint8_t* slot = record + field.MemoryOffset;
+    std::copy(bytes.begin(), bytes.end(), slot);
+    std::fill(slot + bytes.size(), slot + slotSize, std::uint8_t{0});
+    SetFieldNull(false, fieldNo, record);
+}
+
+void TQORTableImporter::StoreBLOB(std::int32_t fieldNo, const std::string& text, std::int64_t line) {
     TQORLocalCursor& cursor = table_.Cursor();
     const TQORFieldDef& field = cursor.FieldDefs.Field(fieldNo);
     std::u16string wide;
+    std::vector<std::uint8_t> binary;
     const void* data = text.data();
     std::size_t size = text.size();
     if (field.BaseType == bdtWideMemo) {
         wide = TQORTextEncoding::ToUtf16(text);
         data = wide.data();
         size = wide.size() * sizeof(char16_t);
+    } else if (field.BaseType == bdtBlob) {
+        binary = ParseBytes(field, text, line);
+        data = binary.data();
+        size = binary.size();
     }
     const auto bytes = static_cast<std::int64_t>(size);
     cursor.TableData()->SetBLOBData(cursor, fieldNo, static_cast<const std::uint8_t*>(data),
@@ -73,7 +102,11 @@ void TQORTableImporter::StoreField(std::int32_t fieldNo, const TQORCsvField& fie
         return;
     }
     if (QORIsBlobType(def.BaseType)) {
-        StoreBLOB(fieldNo, field.text);
+        StoreBLOB(fieldNo, field.text, line);
+        return;
+    }
+    if (QORIsByteArrayFieldType(def.FieldType)) {
+        StoreBytes(fieldNo, field.text, line);
         return;
     }
     const std::string typeName(TQORTypeCatalogue::FieldTypeName(def.FieldType));

@@ -2,7 +2,9 @@
 // Adds the rows of a CSV file to an open table. The header names the columns (without regard to
 // case; columns it leaves out stay NULL or take their defaults); every row must have one field per
 // header name. Each field is converted to its column's type: an unquoted empty field is NULL, a
-// Boolean is True, False, 1 or 0, and a text longer than its column is refused rather than cut.
+// Boolean is True, False, 1 or 0, a BYTES or VARBYTES column and a binary BLOB take hexadecimal
+// text (a byte column's shorter value is padded with zero bytes), and a text or value longer than
+// its column is refused rather than cut.
 // Rows are committed in transactions of batchRows rows: a refused row rolls back its own batch
 // only and stops the import with exit status 1, naming the line, the column and the reason.
 #include <cstdint>
@@ -22,7 +24,11 @@ private:
     void MapHeader(const std::vector<TQORCsvField>& header, std::int64_t line);
     void FillRecord(const std::vector<TQORCsvField>& fields, std::int64_t line);
     void StoreField(std::int32_t fieldNo, const TQORCsvField& field, std::int64_t line);
-    void StoreBLOB(std::int32_t fieldNo, const std::string& text);
+    void StoreBytes(std::int32_t fieldNo, const std::string& text, std::int64_t line);
+    void StoreBLOB(std::int32_t fieldNo, const std::string& text, std::int64_t line);
+    // The bytes that a field's hexadecimal text stands for; refuses any other text.
+    std::vector<std::uint8_t> ParseBytes(const TQORFieldDef& field, const std::string& text,
+                                         std::int64_t line) const;
     [[noreturn]] void Refuse(std::int64_t line, const std::string& column, const std::string& reason) const;
 
     TQORToolTable& table_;

@@ -48,10 +48,11 @@ const char* QORToolUsage() {
     return "Usage: qor COMMAND FILE [OPTIONS]\n"
            "\n"
            "Commands:\n"
-           "  create FILE [--page-size N] [--extent-pages N] [--max-connections N]\n"
+           "  create FILE [--page-size N] [--extent-pages N] [--max-connections N] [--force]\n"
            "                 make an empty database (defaults: 4096-byte pages, 8 pages per\n"
-           "                 extent, 500 connections)\n"
-           "  create --catalogue FILE\n"
+           "                 extent, 500 connections); an existing FILE is refused unless\n"
+           "                 --force is given and FILE is a database, which is then replaced\n"
+           "  create --catalogue FILE [--force]\n"
            "                 make the catalogue's database with its Details table\n"
            "  info FILE      print the header, the pages by type and every table with its\n"
            "                 records and its pages by use\n"
@@ -69,7 +70,7 @@ const char* QORToolUsage() {
            "\n"
            "Exit status: 0 success (check: clean), 1 failure (check: damage found; import: a\n"
            "row was refused, earlier batches stay), 2 usage error, missing file, file that is\n"
-           "not CSV or unknown table (nothing changed).\n";
+           "not CSV, unknown table or a file that create will not replace (nothing changed).\n";
 }
 
 std::optional<TQORToolCommandLine> QORParseToolCommandLine(const std::vector<std::string>& givenArgs,
@@ -81,7 +82,11 @@ std::optional<TQORToolCommandLine> QORParseToolCommandLine(const std::vector<std
         line.catalogue = true;
         args.erase(args.begin() + 1);
     }
-    if (args.empty() || args[0] == "help" || args[0] == "--help" || args[0] == "-h") {
+    if (args.empty()) {
+        error = "no command";
+        return std::nullopt;
+    }
+    if (args[0] == "help" || args[0] == "--help" || args[0] == "-h") {
         line.command = "help";
         return line;
     }
@@ -104,6 +109,10 @@ std::optional<TQORToolCommandLine> QORParseToolCommandLine(const std::vector<std
     for (std::size_t i = 1 + shape->operands; i < args.size(); ++i) {
         if (line.command == "import" && args[i] == "--multi-user") {
             line.multiUser = true;
+            continue;
+        }
+        if (line.command == "create" && args[i] == "--force") {
+            line.force = true;
             continue;
         }
         if (line.command == "export" && args[i] == "--output") {

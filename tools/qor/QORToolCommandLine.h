@@ -11,13 +11,14 @@ struct TQORToolCommandLine {
     int extentPages = 8;
     int maxConnections = 500;
     bool catalogue = false;  // create: the catalogue's database
+    bool force = false;      // create: replace an existing database file
     std::string tableName;   // import, export
     std::string csvFileName; // import: the input; export: the output, empty for standard output
     int batchRows = 1000;    // import: rows per transaction
     bool multiUser = false;  // import: open the database in multi-user mode
 };
 
-// The parsed command line, or nothing with the reason in error.
+// The parsed command line, or nothing with the reason in error (also when there is no command).
 std::optional<TQORToolCommandLine> QORParseToolCommandLine(const std::vector<std::string>& args,
                                                            std::string& error);
 // The help text.

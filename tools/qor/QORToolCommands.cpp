@@ -3,10 +3,13 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
+#include <string>
 
 #include "components/QORCatalogueDatabase.h"
-#include "engine/disk/QORDiskEngine.h"
-#include "engine/core/QORPageTypes.h"
+#include "engine/core/QORException.h"
+#include "engine/disk/QORDiskDatabaseData.h"
+#include "engine/disk/QORPageTypes.h"
 #include "tools/qor/QORCsvReader.h"
 #include "tools/qor/QORDatabaseExplorer.h"
 #include "tools/qor/QORPageOwnership.h"
@@ -15,13 +18,49 @@
 #include "tools/qor/QORToolFailure.h"
 #include "tools/qor/QORToolTable.h"
 
+namespace {
+
+// The reason the engine gives for not opening the file as a database, or nothing when it opens it.
+// The file is opened read only: nothing in it changes.
+std::optional<std::string> WhyNotADatabase(const std::string& fileName) {
+    TQORDiskPageManager pm;
+    TQOROpenDatabaseOptions options;
+    options.readOnly = true;
+    try {
+        pm.OpenDatabaseFile(fileName, {}, options);
+    } catch (const EQORException& e) {
+        return e.Message();
+    }
+    pm.CloseDatabaseFile();
+    return std::nullopt;
+}
+
+// Whether create may replace what is at the file's name (a dangling link counts as taken): a
+// name that is taken is refused unless --force is given, and even then only a file that the
+// engine opens as a database is replaced; a text file, a folder or a damaged file stays as it is.
+TQORExistingFile ExistingFileChoice(const TQORToolCommandLine& line) {
+    std::error_code error;
+    if (!std::filesystem::exists(std::filesystem::symlink_status(line.fileName, error)))
+        return TQORExistingFile::Keep;
+    if (!line.force)
+        throw TQORToolFailure(2, line.fileName + ": the file exists; --force replaces a database file");
+    if (const auto reason = WhyNotADatabase(line.fileName))
+        throw TQORToolFailure(2, line.fileName + ": the file exists and is not a database (" + *reason +
+                                     "); --force replaces only a database file");
+    return TQORExistingFile::Replace;
+}
+
+} // namespace
+
 int QORCreateDatabase(const TQORToolCommandLine& line, std::ostream& out) {
+    const TQORExistingFile existing = ExistingFileChoice(line);
     if (line.catalogue) {
-        QORCreateCatalogueDatabase(line.fileName);
+        QORCreateCatalogueDatabase(line.fileName, existing);
         out << "Created " << line.fileName << " with table " << kQORCatalogueTableName << "\n";
         return 0;
     }
-    QORCreateDiskDatabaseFile(line.fileName, {line.pageSize, line.extentPages, line.maxConnections});
+    TQORDiskDatabaseData::CreateDatabaseFile(
+        line.fileName, {line.pageSize, line.extentPages, line.maxConnections, existing});
     out << "Created " << line.fileName << "\n";
     return 0;
 }

@@ -12,8 +12,14 @@
 #include "tools/qor/QORToolFailure.h"
 
 int main(int argc, char** argv) {
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    // No command at all is a usage error: the usage goes where errors go.
+    if (args.empty()) {
+        std::cerr << QORToolUsage();
+        return 2;
+    }
     std::string error;
-    const auto line = QORParseToolCommandLine(std::vector<std::string>(argv + 1, argv + argc), error);
+    const auto line = QORParseToolCommandLine(args, error);
     if (!line) {
         std::cerr << "qor: " << error << " (see 'qor help')\n";
         return 2;

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <functional>
+#include <limits>
 #include <locale>
+#include <random>
 #include <string>
 
 #include "engine/core/QORConvert.h"
@@ -89,8 +92,22 @@ TEST(QORConvertTest, ConversionTable) {
         {"1e300 to SINGLE", [] { return Make(&TQORVariant::SetAsFloat, 1e300); }, bdtSingle, nullptr, 30051},
         {"largeint to DATE", [] { return Make(&TQORVariant::SetAsLargeInt, int64_t{1} << 40); }, bdtDate,
          nullptr, 30051},
-        {"float text", [] { return Make(&TQORVariant::SetAsFloat, 0.1 + 0.2); }, bdtString, "0.3"},
+        // Floats: the shortest text that reads back exactly, laid out as the general format.
+        {"float text is exact", [] { return Make(&TQORVariant::SetAsFloat, 0.1 + 0.2); }, bdtString,
+         "0.30000000000000004"},
         {"large float text", [] { return Make(&TQORVariant::SetAsFloat, 1e20); }, bdtString, "1e+20"},
+        {"whole float text", [] { return Make(&TQORVariant::SetAsFloat, 1234567.0); }, bdtString, "1234567"},
+        {"small float text", [] { return Make(&TQORVariant::SetAsFloat, 0.0001); }, bdtString, "0.0001"},
+        {"smallest denormal", [] { return Make(&TQORVariant::SetAsFloat, 4.9e-324); }, bdtString, "5e-324"},
+        {"single text", [] { return Make(&TQORVariant::SetAsSingle, 0.1f); }, bdtString, "0.1"},
+        {"single needing 8 digits", [] { return Make(&TQORVariant::SetAsSingle, 16777217.0f + 2); },
+         bdtString, "16777218"},
+        {"single exponent", [] { return Make(&TQORVariant::SetAsSingle, 1e10f); }, bdtString, "1e+10"},
+        {"currency maximum", [] { return Text("922337203685477.5807"); }, bdtCurrency,
+         "922337203685477.5807"},
+        {"currency minimum", [] { return Text("-922337203685477.5808"); }, bdtCurrency,
+         "-922337203685477.5808"},
+        {"cardinal maximum", [] { return Text("4294967295"); }, bdtCardinal, "4294967295"},
         // Logical.
         {"true", [] { return Text("true"); }, bdtLogical, "True"},
         {"TRUE", [] { return Text("TRUE"); }, bdtLogical, "True"},
@@ -150,6 +167,84 @@ TEST(QORConvertTest, ConversionTable) {
         }
     }
     std::locale::global(previous);
+}
+
+// The text of a value that converts back to its type gives the value itself, bit for bit.
+void ExpectSameAfterText(const TQORVariant& value) {
+    TQORVariant copy;
+    copy.Assign(value, true);
+    copy.ConvertTo(bdtString);
+    const std::string text = copy.AsString();
+    copy.ConvertTo(value.DataType());
+    ASSERT_EQ(copy.DataSize(), value.DataSize()) << text;
+    EXPECT_EQ(std::memcmp(copy.Data(), value.Data(), static_cast<std::size_t>(value.DataSize())), 0)
+        << "through '" << text << "'";
+}
+
+TEST(QORConvertTest, NumbersSurviveTextAndBack) {
+    using Limits = std::numeric_limits<double>;
+    using SingleLimits = std::numeric_limits<float>;
+    const std::function<TQORVariant()> values[] = {
+        [] { return Make(&TQORVariant::SetAsShortInt, INT8_MIN); },
+        [] { return Make(&TQORVariant::SetAsShortInt, INT8_MAX); },
+        [] { return Make(&TQORVariant::SetAsSmallInt, INT16_MIN); },
+        [] { return Make(&TQORVariant::SetAsSmallInt, INT16_MAX); },
+        [] { return Make(&TQORVariant::SetAsInteger, INT32_MIN); },
+        [] { return Make(&TQORVariant::SetAsInteger, INT32_MAX); },
+        [] { return Make(&TQORVariant::SetAsLargeInt, INT64_MIN); },
+        [] { return Make(&TQORVariant::SetAsLargeInt, INT64_MAX); },
+        [] { return Make(&TQORVariant::SetAsByte, UINT8_MAX); },
+        [] { return Make(&TQORVariant::SetAsWord, UINT16_MAX); },
+        [] { return Make(&TQORVariant::SetAsCardinal, UINT32_MAX); },
+        [] { return Make(&TQORVariant::SetAsCardinal, 0u); },
+        [] { return Make(&TQORVariant::SetAsCurrency, 922337203685477.5807); },
+        [] { return Make(&TQORVariant::SetAsCurrency, -922337203685477.5808); },
+        [] { return Make(&TQORVariant::SetAsCurrency, 0.0001); },
+        [] { return Make(&TQORVariant::SetAsCurrency, -12.3457); },
+        [] { return Make(&TQORVariant::SetAsCurrency, 900719925474.0993); },
+        [] { return Make(&TQORVariant::SetAsFloat, 0.1); },
+        [] { return Make(&TQORVariant::SetAsFloat, 1.0 / 3); },
+        [] { return Make(&TQORVariant::SetAsFloat, 1e308); },
+        [] { return Make(&TQORVariant::SetAsFloat, Limits::max()); },
+        [] { return Make(&TQORVariant::SetAsFloat, -Limits::min()); },
+        [] { return Make(&TQORVariant::SetAsFloat, Limits::denorm_min()); },
+        [] { return Make(&TQORVariant::SetAsFloat, Limits::min() - Limits::denorm_min()); },
+        [] { return Make(&TQORVariant::SetAsFloat, -0.0); },
+        [] { return Make(&TQORVariant::SetAsFloat, 123456789012345678.0); },
+        [] { return Make(&TQORVariant::SetAsFloat, Limits::infinity()); },
+        [] { return Make(&TQORVariant::SetAsSingle, 0.1f); },
+        [] { return Make(&TQORVariant::SetAsSingle, SingleLimits::max()); },
+        [] { return Make(&TQORVariant::SetAsSingle, SingleLimits::denorm_min()); },
+        [] { return Make(&TQORVariant::SetAsSingle, -0.0f); },
+        [] { return Make(&TQORVariant::SetAsExtended, 0.1); },
+        [] { return Make(&TQORVariant::SetAsExtended, -Limits::max()); },
+    };
+    for (const auto& value : values)
+        ExpectSameAfterText(value());
+    const TQORVariant negativeZero = Make(&TQORVariant::SetAsFloat, -0.0);
+    EXPECT_EQ(negativeZero.AsString(), "-0");
+}
+
+// Random bit patterns of doubles and singles, and random counts of ten-thousandths as currency.
+TEST(QORConvertTest, RandomNumbersSurviveTextAndBack) {
+    std::mt19937_64 random(20261213);
+    for (int i = 0; i < 100000; ++i) {
+        const std::uint64_t bits = random();
+        double d;
+        std::memcpy(&d, &bits, sizeof d);
+        float f;
+        const auto low = static_cast<std::uint32_t>(bits);
+        std::memcpy(&f, &low, sizeof f);
+        if (!std::isnan(d)) ExpectSameAfterText(Make(&TQORVariant::SetAsFloat, d));
+        if (!std::isnan(f)) ExpectSameAfterText(Make(&TQORVariant::SetAsSingle, f));
+        // Counts of every size, from a few digits to the whole 64 bits, read from their text.
+        const std::uint64_t count = bits >> (1 + i % 63);
+        const std::string fraction = std::to_string(count % 10000 + 10000).substr(1);
+        TQORVariant currency(bdtCurrency);
+        currency.SetAsString((i % 2 ? "-" : "") + std::to_string(count / 10000) + "." + fraction);
+        ExpectSameAfterText(currency);
+        if (HasFailure()) return;
+    }
 }
 
 TEST(QORConvertTest, CastMessagesNameBothTypes) {

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -112,7 +113,7 @@ TEST_F(DatabaseFileTest, OpenArgumentsAndFailures) {
               30364);
 }
 
-TEST_F(DatabaseFileTest, CreateReplacesAnyFileAndSharesNothing) {
+TEST_F(DatabaseFileTest, CreateKeepsAnExistingFileUnlessAskedToReplaceItAndSharesNothing) {
     for (const std::string name : {"", "   "}) {
         const EQORException e = Raised([&] { db.CreateFile(name); });
         EXPECT_EQ(e.Code(), 30374);
@@ -124,7 +125,13 @@ TEST_F(DatabaseFileTest, CreateReplacesAnyFileAndSharesNothing) {
     EXPECT_FALSE(db.IsOpen());
 
     ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
-    db.CreateFile(path);
+    EXPECT_EQ(Raised([&] { db.CreateFile(path); }).Text(),
+              "Cannot create file: '" + path + "' Error code: 17. ErrorMessage: File exists");
+    EXPECT_FALSE(db.IsOpen());
+    std::ifstream kept(path);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "0123456789");
+
+    db.CreateFile(path, TQORExistingFile::Replace);
     EXPECT_EQ(db.GetSize(), 0);
     EXPECT_EQ(db.AccessMode(), QOR_ACCESS_READWRITE);
     EXPECT_EQ(db.ShareMode(), QOR_SHARE_NONE);

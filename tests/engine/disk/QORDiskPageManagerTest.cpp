@@ -1,4 +1,5 @@
 #include <cstring>
+#include <filesystem>
 #include <functional>
 
 #include "engine/core/QORException.h"
@@ -310,6 +311,30 @@ TEST_F(DiskPageManagerTest, ObjectNumbersFromAReadOnlyFileNeverChangeIt) {
         EXPECT_LT(id, 3 + 10000);
     }
     EXPECT_EQ(ReadAll(path_), before);
+}
+
+// Creation over a taken name fails before anything is written: neither the file nor the journal
+// beside it (which may still hold an interrupted commit of that file) is touched.
+TEST_F(DiskPageManagerTest, CreateReplacesAnExistingFileOnlyWhenAsked) {
+    {
+        TQORDiskPageManager pm;
+        pm.CreateDatabaseFile(path_);
+        CommitPage(pm, 7, "kept");
+        pm.CloseDatabaseFile();
+    }
+    const std::string journal = TQORRollbackJournal::NameFor(path_);
+    WriteAll(journal, {1, 2, 3});
+    const auto before = ReadAll(path_);
+    TQORDiskPageManager pm;
+    EXPECT_QOR_ERROR(30361, pm.CreateDatabaseFile(path_));
+    EXPECT_FALSE(pm.IsOpen());
+    EXPECT_EQ(ReadAll(path_), before);
+    EXPECT_EQ(ReadAll(journal), (std::vector<std::uint8_t>{1, 2, 3}));
+
+    pm.CreateDatabaseFile(path_, {}, 8, 4096, TQORExistingFile::Replace);
+    pm.CloseDatabaseFile();
+    EXPECT_EQ(ReadAll(path_).size(), 380u);
+    EXPECT_FALSE(std::filesystem::exists(journal));
 }
 
 TEST_F(DiskPageManagerTest, OperationsOnAClosedOrBusyManagerFail) {

@@ -5,10 +5,13 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "tests/support/QORTestProcess.h"
 
@@ -116,6 +119,27 @@ TEST_F(OSFileTest, CreateAlwaysLeavesAFileInUseUntouched) {
     std::int64_t size = 0;
     ASSERT_EQ(user->GetSize(size), 0);
     EXPECT_EQ(size, 10);
+}
+
+TEST_F(OSFileTest, CreateNewLeavesAnyExistingNameAlone) {
+    const std::string link = dir.File("dangling");
+    ASSERT_EQ(::symlink(dir.File("nowhere").c_str(), link.c_str()), 0);
+    ASSERT_EQ(::mkdir(dir.File("folder").c_str(), 0700), 0);
+    for (const std::string& taken : {path, link, dir.File("folder")}) {
+        TQOROSFile file;
+        EXPECT_EQ(file.Open(taken, A::ReadWrite, S::None, TQORFileCreation::CreateNew), EEXIST) << taken;
+        EXPECT_FALSE(file.IsOpen());
+    }
+    std::ifstream in(path);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "0123456789");
+    EXPECT_FALSE(std::filesystem::exists(dir.File("nowhere")));
+
+    TQOROSFile file;
+    ASSERT_EQ(file.Open(dir.File("new"), A::ReadWrite, S::None, TQORFileCreation::CreateNew), 0);
+    EXPECT_EQ(file.Write("ab", 0, 2), 0);
+    std::int64_t size = -1;
+    ASSERT_EQ(file.GetSize(size), 0);
+    EXPECT_EQ(size, 2);
 }
 
 // The rule of a handle-based system: a second open is admitted when each object's share mode

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <fcntl.h>
+#include <limits>
+#include <optional>
 #include <set>
 #include <spawn.h>
 #include <sstream>
@@ -10,6 +12,9 @@
 #include <vector>
 
 #include "components/QORLocalEngine.h"
+#include "engine/core/QORFieldBLOBStream.h"
+#include "engine/core/QORRecordBuffer.h"
+#include "engine/core/QORTableData.h"
 #include "tests/engine/disk/QORDiskTestSupport.h"
 #include "tests/tools/qor/QORToolRunner.h"
 
@@ -61,6 +66,131 @@ std::vector<std::string> CatalogueRow(const std::vector<std::string>& columns, c
             row[c] = name.substr(0, 4) + std::to_string(i);
     }
     return row;
+}
+
+// A value as the test compares it: a field's bytes (a string's up to its terminator, a BLOB's
+// content, any other type's whole slot), nothing for NULL.
+using Value = std::optional<std::vector<std::uint8_t>>;
+using Row = std::vector<Value>;
+
+template <typename T> std::vector<std::uint8_t> Raw(const T& v) {
+    const auto* p = reinterpret_cast<const std::uint8_t*>(&v);
+    return {p, p + sizeof v};
+}
+std::vector<std::uint8_t> Raw(std::string_view text) {
+    std::vector<std::uint8_t> bytes(text.begin(), text.end());
+    bytes.push_back(0);
+    return bytes;
+}
+std::vector<std::uint8_t> Raw(std::u16string_view text) {
+    std::vector<std::uint8_t> bytes =
+        Raw(std::string_view(reinterpret_cast<const char*>(text.data()), text.size() * 2));
+    bytes.push_back(0);
+    return bytes;
+}
+std::vector<std::uint8_t> RawExtended(double v) {
+    TQORVariant value;
+    value.SetAsExtended(v);
+    return {value.Data(), value.Data() + value.DataSize()};
+}
+
+// Edge values of each base type, in the form Value holds.
+std::vector<std::vector<std::uint8_t>> EdgeValues(TQORBaseDataType type) {
+    using D = std::numeric_limits<double>;
+    using F = std::numeric_limits<float>;
+    const std::int32_t lastDay = 3652059, lastMs = 86399999; // 9999-12-31, 23:59:59.999
+    switch (type) {
+    case bdtChar:
+    case bdtString:
+        return {Raw("Vertigo"), Raw("a,b \"c\"\r\nd"), Raw("Été ★")};
+    case bdtWideChar:
+    case bdtWideString:
+        return {Raw(u"Vertigo"), Raw(u"a,b \"c\"\r\nd"), Raw(u"Été ★ 千")};
+    case bdtShortInt:
+        return {Raw<std::int8_t>(INT8_MIN), Raw<std::int8_t>(INT8_MAX), Raw<std::int8_t>(0)};
+    case bdtSmallInt:
+        return {Raw<std::int16_t>(INT16_MIN), Raw<std::int16_t>(INT16_MAX)};
+    case bdtInteger:
+        return {Raw<std::int32_t>(INT32_MIN), Raw<std::int32_t>(INT32_MAX)};
+    case bdtLargeInt:
+        return {Raw<std::int64_t>(INT64_MIN), Raw<std::int64_t>(INT64_MAX)};
+    case bdtByte:
+        return {Raw<std::uint8_t>(0), Raw<std::uint8_t>(UINT8_MAX)};
+    case bdtWord:
+        return {Raw<std::uint16_t>(0), Raw<std::uint16_t>(UINT16_MAX)};
+    case bdtCardinal:
+        return {Raw<std::uint32_t>(0), Raw<std::uint32_t>(UINT32_MAX)};
+    case bdtSingle:
+        return {Raw(0.1f), Raw(F::max()), Raw(F::denorm_min()), Raw(-0.0f)};
+    case bdtFloat:
+        return {Raw(0.1), Raw(1e308), Raw(D::max()), Raw(D::denorm_min()), Raw(-0.0), Raw(0.1 + 0.2)};
+    case bdtExtended:
+        return {RawExtended(0.1), RawExtended(-1e308)};
+    case bdtLogical:
+        return {Raw<std::int16_t>(-1), Raw<std::int16_t>(0)};
+    case bdtCurrency:
+        return {Raw(922337203685477.5807), Raw(-922337203685477.5808), Raw(0.0001)};
+    case bdtDate:
+        return {Raw<std::int32_t>(1), Raw<std::int32_t>(lastDay)};
+    case bdtTime:
+        return {Raw<std::int32_t>(0), Raw<std::int32_t>(lastMs), Raw<std::int32_t>(12345)};
+    case bdtDateTime:
+        return {Raw(TQORDateTimeStamp{1, 0}), Raw(TQORDateTimeStamp{lastDay, lastMs})};
+    case bdtBlob:
+        return {{0, 1, 0xFF, 0x80, '\n', ',', '"'}};
+    case bdtMemo:
+        return {{'l', 'i', 'n', 'e', '\r', '\n', ',', '"'}};
+    case bdtWideMemo: {
+        auto bytes = Raw(u"Été ★ 千");
+        bytes.resize(bytes.size() - 2); // a BLOB carries no terminator
+        return {bytes};
+    }
+    default: // BYTES and VARBYTES of Size 6: a slot of 7 bytes
+        return {{0, 0xFF, 1, 2, 3, 4, 5}, std::vector<std::uint8_t>(7, 0)};
+    }
+}
+
+Row ReadRow(TQORLocalCursor& cursor) {
+    Row row;
+    const std::uint8_t* record = cursor.RecordBuffer.get();
+    for (std::int32_t i = 0; i < cursor.FieldDefs.Count(); ++i) {
+        const TQORFieldDef& field = cursor.FieldDefs.Field(i);
+        const std::uint8_t* slot = record + field.MemoryOffset;
+        if (IsFieldNull(i, record)) {
+            row.emplace_back();
+        } else if (QORIsBlobType(field.BaseType)) {
+            TQORBuffer data;
+            TQORBLOBHeader header;
+            cursor.TableData()->GetBLOBData(cursor, i, data, header, record);
+            row.emplace_back(std::vector<std::uint8_t>(data.get(), data.get() + header.StoredSize));
+            cursor.TableData()->FreeBLOBData(cursor, i, data, header, record);
+        } else if (QORIsStringType(field.BaseType)) {
+            TQORVariant text;
+            text.SetDataPointer(slot, field.MemoryDataSize, false, field.BaseType);
+            const std::size_t unit = QORIsWideType(field.BaseType) ? 2 : 1;
+            const auto length = static_cast<std::size_t>(text.StringLength() + 1) * unit;
+            row.emplace_back(std::vector<std::uint8_t>(slot, slot + length));
+        } else {
+            row.emplace_back(std::vector<std::uint8_t>(slot, slot + field.MemoryDataSize));
+        }
+    }
+    return row;
+}
+
+// Every record of a table in storage order.
+std::vector<Row> ReadTable(const std::string& path, const std::string& table) {
+    TQORLocalSession session;
+    session.DatabaseName = "read";
+    session.DatabaseFileName = path;
+    std::vector<Row> rows;
+    {
+        TQORLocalCursor cursor(session, table);
+        cursor.OpenTable(nullptr, nullptr, nullptr);
+        for (cursor.First(); cursor.GetRecord(grmNext) == grrFound;)
+            rows.push_back(ReadRow(cursor));
+    }
+    session.SetConnected(false);
+    return rows;
 }
 
 class ImportExportTest : public TQORScratchFolderTest {
@@ -268,6 +398,85 @@ TEST_F(ImportExportTest, ValuesThatDoNotFitTheirColumnAreRefused) {
     WriteText(PathOf("again.csv"), first.out);
     ASSERT_EQ(Qor("import " + db + " Shelf " + PathOf("again.csv")).status, 0);
     EXPECT_EQ(Qor("export " + db + " Shelf").out, first.out);
+}
+
+// A column of every field type, each with its edge values, BYTES and binary BLOBs included, goes
+// out as CSV and comes back with the same values (after a first row of NULLs, which gives the
+// auto-increment columns their first numbers).
+TEST_F(ImportExportTest, EveryFieldTypeExportsAndImportsBackToTheSameValues) {
+    const std::string db = PathOf("types.QOR");
+    TQORLocalSession session;
+    session.DatabaseName = "types";
+    session.DatabaseFileName = db;
+    session.CreateDatabase();
+    std::size_t rows = 1;
+    {
+        TQORFieldDefs fields;
+        for (int type = fdtChar; type <= fdtLast; ++type) {
+            const auto fieldType = static_cast<TQORFieldDataType>(type);
+            const std::int32_t size = fieldType == fdtGuid                 ? 38
+                                      : QORIsStringFieldType(fieldType)    ? 12
+                                      : QORIsByteArrayFieldType(fieldType) ? 6
+                                                                           : 0;
+            fields.AddField("F" + std::to_string(type), fieldType, size);
+        }
+        TQORLocalCursor cursor(session, "Types");
+        cursor.CreateTable(fields, {}, {});
+    }
+    const auto empty = ReadAll(db);
+    {
+        TQORLocalCursor cursor(session, "Types");
+        cursor.OpenTable(nullptr, nullptr, nullptr);
+        const TQORFieldDefs& defs = cursor.FieldDefs;
+        for (std::int32_t i = 0; i < defs.Count(); ++i)
+            rows = std::max(rows, 1 + EdgeValues(defs.Field(i).BaseType).size());
+        for (std::size_t r = 0; r < rows; ++r) {
+            std::uint8_t* record = cursor.RecordBuffer.get();
+            cursor.InitRecordBuffer(record, true);
+            for (std::int32_t i = 0; r > 0 && i < defs.Count(); ++i) {
+                const TQORFieldDef& field = defs.Field(i);
+                const auto values = EdgeValues(field.BaseType);
+                const std::vector<std::uint8_t> value = field.FieldType == fdtGuid
+                                                            ? Raw("{01234567-89AB-CDEF-0123-456789ABCDEF}")
+                                                            : values[(r - 1) % values.size()];
+                if (QORIsBlobType(field.BaseType)) {
+                    const auto size = static_cast<std::int64_t>(value.size());
+                    cursor.TableData()->SetBLOBData(cursor, i, value.data(), {0, size, size}, record);
+                } else {
+                    ASSERT_LE(value.size(), static_cast<std::size_t>(field.MemoryDataSize)) << field.Name;
+                    std::copy(value.begin(), value.end(), record + field.MemoryOffset);
+                    SetFieldNull(false, i, record);
+                }
+            }
+            ASSERT_EQ(cursor.Post(true), 0) << cursor.LastErrorText();
+        }
+    }
+    session.SetConnected(false);
+    const std::vector<Row> original = ReadTable(db, "Types");
+    ASSERT_EQ(original.size(), rows);
+
+    const RunResult exported = Qor("export " + db + " Types --output " + PathOf("types.csv"));
+    ASSERT_EQ(exported.status, 0) << exported.err;
+    const std::string csv = ReadText(PathOf("types.csv"));
+    EXPECT_NE(csv.find(",00FF0102030405,"), std::string::npos) << csv;
+    WriteAll(db, empty);
+    const RunResult imported = Qor("import " + db + " Types " + PathOf("types.csv"));
+    ASSERT_EQ(imported.status, 0) << imported.err;
+    EXPECT_EQ(ReadTable(db, "Types"), original);
+
+    // Byte columns take hexadecimal text of at most their slot's size.
+    const std::pair<std::string, std::string> refused[] = {
+        {"F29\r\nABC\r\n", "column F29: 'ABC' is not hexadecimal bytes"},
+        {"F30\r\n0x12\r\n", "column F30: '0x12' is not hexadecimal bytes"},
+        {"F29\r\n0011223344556677\r\n", "column F29: the value is 8 bytes long, the column holds 7"},
+        {"F31\r\nnot hex\r\n", "column F31: 'not hex' is not hexadecimal bytes"},
+    };
+    for (const auto& [text, reason] : refused) {
+        WriteText(PathOf("bad.csv"), text);
+        const RunResult r = Qor("import " + db + " Types " + PathOf("bad.csv"));
+        EXPECT_EQ(r.status, 1) << text;
+        EXPECT_NE(r.err.find("line 2, " + reason), std::string::npos) << r.err;
+    }
 }
 
 // Input that is unusable as a whole is refused with status 2 before the database changes.

@@ -151,7 +151,61 @@ TEST_F(QorToolTest, UsageErrorsAndBadFilesGiveOneLineAndAnExitStatus) {
         EXPECT_TRUE(r.err.starts_with("qor: ")) << args << ": " << r.err;
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << args << ": " << r.err;
     }
-    EXPECT_NE(Qor("").out.find("Usage: qor"), std::string::npos);
+    // No command: the usage, as an error.
+    const RunResult none = Qor("");
+    EXPECT_EQ(none.status, 2);
+    EXPECT_EQ(none.out, "");
+    EXPECT_TRUE(none.err.starts_with("Usage: qor")) << none.err;
+}
+
+TEST_F(QorToolTest, CreateNeverReplacesAFileItWasNotToldToOrThatIsNoDatabase) {
+    const std::string database = MakeCatalogue("videos.QOR", 20);
+    const std::string text = PathOf("notes.txt"), folder = PathOf("folder");
+    WriteAll(text, {'n', 'o', 't', 'e', 's', '\n'});
+    std::filesystem::create_directory(folder);
+    // A database appended to another file is found by the engine and so counts as one; a damaged
+    // header does not.
+    auto damaged = ReadAll(database);
+    damaged[76] = 0xFF; // header part 2's size
+    WriteAll(PathOf("damaged.QOR"), damaged);
+
+    // {arguments, file or folder named}
+    const std::pair<std::string, std::string> refused[] = {
+        {"create " + database, database},
+        {"create --catalogue " + database, database},
+        {"create " + text, text},
+        {"create " + folder, folder},
+        {"create " + text + " --force", text},
+        {"create --catalogue " + folder + " --force", folder},
+        {"create " + PathOf("damaged.QOR") + " --force", PathOf("damaged.QOR")},
+    };
+    const auto databaseBytes = ReadAll(database);
+    for (const auto& [args, name] : refused) {
+        const RunResult r = Qor(args);
+        EXPECT_EQ(r.status, 2) << args;
+        EXPECT_EQ(r.out, "") << args;
+        EXPECT_TRUE(r.err.starts_with("qor: " + name + ": the file exists")) << args << ": " << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << args << ": " << r.err;
+    }
+    EXPECT_EQ(ReadAll(database), databaseBytes);
+    EXPECT_EQ(ReadAll(text), (std::vector<std::uint8_t>{'n', 'o', 't', 'e', 's', '\n'}));
+    EXPECT_EQ(ReadAll(PathOf("damaged.QOR")), damaged);
+    EXPECT_TRUE(std::filesystem::is_directory(folder));
+    EXPECT_TRUE(std::filesystem::is_empty(folder));
+
+    // --force replaces a database: the catalogue's 20 entries are gone.
+    const RunResult replaced = Qor("create " + database + " --force");
+    ASSERT_EQ(replaced.status, 0) << replaced.err;
+    EXPECT_EQ(ReadAll(database).size(), 24956u);
+    EXPECT_NE(Qor("info " + database).out.find("Tables: 0"), std::string::npos);
+    ASSERT_EQ(Qor("create --catalogue " + database + " --force").status, 0);
+    EXPECT_EQ(InfoTableLine(Qor("info " + database).out, "Details").records, 0);
+    auto appended = std::vector<std::uint8_t>(1000, 'x');
+    const auto fresh = ReadAll(database);
+    appended.insert(appended.end(), fresh.begin(), fresh.end());
+    WriteAll(PathOf("appended.QOR"), appended);
+    ASSERT_EQ(Qor("create " + PathOf("appended.QOR") + " --force").status, 0);
+    EXPECT_EQ(ReadAll(PathOf("appended.QOR")).size(), 24956u);
 }
 
 TEST_F(QorToolTest, CheckFindsPlantedDamage) {
