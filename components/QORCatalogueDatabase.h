@@ -5,7 +5,7 @@
 #include "engine/core/QORConstraintDefs.h"
 #include "engine/core/QORFieldDefs.h"
 #include "engine/core/QORIndexDefs.h"
-#include "engine/disk/QORDatabaseFile.h"
+#include "engine/disk/QORDiskEngine.h"
 
 inline constexpr const char* kQORCatalogueFileName = "videos.QOR";
 inline constexpr const char* kQORCatalogueTableName = "Details";

@@ -105,9 +105,8 @@ void TQORLocalSession::CreateDatabase(TQORExistingFile existing) {
     TLocalDatabases& list = Databases();
     std::lock_guard guard(list.mutex);
     if (list.FindDisk(DatabaseFileName, nullptr) != list.disk.end())
-        throw EQORException(20092, "Cannot create database. Database is already open");
-    TQORDiskDatabaseData::CreateDatabaseFile(DatabaseFileName,
-                                             {PageSize, ExtentPageCount, MaxConnections, existing});
+        throw EQORException(20092);
+    QORCreateDiskDatabaseFile(DatabaseFileName, {PageSize, ExtentPageCount, MaxConnections, existing});
 }
 
 void TQORLocalSession::GetTableNames(std::vector<std::string>& list) {

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "engine/core/QORBaseSession.h"
-#include "engine/disk/QORDatabaseFile.h"
+#include "engine/disk/QORDiskEngine.h"
 
 class TQORDatabaseData;
 

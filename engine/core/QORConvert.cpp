@@ -489,7 +489,7 @@ Result Converter::FromDateTime() {
     switch (to_) {
     case bdtCurrency:
         if (std::fabs(value) > kCurrencyLimit)
-            throw EQORException(10439, "'%s' is not a valid currency value",
+            throw EQORException(10439,
                                 TQORLocaleFormat::FloatText(value));
         return Float(value);
     case bdtDate:

@@ -57,7 +57,7 @@ void TQORDatabaseFile::CreateFile(const std::string& fileName, TQORExistingFile 
     const TQORFileCreation creation =
         existing == TQORExistingFile::Replace ? TQORFileCreation::CreateAlways : TQORFileCreation::CreateNew;
     if (const int error = file->Open(fileName, TQORFileAccess::ReadWrite, TQORFileShare::None, creation))
-        throw EQORException(30361, "Cannot create file: '%s' Error code: %d. ErrorMessage: %s", fileName,
+        throw EQORException(30361, fileName,
                             error, TQOROSFile::ErrorText(error));
     fileName_ = fileName;
     accessMode_ = QOR_ACCESS_READWRITE;

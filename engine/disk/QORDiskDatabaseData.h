@@ -20,19 +20,6 @@
 #include "engine/disk/QORDiskPageManager.h"
 #include "engine/disk/QORDiskSystemFiles.h"
 
-struct TQORDiskDatabaseOptions {
-    bool multiUser = false;
-    bool exclusive = false;
-    bool readOnly = false;
-};
-
-struct TQORDiskDatabaseCreation {
-    int pageSize = QORDatabaseHeader::kDefaultPageSize;
-    int extentPageCount = QORDatabaseHeader::kDefaultExtentPageCount;
-    int connections = TQORActiveSessionsFile::kDefaultConnections;
-    TQORExistingFile existing = TQORExistingFile::Keep;
-};
-
 class TQORDiskDatabaseData : public TQORDatabaseData {
 public:
     TQORDiskDatabaseData(std::string databaseName, std::string fileName, TQORDiskDatabaseOptions options,

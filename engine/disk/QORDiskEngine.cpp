@@ -7,6 +7,14 @@ std::unique_ptr<TQORDatabaseData> QOROpenDiskDatabase(std::string databaseName, 
     return std::make_unique<TQORDiskDatabaseData>(std::move(databaseName), std::move(fileName), options);
 }
 
+void QORProbeDatabaseFile(const std::string& fileName) {
+    TQORDiskPageManager pm;
+    TQOROpenDatabaseOptions options;
+    options.readOnly = true;
+    pm.OpenDatabaseFile(fileName, {}, options);
+    pm.CloseDatabaseFile();
+}
+
 void QORCreateDiskDatabaseFile(const std::string& fileName, const TQORDiskDatabaseCreation& creation) {
     TQORDiskDatabaseData::CreateDatabaseFile(fileName, creation);
 }

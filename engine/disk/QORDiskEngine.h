@@ -8,6 +8,7 @@
 
 #include "engine/core/QORDatabaseData.h"
 #include "engine/disk/QORActiveSessionsFile.h"
+#include "engine/disk/QORDatabaseFile.h"
 #include "engine/disk/QORDatabaseHeader.h"
 
 struct TQORDiskDatabaseOptions {
@@ -20,6 +21,7 @@ struct TQORDiskDatabaseCreation {
     int pageSize = QORDatabaseHeader::kDefaultPageSize;
     int extentPageCount = QORDatabaseHeader::kDefaultExtentPageCount;
     int connections = TQORActiveSessionsFile::kDefaultConnections;
+    TQORExistingFile existing = TQORExistingFile::Keep;
 };
 
 // A database data object for the file; the file is opened when its first session connects.
@@ -27,3 +29,6 @@ std::unique_ptr<TQORDatabaseData> QOROpenDiskDatabase(std::string databaseName, 
                                                       TQORDiskDatabaseOptions options);
 // Makes a new database file with its system files; the file is closed again afterwards.
 void QORCreateDiskDatabaseFile(const std::string& fileName, const TQORDiskDatabaseCreation& creation);
+// Opens the file read-only as a database and closes it again: the engine's error when it is not
+// one it can open. Nothing in the file changes.
+void QORProbeDatabaseFile(const std::string& fileName);

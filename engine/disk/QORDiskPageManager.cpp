@@ -56,7 +56,7 @@ TQORDatabaseFreeSpaceManager& TQORDiskPageManager::FreeSpace() {
 
 void TQORDiskPageManager::CreateDatabaseFile(const std::string& fileName, const std::string& password,
                                              int extentPageCount, int pageSize, TQORExistingFile existing) {
-    if (file_.IsOpen()) throw EQORException(10461, "Error - database file %s is in use.", file_.FileName());
+    if (file_.IsOpen()) throw EQORException(10461, file_.FileName());
     if (!password.empty())
         throw EQORException(30455, QORErrorTexts::kCannotCreateAnEncryptedDatabaseEncryption);
     if (pageSize <= kPageHeaderSize || pageSize > INT16_MAX)

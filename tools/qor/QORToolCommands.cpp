@@ -8,8 +8,8 @@
 
 #include "components/QORCatalogueDatabase.h"
 #include "engine/core/QORException.h"
-#include "engine/disk/QORDiskDatabaseData.h"
-#include "engine/disk/QORPageTypes.h"
+#include "engine/disk/QORDiskEngine.h"
+#include "engine/core/QORPageTypes.h"
 #include "tools/qor/QORCsvReader.h"
 #include "tools/qor/QORDatabaseExplorer.h"
 #include "tools/qor/QORPageOwnership.h"
@@ -23,15 +23,11 @@ namespace {
 // The reason the engine gives for not opening the file as a database, or nothing when it opens it.
 // The file is opened read only: nothing in it changes.
 std::optional<std::string> WhyNotADatabase(const std::string& fileName) {
-    TQORDiskPageManager pm;
-    TQOROpenDatabaseOptions options;
-    options.readOnly = true;
     try {
-        pm.OpenDatabaseFile(fileName, {}, options);
+        QORProbeDatabaseFile(fileName);
     } catch (const EQORException& e) {
         return e.Message();
     }
-    pm.CloseDatabaseFile();
     return std::nullopt;
 }
 
@@ -59,8 +55,7 @@ int QORCreateDatabase(const TQORToolCommandLine& line, std::ostream& out) {
         out << "Created " << line.fileName << " with table " << kQORCatalogueTableName << "\n";
         return 0;
     }
-    TQORDiskDatabaseData::CreateDatabaseFile(
-        line.fileName, {line.pageSize, line.extentPages, line.maxConnections, existing});
+    QORCreateDiskDatabaseFile(line.fileName, {line.pageSize, line.extentPages, line.maxConnections, existing});
     out << "Created " << line.fileName << "\n";
     return 0;
 }
