@@ -10,6 +10,7 @@
 #include "engine/core/QORMemoryManager.h"
 #include "engine/core/QORRecordBuffer.h"
 #include "engine/core/QORTableData.h"
+#include "platform/os/QORCollation.h"
 
 namespace {
 const TQORFieldDef& ColumnField(const TQORFieldDefs& fieldDefs, const TQORIndexColumn& column) {
@@ -40,6 +41,13 @@ int StringLength(const std::uint8_t* data, int limit, bool wide) {
 
 // How many bytes of a string value a truncated part keeps: at most limit, never splitting a
 // UTF-8 sequence, a UTF-16 unit or a surrogate pair.
+// The UTF-16 text of a wide string's first `length` bytes, which lie unaligned in a key.
+std::u16string WideText(const std::uint8_t* data, int length) {
+    std::u16string text(std::size_t(length / 2), u'\0');
+    std::memcpy(text.data(), data, std::size_t(length / 2) * 2);
+    return text;
+}
+
 int CutLength(const std::uint8_t* data, int length, int limit, bool wide) {
     if (length <= limit) return length;
     if (wide) {
@@ -138,6 +146,34 @@ bool TQORRecordKeyRef::PrefixMayBeCut(const TQORRecordKeyPart& part, const std::
     return StringLength(data, part.StoredLimit, QORIsWideType(part.DataType)) >= part.TieLength;
 }
 
+int TQORRecordKeyRef::ComparePrefixes(const TQORRecordKeyPart& part, const std::uint8_t* data1,
+                                      const std::uint8_t* data2) const {
+    const bool cut1 = PrefixMayBeCut(part, data1);
+    const bool cut2 = PrefixMayBeCut(part, data2);
+    if (!cut1 && !cut2) return Ordered(part, data1, data2);
+    const bool wide = QORIsWideType(part.DataType);
+    const int length1 = StringLength(data1, part.StoredLimit, wide);
+    const int length2 = StringLength(data2, part.StoredLimit, wide);
+    if (length1 == length2 && std::memcmp(data1, data2, std::size_t(length1)) == 0) return 0;
+    int c;
+    if (wide) {
+        c = TQORCollation::ComparePrefixes(WideText(data1, length1), cut1, WideText(data2, length2), cut2);
+    } else {
+        c = TQORCollation::ComparePrefixes(
+            std::string_view(reinterpret_cast<const char*>(data1), std::size_t(length1)), cut1,
+            std::string_view(reinterpret_cast<const char*>(data2), std::size_t(length2)), cut2);
+    }
+    return part.Descending ? -c : c;
+}
+
+int TQORRecordKeyRef::Ordered(const TQORRecordKeyPart& part, const std::uint8_t* data1,
+                              const std::uint8_t* data2) const {
+    const int dataSize = part.PartSize - 1;
+    const int c = QORThreeWay(CompareBuffers(data1, dataSize, part.DataType, data2, dataSize, part.DataType,
+                                             part.CaseInsensitive, part.CompareLength, false, false));
+    return part.Descending ? -c : c;
+}
+
 int TQORRecordKeyRef::CompareKeys(const std::uint8_t* key1, const std::uint8_t* key2, int parts,
                                   bool& truncatedTie) const {
     truncatedTie = false;
@@ -146,25 +182,28 @@ int TQORRecordKeyRef::CompareKeys(const std::uint8_t* key1, const std::uint8_t* 
         const TQORRecordKeyPart& part = parts_[std::size_t(i)];
         const std::uint8_t* p1 = key1 + part.KeyOffset;
         const std::uint8_t* p2 = key2 + part.KeyOffset;
-        const int dataSize = part.PartSize - 1;
-        int c = QORThreeWay(CompareBuffers(p1 + 1, dataSize, part.DataType, p2 + 1, dataSize, part.DataType,
-                                           part.CaseInsensitive, part.CompareLength, p1[0] != 0, p2[0] != 0));
-        if (part.Descending) c = -c;
+        if (p1[0] != 0 || p2[0] != 0) {
+            // A null sorts before every value (after them in a descending column); nulls are equal.
+            if (p1[0] != 0 && p2[0] != 0) continue;
+            const int c = p1[0] != 0 ? -1 : 1;
+            return part.Descending ? -c : c;
+        }
+        if (!part.Truncated) {
+            if (const int c = Ordered(part, p1 + 1, p2 + 1); c != 0) return c;
+            continue;
+        }
+        // A truncated part orders as its whole value does, or not at all: the prefixes decide
+        // only what every continuation of them would decide too. Whatever they leave open (equal
+        // prefixes, or accent, case or a character cut at the end that what follows could
+        // outweigh) is a tie that only the full values can break, before any later part.
+        const int c = ComparePrefixes(part, p1 + 1, p2 + 1);
         if (c != 0) return c;
-        // Equal prefixes of values that may continue: only the full values can order the keys,
-        // and they decide before any later part does.
-        if (part.Truncated && p1[0] == 0 && (PrefixMayBeCut(part, p1 + 1) || PrefixMayBeCut(part, p2 + 1))) {
+        if (PrefixMayBeCut(part, p1 + 1) || PrefixMayBeCut(part, p2 + 1)) {
             truncatedTie = true;
             return 0;
         }
     }
     return 0;
-}
-
-bool TQORRecordKeyRef::MayTie(const std::uint8_t* key, int parts) const {
-    bool truncatedTie = false;
-    CompareKeys(key, key, parts, truncatedTie);
-    return truncatedTie;
 }
 
 int TQORRecordKeyRef::CompareRecords(const std::uint8_t* record1, const std::uint8_t* record2,
