@@ -39,8 +39,6 @@ int StringLength(const std::uint8_t* data, int limit, bool wide) {
     return n;
 }
 
-// How many bytes of a string value a truncated part keeps: at most limit, never splitting a
-// UTF-8 sequence, a UTF-16 unit or a surrogate pair.
 // The UTF-16 text of a wide string's first `length` bytes, which lie unaligned in a key.
 std::u16string WideText(const std::uint8_t* data, int length) {
     std::u16string text(std::size_t(length / 2), u'\0');
@@ -48,6 +46,8 @@ std::u16string WideText(const std::uint8_t* data, int length) {
     return text;
 }
 
+// How many bytes of a string value a truncated part keeps: at most limit, never splitting a
+// UTF-8 sequence, a UTF-16 unit or a surrogate pair.
 int CutLength(const std::uint8_t* data, int length, int limit, bool wide) {
     if (length <= limit) return length;
     if (wide) {
@@ -146,11 +146,8 @@ bool TQORRecordKeyRef::PrefixMayBeCut(const TQORRecordKeyPart& part, const std::
     return StringLength(data, part.StoredLimit, QORIsWideType(part.DataType)) >= part.TieLength;
 }
 
-int TQORRecordKeyRef::ComparePrefixes(const TQORRecordKeyPart& part, const std::uint8_t* data1,
-                                      const std::uint8_t* data2) const {
-    const bool cut1 = PrefixMayBeCut(part, data1);
-    const bool cut2 = PrefixMayBeCut(part, data2);
-    if (!cut1 && !cut2) return Ordered(part, data1, data2);
+int TQORRecordKeyRef::ComparePrefixes(const TQORRecordKeyPart& part, const std::uint8_t* data1, bool cut1,
+                                      const std::uint8_t* data2, bool cut2) const {
     const bool wide = QORIsWideType(part.DataType);
     const int length1 = StringLength(data1, part.StoredLimit, wide);
     const int length2 = StringLength(data2, part.StoredLimit, wide);
@@ -166,8 +163,8 @@ int TQORRecordKeyRef::ComparePrefixes(const TQORRecordKeyPart& part, const std::
     return part.Descending ? -c : c;
 }
 
-int TQORRecordKeyRef::Ordered(const TQORRecordKeyPart& part, const std::uint8_t* data1,
-                              const std::uint8_t* data2) const {
+int TQORRecordKeyRef::CompareWhole(const TQORRecordKeyPart& part, const std::uint8_t* data1,
+                                   const std::uint8_t* data2) const {
     const int dataSize = part.PartSize - 1;
     const int c = QORThreeWay(CompareBuffers(data1, dataSize, part.DataType, data2, dataSize, part.DataType,
                                              part.CaseInsensitive, part.CompareLength, false, false));
@@ -188,20 +185,20 @@ int TQORRecordKeyRef::CompareKeys(const std::uint8_t* key1, const std::uint8_t* 
             const int c = p1[0] != 0 ? -1 : 1;
             return part.Descending ? -c : c;
         }
-        if (!part.Truncated) {
-            if (const int c = Ordered(part, p1 + 1, p2 + 1); c != 0) return c;
+        const bool cut1 = part.Truncated && PrefixMayBeCut(part, p1 + 1);
+        const bool cut2 = part.Truncated && PrefixMayBeCut(part, p2 + 1);
+        if (!cut1 && !cut2) {
+            // Whole values, compared as they always were: stored files rely on this order.
+            if (const int c = CompareWhole(part, p1 + 1, p2 + 1); c != 0) return c;
             continue;
         }
-        // A truncated part orders as its whole value does, or not at all: the prefixes decide
-        // only what every continuation of them would decide too. Whatever they leave open (equal
-        // prefixes, or accent, case or a character cut at the end that what follows could
-        // outweigh) is a tie that only the full values can break, before any later part.
-        const int c = ComparePrefixes(part, p1 + 1, p2 + 1);
-        if (c != 0) return c;
-        if (PrefixMayBeCut(part, p1 + 1) || PrefixMayBeCut(part, p2 + 1)) {
-            truncatedTie = true;
-            return 0;
-        }
+        // A prefix that may have been cut orders as its whole value does, or not at all: it
+        // decides only what every continuation would decide too. Whatever it leaves open (equal
+        // prefixes, or accent, case or a character at the cut that what follows could outweigh)
+        // is a tie that only the full values can break, before any later part.
+        if (const int c = ComparePrefixes(part, p1 + 1, cut1, p2 + 1, cut2); c != 0) return c;
+        truncatedTie = true;
+        return 0;
     }
     return 0;
 }

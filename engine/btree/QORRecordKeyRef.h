@@ -88,11 +88,12 @@ private:
     static int ComputeKeySize(const TQORFieldDefs& fieldDefs, const TQORIndexDef& indexDef);
     bool PrefixMayBeCut(const TQORRecordKeyPart& part, const std::uint8_t* data) const;
     // Orders two non-null values of a part as whole values.
-    int Ordered(const TQORRecordKeyPart& part, const std::uint8_t* data1, const std::uint8_t* data2) const;
-    // Orders two non-null values of a truncated part by what their stored prefixes tell about the
-    // whole values; 0 when they cannot tell.
-    int ComparePrefixes(const TQORRecordKeyPart& part, const std::uint8_t* data1,
-                        const std::uint8_t* data2) const;
+    int CompareWhole(const TQORRecordKeyPart& part, const std::uint8_t* data1,
+                     const std::uint8_t* data2) const;
+    // Orders two non-null values of a truncated part, one or both of which may have been cut, by
+    // what their stored prefixes tell about the whole values; 0 when they cannot tell.
+    int ComparePrefixes(const TQORRecordKeyPart& part, const std::uint8_t* data1, bool cut1,
+                        const std::uint8_t* data2, bool cut2) const;
 
     std::vector<TQORRecordKeyPart> parts_;
     TQORRecordReader reader_;
