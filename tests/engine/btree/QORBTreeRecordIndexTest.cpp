@@ -366,20 +366,30 @@ TEST(RecordIndexKeys, CutKeysOrderAsTheirFullValuesAndSearchesFindThem) {
     fields.AddField("Title", fdtString, 50);
     fields.AddField("WTitle", fdtWideString, 50);
     TQORIndexDefs indexes;
-    const std::vector<TTestColumn> columns = {
-        {"Title"}, {"Title", false, true}, {"Title", true}, {"WTitle"}, {"WTitle", true, true}};
-    for (std::size_t i = 0; i < columns.size(); ++i)
-        indexes.Add(std::make_unique<TQORIndexDef>(MakeIndexDef("I" + std::to_string(i), {columns[i]})));
+    std::vector<TTestColumn> columns = {
+        {"Title"}, {"Title", false, true}, {"Title", true}, {"WTitle", true, true}};
+    std::vector<std::string> names;
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        names.push_back("I" + std::to_string(i));
+        indexes.Add(std::make_unique<TQORIndexDef>(MakeIndexDef(names.back(), {columns[i]})));
+    }
     table.Create(fields, indexes);
     std::vector<std::pair<std::string, TQORRecordID>> rows;
     for (int copy = 0; copy < 2; ++copy)
         for (const std::string& value : kCutValues)
             rows.emplace_back(value, table.Insert({TTestValue::Text(value), TTestValue::Text(value)}));
-
+    // A sort's temporary index keeps 20 bytes as well.
     TQORMemoryTestCursor& cursor = table.Cursor();
+    bool created = false;
+    const std::int32_t sortID =
+        table.Table().IndexManager().FindOrCreateIndex(cursor, {"WTitle"}, {"ASC"}, {"CASE"}, created);
+    ASSERT_TRUE(created);
+    columns.push_back({"WTitle"});
+    names.push_back(table.Table().IndexManager().IndexDefs().FindByID(sortID)->Name);
+
     for (std::size_t i = 0; i < columns.size(); ++i) {
         const TTestColumn& column = columns[i];
-        const std::string name = "I" + std::to_string(i);
+        const std::string& name = names[i];
         auto compare = [&](const std::string& a, const std::string& b) {
             const int c = QORThreeWay(CompareBuffers(a.c_str(), std::int32_t(a.size() + 1), bdtString,
                                                      b.c_str(), std::int32_t(b.size() + 1), bdtString,
