@@ -271,13 +271,14 @@ bool TQORBTree::SettleBackward(int session, TQORKeyPath& path) const {
     return Step(session, path, false);
 }
 
-bool TQORBTree::Satisfies(int session, const TQORKeyPath& path, const TQORBTreeCondition& condition) const {
+bool TQORBTree::Satisfies(int session, const TQORKeyPath& path, const TQORBTreeSearchKey& search,
+                          TQORBTreeOperation operation) const {
     const TQORKeyPathLevel& leaf = path.Leaf();
     const TQORPinnedPage pinned = Fetch(session, leaf.pageNo);
-    bool truncatedTie = false;
-    const int c =
-        keyRef_.CompareKeys(View(pinned).Key(leaf.index), condition.key, condition.parts, truncatedTie);
-    switch (condition.operation) {
+    const TQORBTreePage page = View(pinned);
+    // The entry's relation to the condition's key.
+    const int c = -CompareEntry(search, page.Key(leaf.index), page.Value(leaf.index));
+    switch (operation) {
     case TQORBTreeOperation::Equal:
         return c == 0;
     case TQORBTreeOperation::Less:
@@ -296,7 +297,8 @@ bool TQORBTree::Seek(int session, const TQORBTreeCondition& condition, bool forw
                      TQORKeyPath& path) const {
     CheckRoot();
     using Op = TQORBTreeOperation;
-    const TQORBTreeSearchKey search{condition.key, condition.parts};
+    const TQORBTreeSearchKey search{condition.key, condition.parts, nullptr, condition.resolveTruncation,
+                                    condition.context};
     const Op op = condition.operation;
     bool found;
     if (forward) {
@@ -319,7 +321,7 @@ bool TQORBTree::Seek(int session, const TQORBTreeCondition& condition, bool forw
             found = SettleBackward(session, path);
         }
     }
-    if (!found || !Satisfies(session, path, condition)) {
+    if (!found || !Satisfies(session, path, search, op)) {
         path.Clear();
         return false;
     }

@@ -27,11 +27,15 @@
 enum class TQORBTreeOperation { Equal, Less, Greater, LessOrEqual, GreaterOrEqual };
 
 // A key condition: entries whose key, compared over the first `parts` parts, stands in the
-// given relation to `key`.
+// given relation to `key`. With resolveTruncation, truncated ties are ordered by the full values
+// (context as for a search key), so the condition holds for exactly the entries whose full values
+// satisfy it; without, a tie counts as equal.
 struct TQORBTreeCondition {
     TQORBTreeOperation operation = TQORBTreeOperation::Equal;
     const std::uint8_t* key = nullptr;
     int parts = 0;
+    bool resolveTruncation = false;
+    const void* context = nullptr;
 };
 
 class TQORBTree {
@@ -122,7 +126,8 @@ private:
     // Moves a leaf position just past the leaf's ends onto the neighbouring leaf.
     bool SettleForward(int session, TQORKeyPath& path) const;
     bool SettleBackward(int session, TQORKeyPath& path) const;
-    bool Satisfies(int session, const TQORKeyPath& path, const TQORBTreeCondition& condition) const;
+    bool Satisfies(int session, const TQORKeyPath& path, const TQORBTreeSearchKey& search,
+                   TQORBTreeOperation operation) const;
     const TQORKeyPathLevel& CheckedLeaf(const TQORKeyPath& path) const;
 
     void CheckLevelLimit(int session, const TQORKeyPath& path) const;

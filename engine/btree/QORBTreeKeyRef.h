@@ -52,8 +52,9 @@ public:
     virtual bool ValuesAreRecordIDs() const { return true; }
 
     // Compares two stored keys over their first `parts` parts: negative, 0 or positive.
-    // truncatedTie is set when the result is 0 and a truncated part with a full-length stored
-    // prefix compared equal, so the full values may still differ.
+    // A non-zero result is the order of the full values. truncatedTie is set when the result is
+    // 0 because a truncated part's stored prefixes cannot order the full values, which may
+    // still differ either way.
     virtual int CompareKeys(const std::uint8_t* key1, const std::uint8_t* key2, int parts,
                             bool& truncatedTie) const = 0;
 

@@ -291,26 +291,12 @@ bool TQORBTreeRecordIndex::EntrySatisfies(int sessionID, const TQORKeyPath& path
 
 bool TQORBTreeRecordIndex::SeekCondition(int sessionID, const TQORScanSearchCondition& condition,
                                          const std::uint8_t* key, bool forward, TQORKeyPath& path) const {
-    const TQORBTree& tree = CheckedTree();
-    const int parts = condition.FieldCount();
-    TQORBTreeOperation operation = TreeOperation(condition.Operation());
-    // Keys that tie on a cut prefix are equal to the tree's seek; take the whole tied run in
-    // and let the full values decide where the condition starts to hold.
-    const bool mayTie = keyRef_->MayTie(key, parts);
-    if (mayTie && operation == TQORBTreeOperation::Greater) operation = TQORBTreeOperation::GreaterOrEqual;
-    if (mayTie && operation == TQORBTreeOperation::Less) operation = TQORBTreeOperation::LessOrEqual;
-    if (!tree.Seek(sessionID, {operation, key, parts}, forward, path)) return false;
-    if (!mayTie) return true;
-    const TQORBuffer entryKey = QORAllocateBuffer(std::size_t(keyRef_->KeySize()));
-    for (;;) {
-        if (EntrySatisfies(sessionID, path, condition, key)) return true;
-        tree.ReadEntry(sessionID, path, entryKey.get(), nullptr);
-        bool truncatedTie = false;
-        if (keyRef_->CompareKeys(entryKey.get(), key, parts, truncatedTie) != 0 || !truncatedTie) break;
-        if (!(forward ? tree.Next(sessionID, path) : tree.Prior(sessionID, path))) break;
-    }
-    path.Clear();
-    return false;
+    // Ties on a cut prefix are settled on the condition's full values, so the seek lands on the
+    // first (or last) entry whose full value satisfies the condition.
+    const TQORRecordKeyContext context{condition.Key(), sessionID};
+    return CheckedTree().Seek(
+        sessionID, {TreeOperation(condition.Operation()), key, condition.FieldCount(), true, &context}, forward,
+        path);
 }
 
 std::unique_ptr<TQORIndexRangeState> TQORBTreeRecordIndex::NewRangeState() const {
@@ -419,18 +405,11 @@ bool TQORBTreeRecordIndex::CanInsert(int sessionID, const std::uint8_t* recordBu
     if (!indexDef_.Unique && !indexDef_.Primary) return true;
     const TQORBTree& tree = CheckedTree();
     const TQORBuffer key = KeyOf(recordBuffer);
-    const int parts = keyRef_->PartCount();
+    // The seek settles ties on a cut prefix on the full values: it finds only an equal full value.
+    const TQORRecordKeyContext context{recordBuffer, sessionID};
     TQORKeyPath path;
-    if (!tree.Seek(sessionID, {TQORBTreeOperation::Equal, key.get(), parts}, true, path)) return true;
-    // Every entry of the run whose keys equal this one may hold the same full value.
-    const TQORBuffer entryKey = QORAllocateBuffer(std::size_t(keyRef_->KeySize()));
-    do {
-        if (CompareEntry(sessionID, path, key.get(), recordBuffer, parts) == 0) return false;
-        tree.ReadEntry(sessionID, path, entryKey.get(), nullptr);
-        bool truncatedTie = false;
-        if (keyRef_->CompareKeys(entryKey.get(), key.get(), parts, truncatedTie) != 0) return true;
-    } while (tree.Next(sessionID, path));
-    return true;
+    return !tree.Seek(sessionID, {TQORBTreeOperation::Equal, key.get(), keyRef_->PartCount(), true, &context},
+                      true, path);
 }
 
 bool TQORBTreeRecordIndex::CanUpdate(int sessionID, const std::uint8_t* oldBuffer,

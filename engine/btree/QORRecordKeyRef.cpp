@@ -10,6 +10,7 @@
 #include "engine/core/QORMemoryManager.h"
 #include "engine/core/QORRecordBuffer.h"
 #include "engine/core/QORTableData.h"
+#include "platform/os/QORCollation.h"
 
 namespace {
 const TQORFieldDef& ColumnField(const TQORFieldDefs& fieldDefs, const TQORIndexColumn& column) {
@@ -33,6 +34,13 @@ int StringLength(const std::uint8_t* data, int limit, bool wide) {
     while (n + 1 < limit && (data[n] != 0 || data[n + 1] != 0))
         n += 2;
     return n;
+}
+
+// The UTF-16 text of a wide string's first `length` bytes, which lie unaligned in a key.
+std::u16string WideText(const std::uint8_t* data, int length) {
+    std::u16string text(std::size_t(length / 2), u'\0');
+    std::memcpy(text.data(), data, std::size_t(length / 2) * 2);
+    return text;
 }
 
 // How many bytes of a string value a truncated part keeps: at most limit, never splitting a
@@ -135,6 +143,31 @@ bool TQORRecordKeyRef::PrefixMayBeCut(const TQORRecordKeyPart& part, const std::
     return StringLength(data, part.StoredLimit, QORIsWideType(part.DataType)) >= part.TieLength;
 }
 
+int TQORRecordKeyRef::ComparePrefixes(const TQORRecordKeyPart& part, const std::uint8_t* data1, bool cut1,
+                                      const std::uint8_t* data2, bool cut2) const {
+    const bool wide = QORIsWideType(part.DataType);
+    const int length1 = StringLength(data1, part.StoredLimit, wide);
+    const int length2 = StringLength(data2, part.StoredLimit, wide);
+    if (length1 == length2 && std::memcmp(data1, data2, std::size_t(length1)) == 0) return 0;
+    int c;
+    if (wide) {
+        c = TQORCollation::ComparePrefixes(WideText(data1, length1), cut1, WideText(data2, length2), cut2);
+    } else {
+        c = TQORCollation::ComparePrefixes(
+            std::string_view(reinterpret_cast<const char*>(data1), std::size_t(length1)), cut1,
+            std::string_view(reinterpret_cast<const char*>(data2), std::size_t(length2)), cut2);
+    }
+    return part.Descending ? -c : c;
+}
+
+int TQORRecordKeyRef::CompareWhole(const TQORRecordKeyPart& part, const std::uint8_t* data1,
+                                   const std::uint8_t* data2) const {
+    const int dataSize = part.PartSize - 1;
+    const int c = QORThreeWay(CompareBuffers(data1, dataSize, part.DataType, data2, dataSize, part.DataType,
+                                             part.CaseInsensitive, part.CompareLength, false, false));
+    return part.Descending ? -c : c;
+}
+
 int TQORRecordKeyRef::CompareKeys(const std::uint8_t* key1, const std::uint8_t* key2, int parts,
                                   bool& truncatedTie) const {
     truncatedTie = false;
@@ -143,25 +176,28 @@ int TQORRecordKeyRef::CompareKeys(const std::uint8_t* key1, const std::uint8_t* 
         const TQORRecordKeyPart& part = parts_[std::size_t(i)];
         const std::uint8_t* p1 = key1 + part.KeyOffset;
         const std::uint8_t* p2 = key2 + part.KeyOffset;
-        const int dataSize = part.PartSize - 1;
-        int c = QORThreeWay(CompareBuffers(p1 + 1, dataSize, part.DataType, p2 + 1, dataSize, part.DataType,
-                                           part.CaseInsensitive, part.CompareLength, p1[0] != 0, p2[0] != 0));
-        if (part.Descending) c = -c;
-        if (c != 0) return c;
-        // Equal prefixes of values that may continue: only the full values can order the keys,
-        // and they decide before any later part does.
-        if (part.Truncated && p1[0] == 0 && (PrefixMayBeCut(part, p1 + 1) || PrefixMayBeCut(part, p2 + 1))) {
-            truncatedTie = true;
-            return 0;
+        if (p1[0] != 0 || p2[0] != 0) {
+            // A null sorts before every value (after them in a descending column); nulls are equal.
+            if (p1[0] != 0 && p2[0] != 0) continue;
+            const int c = p1[0] != 0 ? -1 : 1;
+            return part.Descending ? -c : c;
         }
+        const bool cut1 = part.Truncated && PrefixMayBeCut(part, p1 + 1);
+        const bool cut2 = part.Truncated && PrefixMayBeCut(part, p2 + 1);
+        if (!cut1 && !cut2) {
+            // Whole values, compared as they always were: stored files rely on this order.
+            if (const int c = CompareWhole(part, p1 + 1, p2 + 1); c != 0) return c;
+            continue;
+        }
+        // A prefix that may have been cut orders as its whole value does, or not at all: it
+        // decides only what every continuation would decide too. Whatever it leaves open (equal
+        // prefixes, or accent, case or a character at the cut that what follows could outweigh)
+        // is a tie that only the full values can break, before any later part.
+        if (const int c = ComparePrefixes(part, p1 + 1, cut1, p2 + 1, cut2); c != 0) return c;
+        truncatedTie = true;
+        return 0;
     }
     return 0;
-}
-
-bool TQORRecordKeyRef::MayTie(const std::uint8_t* key, int parts) const {
-    bool truncatedTie = false;
-    CompareKeys(key, key, parts, truncatedTie);
-    return truncatedTie;
 }
 
 int TQORRecordKeyRef::CompareRecords(const std::uint8_t* record1, const std::uint8_t* record2,

@@ -10,11 +10,17 @@
 // well-formed, terminated string and a comparison never reads past the part.
 //
 // Order: part by part with CompareBuffers (the column's base type, case flag and compare length;
-// a null sorts before every value), negated for a descending column. When a truncated part whose
-// prefix may have been cut compares equal, the keys alone cannot order the entries: CompareKeys
-// stops there and reports a truncated tie, and ResolveTruncatedTie orders the full values of all
-// compared parts, read from the records. The tree's order is therefore the order of the full
-// values; only entries that are equal in full are ordered by record ID.
+// a null sorts before every value), negated for a descending column. The tree's order is the
+// order of the full values; only entries that are equal in full are ordered by record ID.
+//
+// A truncated part whose prefix may have been cut cannot always be ordered by its prefix: the
+// collation weighs base letters over accents over case across the whole string, so an accent or
+// case difference inside the prefix, or a character cut at its end, may be outweighed by what was
+// cut off. Such a part decides only what every continuation of both prefixes would decide (the
+// prefixes differ in base letters where both have them, TQORCollation::ComparePrefixes); anything
+// else is a truncated tie, where CompareKeys stops, and ResolveTruncatedTie orders the full values
+// of all compared parts, read from the records. Parts that were not cut compare as whole values,
+// exactly as before, so the order of keys that fit their indexed size is unchanged.
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -74,9 +80,6 @@ public:
     // True when two record buffers hold the same null flags and bytes in every key column: the
     // record's entry is then the same for both, key and place alike.
     bool SameKeyColumns(const std::uint8_t* record1, const std::uint8_t* record2) const;
-    // True when a key's truncated parts among the first `parts` may stand for longer values, so
-    // that keys equal to it are not necessarily equal in full.
-    bool MayTie(const std::uint8_t* key, int parts) const;
     // Reads a record for comparing full values; 20170 when it cannot be read.
     void ReadRecord(int sessionID, const std::uint8_t* recordID, std::uint8_t* buffer) const;
     std::int32_t RecordSize() const { return recordSize_; }
@@ -84,6 +87,13 @@ public:
 private:
     static int ComputeKeySize(const TQORFieldDefs& fieldDefs, const TQORIndexDef& indexDef);
     bool PrefixMayBeCut(const TQORRecordKeyPart& part, const std::uint8_t* data) const;
+    // Orders two non-null values of a part as whole values.
+    int CompareWhole(const TQORRecordKeyPart& part, const std::uint8_t* data1,
+                     const std::uint8_t* data2) const;
+    // Orders two non-null values of a truncated part, one or both of which may have been cut, by
+    // what their stored prefixes tell about the whole values; 0 when they cannot tell.
+    int ComparePrefixes(const TQORRecordKeyPart& part, const std::uint8_t* data1, bool cut1,
+                        const std::uint8_t* data2, bool cut2) const;
 
     std::vector<TQORRecordKeyPart> parts_;
     TQORRecordReader reader_;

@@ -399,12 +399,26 @@ TQORSearchResult TQORTableData::Execute(TQORCursor& cursor, SearchPlan& plan, TQ
     std::unique_ptr<TQORIndexRangeState> state = driver.NewRangeState();
     TQORRecordID recordID;
 
+    // Order of (record a, id a) against (record b, id b) in the cursor's order: the order of the
+    // full values in its index (which the index walk follows), then record IDs.
+    const std::int32_t cursorIndexFields =
+        cursorIndex ? static_cast<std::int32_t>(cursorIndex->IndexDef().Columns.size()) : 0;
+    auto compareInCursorOrder = [&](const std::uint8_t* a, const TQORRecordID& idA, const std::uint8_t* b,
+                                    const TQORRecordID& idB) {
+        if (cursorIndex) {
+            const int r = cursorIndex->CompareRecords(a, b, cursorIndexFields);
+            if (r != 0) return r;
+            return idA < idB ? -1 : idA == idB ? 0 : 1;
+        }
+        return recordManager_->CompareRecordIDs(idA, idB);
+    };
+    const bool currentKnown = !fromEdge && !cursor.BeforeFirst && !cursor.AfterLast;
+
     if (ownIndex && !bitmap) {
         // The cursor's own index: scan its range from the starting point in the requested direction.
         const TQORScanSearchCondition* startBound = forward ? lower : upper;
         const TQORScanSearchCondition* endBound = forward ? upper : lower;
-        const bool atStart = fromEdge || cursor.BeforeFirst || cursor.AfterLast;
-        if (!atStart && (!startBound || KeyConditionHolds(*startBound, cursor.RecordBuffer.get()))) {
+        if (currentKnown && (!startBound || KeyConditionHolds(*startBound, cursor.RecordBuffer.get()))) {
             TQORRecordRequest request;
             request.Mode = forward ? grmNext : grmPrior;
             request.RecordID = cursor.RecordID;
@@ -417,12 +431,19 @@ TQORSearchResult TQORTableData::Execute(TQORCursor& cursor, SearchPlan& plan, TQ
                 if (passes(scratch.get())) return {true, request.RecordID};
             }
         }
+        // The current record, if any, lies before the range: the scan starts at the range's start.
+        // It must still not deliver the current record or one before it, should the range and the
+        // start bound's test ever disagree; every search moves on.
+        const int sign = forward ? 1 : -1;
         for (bool first = true;
              driver.RangeScanStep(sessionID, first, state.get(), recordID, lower, upper, forward);
              first = false) {
-            if (!needsTest) return {true, recordID};
-            read(recordID);
-            if (passes(scratch.get())) return {true, recordID};
+            if (needsTest || currentKnown) read(recordID);
+            if (currentKnown && sign * compareInCursorOrder(scratch.get(), recordID, cursor.RecordBuffer.get(),
+                                                            cursor.RecordID) <=
+                                    0)
+                continue;
+            if (!needsTest || passes(scratch.get())) return {true, recordID};
         }
         return result;
     }
@@ -434,21 +455,8 @@ TQORSearchResult TQORTableData::Execute(TQORCursor& cursor, SearchPlan& plan, TQ
     const bool equalityShortcut = !bitmap && !cursorIndex && lower == upper && lower &&
                                   lower->Operation() == kopEqual && forward &&
                                   driver.IndexDef().Columns.size() == 1;
-    const std::int32_t cursorIndexFields =
-        cursorIndex ? static_cast<std::int32_t>(cursorIndex->IndexDef().Columns.size()) : 0;
     TQORBuffer best;
     std::optional<TQORRecordID> bestID;
-    // Order of (record a, id a) against (record b, id b) in the cursor's order.
-    auto compareInCursorOrder = [&](const std::uint8_t* a, const TQORRecordID& idA, const std::uint8_t* b,
-                                    const TQORRecordID& idB) {
-        if (cursorIndex) {
-            const int r = cursorIndex->CompareRecords(a, b, cursorIndexFields);
-            if (r != 0) return r;
-            return idA < idB ? -1 : idA == idB ? 0 : 1;
-        }
-        return recordManager_->CompareRecordIDs(idA, idB);
-    };
-    const bool currentKnown = !fromEdge && !cursor.BeforeFirst && !cursor.AfterLast;
     std::int64_t ownPosition = -1;
     for (bool first = true; driver.RangeScanStep(sessionID, first, state.get(), recordID, lower, upper, true);
          first = false) {

@@ -16,4 +16,11 @@ public:
                                       int maxChars = -1);
     static std::optional<int> Compare(std::u16string_view a, std::u16string_view b, bool caseInsensitive,
                                       int maxChars = -1);
+
+    // Orders two strings of which only prefixes may be known: a prefix marked cut stands for every
+    // string that begins with it, one not marked is the whole string. Gives -1 or 1 only when every
+    // such pair of whole strings orders that way under Compare (case-sensitive and -insensitive
+    // alike), and 0 when the prefixes cannot tell (equal prefixes among them).
+    static int ComparePrefixes(std::string_view a, bool aCut, std::string_view b, bool bCut);
+    static int ComparePrefixes(std::u16string_view a, bool aCut, std::u16string_view b, bool bCut);
 };

@@ -338,3 +338,92 @@ TEST(RecordIndexKeys, WideStringsCutAtAnOddSizeKeepWholeCharactersAndTheirTermin
     EXPECT_EQ(table.Order("ByTitle"), (std::vector<TQORRecordID>{shortC, a, x}));
 }
 } // namespace
+
+namespace {
+// Values whose first 20 bytes order unlike the whole values: case or accent inside the prefix
+// outweighed by a base letter after it, a two-byte character cut at byte 20, and a letter that a
+// combining breve after the cut turns into another one (canonically equal to its composed form).
+const std::vector<std::string> kCutValues = {
+    std::string(22, 'a') + "B",
+    std::string(22, 'A'),
+    std::string(22, 'a'),
+    std::string(22, 'A') + "b",
+    "\u00E9" + std::string(21, 'e') + "Z",
+    std::string(22, 'e'),
+    std::string(22, 'E'),
+    std::string(19, 'e') + "\u00E9",
+    std::string(19, 'e') + "f",
+    std::string(20, 'e'),
+    "\u0438\u0438\u0438\u0438\u0438\u0438\u0438\u0438\u0438\u0439",       // и×9 й
+    "\u0438\u0438\u0438\u0438\u0438\u0438\u0438\u0438\u0438\u0438\u0306", // и×10 and a breve
+    "\u0438\u0438\u0438\u0438\u0438\u0438\u0438\u0438\u0438\u0438a",      // и×10 a
+};
+} // namespace
+
+TEST(RecordIndexKeys, CutKeysOrderAsTheirFullValuesAndSearchesFindThem) {
+    TIndexedTable table;
+    TQORFieldDefs fields;
+    fields.AddField("Title", fdtString, 50);
+    fields.AddField("WTitle", fdtWideString, 50);
+    TQORIndexDefs indexes;
+    std::vector<TTestColumn> columns = {
+        {"Title"}, {"Title", false, true}, {"Title", true}, {"WTitle", true, true}};
+    std::vector<std::string> names;
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        names.push_back("I" + std::to_string(i));
+        indexes.Add(std::make_unique<TQORIndexDef>(MakeIndexDef(names.back(), {columns[i]})));
+    }
+    table.Create(fields, indexes);
+    std::vector<std::pair<std::string, TQORRecordID>> rows;
+    for (int copy = 0; copy < 2; ++copy)
+        for (const std::string& value : kCutValues)
+            rows.emplace_back(value, table.Insert({TTestValue::Text(value), TTestValue::Text(value)}));
+    // A sort's temporary index keeps 20 bytes as well.
+    TQORMemoryTestCursor& cursor = table.Cursor();
+    bool created = false;
+    const std::int32_t sortID =
+        table.Table().IndexManager().FindOrCreateIndex(cursor, {"WTitle"}, {"ASC"}, {"CASE"}, created);
+    ASSERT_TRUE(created);
+    columns.push_back({"WTitle"});
+    names.push_back(table.Table().IndexManager().IndexDefs().FindByID(sortID)->Name);
+
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        const TTestColumn& column = columns[i];
+        const std::string& name = names[i];
+        auto compare = [&](const std::string& a, const std::string& b) {
+            const int c = QORThreeWay(CompareBuffers(a.c_str(), std::int32_t(a.size() + 1), bdtString,
+                                                     b.c_str(), std::int32_t(b.size() + 1), bdtString,
+                                                     column.caseInsensitive, -1, false, false));
+            return column.descending ? -c : c;
+        };
+        auto sorted = rows;
+        std::stable_sort(sorted.begin(), sorted.end(), [&](const auto& a, const auto& b) {
+            const int c = compare(a.first, b.first);
+            return c != 0 ? c < 0 : a.second < b.second;
+        });
+        std::vector<TQORRecordID> expected;
+        for (const auto& row : sorted)
+            expected.push_back(row.second);
+        EXPECT_EQ(table.Order(name), expected) << name;
+        EXPECT_EQ(table.CheckIndex(name), "") << name;
+
+        // Every value's ">=" range starts at its first equal row and holds all rows from there on.
+        TQORBTreeRecordIndex& index = table.Index(name);
+        for (const std::string& value : kCutValues) {
+            table.Fill(cursor, cursor.RecordBuffer.get(), {TTestValue::Text(value), TTestValue::Text(value)});
+            const auto bound = TQORScanSearchCondition::MakeKey(kopGreaterEqual, cursor.RecordBuffer.get(),
+                                                                cursor.RecordBufferSize, 1,
+                                                                index.IndexDef().ObjectID, false);
+            std::vector<TQORRecordID> found;
+            auto state = index.NewRangeState();
+            TQORRecordID id;
+            for (bool first = true; index.RangeScanStep(0, first, state.get(), id, &bound, nullptr, true);
+                 first = false)
+                found.push_back(id);
+            std::vector<TQORRecordID> holding;
+            for (const auto& row : sorted)
+                if (compare(row.first, value) >= 0) holding.push_back(row.second);
+            EXPECT_EQ(found, holding) << name << " >= " << value;
+        }
+    }
+}

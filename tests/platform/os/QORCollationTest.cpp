@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -99,4 +100,84 @@ TEST(QORCollationTest, CaseMappingAndEncoding) {
     EXPECT_EQ(TQORTextEncoding::FittingPrefix(std::u16string_view(u"a😀"), 2), 1u);
     EXPECT_EQ(TQORTextEncoding::ToUtf8(u"a😀"), "a😀");
     EXPECT_EQ(TQORTextEncoding::ToUtf16("\xFF"), u"\uFFFD"); // invalid UTF-8
+}
+
+namespace {
+// Characters that combine or compare across a cut: case and accent pairs (composed and
+// decomposed), a letter that a combining breve turns into another letter, multi-byte characters.
+const std::vector<std::string> kPieces = {"a",      "A",      "e",      "\u00E9", "E",      "e\u0301",
+                                          "\u0301", " ",      "b",      "B",      "\u20AC", "\U0001F600",
+                                          "\u0438", "\u0439", "\u0306", "z"};
+
+std::string Piece(std::mt19937& rng) {
+    // Mostly "a": strings that agree for long stretches.
+    return rng() % 3 == 0 ? kPieces[rng() % kPieces.size()] : "a";
+}
+
+int Sign(int v) {
+    return (v > 0) - (v < 0);
+}
+} // namespace
+
+// The prefix order never contradicts the order of whole strings that begin with the prefixes,
+// and it decides where base letters differ before the cut.
+TEST(QORCollationTest, PrefixesDecideOnlyWhatEveryContinuationKeeps) {
+    std::mt19937 rng(2026);
+    int decided = 0;
+    for (int round = 0; round < 20000; ++round) {
+        std::vector<std::string> pieces[2];
+        std::string whole[2];
+        for (int side = 0; side < 2; ++side)
+            for (int n = 1 + int(rng() % 8); n > 0; --n) {
+                pieces[side].push_back(Piece(rng));
+                whole[side] += pieces[side].back();
+            }
+        // Each side keeps whole pieces (never half a character), or all of it uncut.
+        std::string prefix[2];
+        bool cut[2];
+        for (int side = 0; side < 2; ++side) {
+            const std::size_t kept = rng() % (pieces[side].size() + 1);
+            cut[side] = kept < pieces[side].size();
+            for (std::size_t i = 0; i < kept; ++i)
+                prefix[side] += pieces[side][i];
+        }
+        const int narrow = TQORCollation::ComparePrefixes(prefix[0], cut[0], prefix[1], cut[1]);
+        const int wide = TQORCollation::ComparePrefixes(TQORTextEncoding::ToUtf16(prefix[0]), cut[0],
+                                                        TQORTextEncoding::ToUtf16(prefix[1]), cut[1]);
+        ASSERT_EQ(narrow, wide) << whole[0] << " / " << whole[1];
+        if (narrow == 0) continue;
+        ++decided;
+        for (const bool caseInsensitive : {false, true})
+            ASSERT_EQ(Sign(TQORCollation::Compare(whole[0], whole[1], caseInsensitive).value()), narrow)
+                << prefix[0] << (cut[0] ? "..." : "") << " / " << prefix[1] << (cut[1] ? "..." : "") << " of "
+                << whole[0] << " / " << whole[1];
+    }
+    EXPECT_GT(decided, 3000);
+
+    struct Case {
+        std::string a;
+        bool aCut;
+        std::string b;
+        bool bCut;
+        int expected;
+    };
+    const std::string a19(19, 'a');
+    const Case cases[] = {
+        {a19 + "a", true, std::string(19, 'A') + "A", true, 0}, // "aaa…B" > "AAA…": case decides nothing
+        {a19, true, "b", false, -1},                            // base letters differ where both have one
+        {a19 + "a", true, a19, false, 0}, // what follows may change the cut side's last letter
+        {a19, false, a19 + "aa", true, -1},
+        {"\u00E9" + a19, true, "e" + a19, true, 0}, // accents are outweighed by what follows
+        {"\u0438", true, "\u0439", false, 0},       // a breve may follow the cut "и"
+        {"x\u0438", true, "x\u0439", false, 0},
+        {"bc", true, "c", false, -1},      // "b" and whatever follows it order before "c"
+        {"bc", true, "b\uFFFF", false, 0}, // but maybe not before a "b" and U+FFFF, the greatest
+        {"ab", true, "abc", false, 0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(TQORCollation::ComparePrefixes(c.a, c.aCut, c.b, c.bCut), c.expected)
+            << c.a << " / " << c.b;
+        EXPECT_EQ(TQORCollation::ComparePrefixes(c.b, c.bCut, c.a, c.aCut), -c.expected)
+            << c.b << " / " << c.a;
+    }
 }
