@@ -1,7 +1,8 @@
 #pragma once
 // The work of the catalogue benchmark, as each engine under test performs it. Every operation
 // returns what it found so that the benchmark can check the result: a fast path that skips work
-// must not look good.
+// must not look good. Operations that read entries read them whole, every column, so that both
+// engines do the same work whatever their indexes could answer alone.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -10,38 +11,57 @@
 
 #include "bench/QORCatalogueData.h"
 
+// What reading whole entries found: how many, and the length of every text column read plus 1
+// for every marked entry.
+struct TQORRowsRead {
+    std::int64_t rows = 0;
+    std::int64_t bytes = 0;
+};
+
 class TQORBenchEngine {
 public:
     virtual ~TQORBenchEngine() = default;
 
-    // Makes an empty catalogue file with its indexes (title; category then title).
+    // Makes an empty catalogue file with its case-insensitive indexes (title; category then
+    // title) and opens it.
     virtual void Create(const std::string& path) = 0;
     virtual void Open(const std::string& path) = 0;
     virtual void Close() = 0;
 
-    // Entries first .. first + count - 1, in one transaction, synced to disk when flush is set.
-    virtual void InsertInOneTransaction(const TQORCatalogueData& data, std::int64_t first, std::int64_t count,
-                                        bool flush) = 0;
-    // The same entries, each committed on its own, synced to disk when flush is set.
-    virtual void InsertEachCommitted(const TQORCatalogueData& data, std::int64_t first, std::int64_t count,
-                                     bool flush) = 0;
+    // Starts a transaction whose commit is synced to disk when flush is set.
+    virtual void StartTransaction(bool flush) = 0;
+    virtual void Commit() = 0;
+    // Adds one entry inside the open transaction.
+    virtual void Insert(const TQORCatalogueEntry& entry) = 0;
+
     virtual std::int64_t RecordCount() = 0;
-    // Reads every column of every entry; returns the entries read and adds to bytes the length of
-    // every text column plus 1 for every marked entry.
-    virtual std::int64_t ScanEveryColumn(std::int64_t& bytes) = 0;
-    // The number of entries with that title, found through the title index.
-    virtual std::int64_t FindTitle(const std::string& title) = 0;
-    // The titles of one category's entries in title order.
-    virtual std::vector<std::string> CategoryInTitleOrder(const std::string& category) = 0;
-    // Entries with the text anywhere in one of the four star columns.
+    // Every entry, in the file's own order.
+    virtual TQORRowsRead ScanEveryEntry() = 0;
+    // Every title in title-index order: returns how many, and the sum of their QORTitleHash.
+    virtual std::int64_t TitlesInIndexOrder(std::uint64_t& checksum) = 0;
+    // The first entry with that title (the titles are unique), found through the title index.
+    virtual TQORRowsRead FindTitle(const std::string& title) = 0;
+    // The title of the first entry in title order whose title starts with prefix, ignoring case,
+    // as a quick search does at every keystroke; empty when there is none.
+    virtual std::string QuickTitleSearch(const std::string& prefix) = 0;
+    // The first `limit` entries of one category in title order; their titles go to titles.
+    virtual TQORRowsRead CategoryInTitleOrder(const std::string& category, std::int64_t limit,
+                                              std::vector<std::string>& titles) = 0;
+    // Entries with the text anywhere in one of the four star columns, ignoring case, through the
+    // engine's own LIKE.
     virtual std::int64_t CountStarsContaining(std::string_view text) = 0;
+    // Entries with Marked = TRUE, through the engine's own filter.
+    virtual std::int64_t CountMarked() = 0;
     // Sets the rating of the entries with these titles, in one transaction; returns entries changed.
     virtual std::int64_t UpdateRatings(const std::vector<std::string>& titles, const std::string& rating) = 0;
     // Deletes the entries with these titles, in one transaction; returns entries deleted.
     virtual std::int64_t DeleteTitles(const std::vector<std::string>& titles) = 0;
-    // The first n titles in title order.
-    virtual std::vector<std::string> FirstTitles(int n) = 0;
+    // The first n entries in title order.
+    virtual TQORRowsRead FirstEntries(int n) = 0;
 };
+
+// A title's 64-bit FNV-1a hash; a set of titles is checked by the sum of their hashes.
+std::uint64_t QORTitleHash(std::string_view title);
 
 std::unique_ptr<TQORBenchEngine> QORMakeSQLiteBenchEngine();
 std::unique_ptr<TQORBenchEngine> QORMakeQuorumBenchEngine();

@@ -1,12 +1,16 @@
 // The catalogue benchmark: the same work on every engine, each result checked. One benchmark is
 // one (engine, work, entries) triple, named "engine/work/entries", run once (the work is large
-// and its second run would start from a different file). Files live under $QOR_BENCH_DIR
+// and its second run would start from a different file); bench/run repeats whole processes and
+// takes the median. Only the engine's own calls are timed. Files live under $QOR_BENCH_DIR
 // (default /tmp/qor-bench): a base file per engine and size, made on first use and not timed,
 // and a work copy for work that changes the file.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
@@ -16,10 +20,20 @@
 #include <random>
 #include <set>
 #include <sstream>
+#include <stdexcept>
 
 #include "bench/QORBenchEngine.h"
 
 namespace fs = std::filesystem;
+
+std::uint64_t QORTitleHash(std::string_view title) {
+    std::uint64_t hash = 14695981039346656037ull;
+    for (const char ch : title) {
+        hash ^= static_cast<unsigned char>(ch);
+        hash *= 1099511628211ull;
+    }
+    return hash;
+}
 
 namespace {
 
@@ -39,6 +53,8 @@ struct TExpected {
     std::int64_t textBytes = 0;
     std::int64_t firstCategory = 0;
     std::int64_t starMatches = 0;
+    std::int64_t marked = 0;
+    std::uint64_t titleChecksum = 0;
 };
 
 bool ContainsIgnoringCase(const std::string& text, std::string_view probe) {
@@ -48,10 +64,24 @@ bool ContainsIgnoringCase(const std::string& text, std::string_view probe) {
            }) != text.end();
 }
 
+bool StartsWithIgnoringCase(const std::string& text, const std::string& prefix) {
+    return text.size() >= prefix.size() && ContainsIgnoringCase(text.substr(0, prefix.size()), prefix);
+}
+
+std::uint64_t TitleChecksum(std::int64_t first, std::int64_t count) {
+    std::uint64_t sum = 0;
+    for (std::int64_t i = first; i < first + count; ++i)
+        sum += QORTitleHash(kData.Title(i));
+    return sum;
+}
+
 TExpected Expected(std::int64_t entries) {
     const fs::path cache = BenchFolder() / ("expected-" + std::to_string(entries) + ".txt");
     TExpected e;
-    if (std::ifstream in(cache); in >> e.textBytes >> e.firstCategory >> e.starMatches) return e;
+    if (std::ifstream in(cache);
+        in >> e.textBytes >> e.firstCategory >> e.starMatches >> e.marked >> e.titleChecksum)
+        return e;
+    e = {};
     for (std::int64_t i = 0; i < entries; ++i) {
         const TQORCatalogueEntry entry = kData.Entry(i);
         for (int c = 0; c < kCatalogueColumns; ++c)
@@ -62,8 +92,11 @@ TExpected Expected(std::int64_t entries) {
         for (int c = kStar1Column; c < kStar1Column + 4; ++c)
             star = star || ContainsIgnoringCase(entry.columns[c], TQORCatalogueData::StarProbe());
         e.starMatches += star;
+        e.marked += entry.Marked();
+        e.titleChecksum += QORTitleHash(entry.columns[kTitleColumn]);
     }
-    std::ofstream(cache) << e.textBytes << ' ' << e.firstCategory << ' ' << e.starMatches << '\n';
+    std::ofstream(cache) << e.textBytes << ' ' << e.firstCategory << ' ' << e.starMatches << ' ' << e.marked
+                         << ' ' << e.titleChecksum << '\n';
     return e;
 }
 
@@ -85,9 +118,50 @@ std::vector<std::string> TitlesOf(const std::vector<std::int64_t>& entries) {
     return titles;
 }
 
+// The time of the engine's calls alone: what the benchmark does around them (making entries,
+// checking results) is not counted.
+class TStopwatch {
+public:
+    template <typename TWork> auto Time(TWork&& work) {
+        const auto start = std::chrono::steady_clock::now();
+        struct TAdd {
+            TStopwatch& watch;
+            std::chrono::steady_clock::time_point start;
+            ~TAdd() { watch.elapsed_ += std::chrono::steady_clock::now() - start; }
+        } add{*this, start};
+        return work();
+    }
+    double Seconds() const { return std::chrono::duration<double>(elapsed_).count(); }
+
+private:
+    std::chrono::steady_clock::duration elapsed_{};
+};
+
+// Entries first .. first + count - 1, made in batches outside the timed calls: in one transaction,
+// or each committed on its own.
+void InsertEntries(TStopwatch& watch, TQORBenchEngine& db, std::int64_t first, std::int64_t count,
+                   bool eachCommitted, bool flush) {
+    constexpr std::int64_t kBatch = 1000;
+    std::vector<TQORCatalogueEntry> batch;
+    if (!eachCommitted) watch.Time([&] { db.StartTransaction(flush); });
+    for (std::int64_t start = first; start < first + count; start += kBatch) {
+        batch.clear();
+        for (std::int64_t i = start; i < std::min(start + kBatch, first + count); ++i)
+            batch.push_back(kData.Entry(i));
+        watch.Time([&] {
+            for (const auto& entry : batch) {
+                if (eachCommitted) db.StartTransaction(flush);
+                db.Insert(entry);
+                if (eachCommitted) db.Commit();
+            }
+        });
+    }
+    if (!eachCommitted) watch.Time([&] { db.Commit(); });
+}
+
 fs::path BaseFile(const std::string& engine, std::int64_t entries) {
-    const fs::path base = BenchFolder() / (engine + "-" + std::to_string(entries) + ".base");
-    return base;
+    // The version changes whenever the data or an engine's schema does.
+    return BenchFolder() / (engine + "-v2-" + std::to_string(entries) + ".base");
 }
 
 // The base file of a size, made with one bulk insert when it does not exist yet.
@@ -97,20 +171,38 @@ fs::path EnsureBase(const std::string& engine, const TEngineFactory& factory, st
     const fs::path partial = base.string() + ".partial";
     auto db = factory();
     db->Create(partial);
-    db->InsertInOneTransaction(kData, 0, entries, false);
+    TStopwatch untimed;
+    InsertEntries(untimed, *db, 0, entries, false, false);
     db->Close();
     fs::rename(partial, base);
     return base;
 }
 
+void SyncFile(const fs::path& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY);
+    if (fd < 0 || ::fsync(fd) != 0) throw std::runtime_error("cannot sync " + path.string());
+    ::close(fd);
+}
+
+// A copy of the base file for work that changes it, on disk before the timed work starts so that
+// the first synced commit does not pay for writing the copy.
 fs::path WorkCopy(const std::string& engine, const fs::path& base) {
     const fs::path work = BenchFolder() / (engine + ".work");
     fs::copy_file(base, work, fs::copy_options::overwrite_existing);
+    SyncFile(work);
+    SyncFile(work.parent_path());
     return work;
 }
 
 void Check(benchmark::State& state, bool ok, const std::string& what) {
     if (!ok) state.SkipWithError(("wrong result: " + what).c_str());
+}
+
+// Checks that the file holds exactly the entries 0 .. n - 1, read back through the title index.
+void CheckTitles(benchmark::State& state, TQORBenchEngine& db, std::int64_t n, std::uint64_t expected) {
+    std::uint64_t checksum = 0;
+    const std::int64_t titles = db.TitlesInIndexOrder(checksum);
+    Check(state, titles == n && db.RecordCount() == n && checksum == expected, "titles read back");
 }
 
 void ReportFile(benchmark::State& state, const fs::path& file, std::int64_t entries) {
@@ -124,143 +216,190 @@ void ReportPeakMemory(benchmark::State& state) {
     state.counters["peak_kib"] = static_cast<double>(usage.ru_maxrss);
 }
 
-// One commit of 1000 new entries into a copy of the base file: the journal's cost for a large
-// commit, beside the single-record commits.
 // Adds `added` entries to a copy of the base file, each committed on its own or all in one commit.
-void AddEntries(benchmark::State& state, const std::string& engine, const TEngineFactory& factory,
-                std::int64_t n, std::int64_t added, bool eachCommitted, bool flush) {
+void AddEntries(benchmark::State& state, TStopwatch& watch, const std::string& engine,
+                const TEngineFactory& factory, std::int64_t n, std::int64_t added, bool eachCommitted,
+                bool flush) {
     const fs::path file = WorkCopy(engine, EnsureBase(engine, factory, n));
     auto db = factory();
     db->Open(file);
-    for (auto _ : state) {
-        if (eachCommitted)
-            db->InsertEachCommitted(kData, n, added, flush);
-        else
-            db->InsertInOneTransaction(kData, n, added, flush);
-    }
-    Check(state, db->RecordCount() == n + added, "record count");
+    InsertEntries(watch, *db, n, added, eachCommitted, flush);
+    CheckTitles(state, *db, n + added, Expected(n).titleChecksum + TitleChecksum(n, added));
     db->Close();
     ReportFile(state, file, n + added);
 }
 
-using TWork =
-    std::function<void(benchmark::State&, const std::string& engine, const TEngineFactory&, std::int64_t)>;
+// Every keystroke of typing the first letters of some titles, in lower case.
+std::vector<std::string> Keystrokes(std::int64_t n) {
+    std::vector<std::string> typed;
+    for (const auto& title : TitlesOf(Sample(n, 20, 4)))
+        for (std::size_t length = 1; length <= std::min<std::size_t>(title.size(), 8); ++length) {
+            std::string prefix = title.substr(0, length);
+            std::transform(prefix.begin(), prefix.end(), prefix.begin(),
+                           [](unsigned char ch) { return static_cast<char>(std::tolower(ch)); });
+            typed.push_back(prefix);
+        }
+    return typed;
+}
+
+using TWork = std::function<void(benchmark::State&, TStopwatch&, const std::string& engine,
+                                 const TEngineFactory&, std::int64_t)>;
 
 const std::map<std::string, TWork>& Works() {
     static const std::map<std::string, TWork> works = {
         {"bulk_insert",
-         [](benchmark::State& state, const std::string& engine, const TEngineFactory& factory,
+         [](benchmark::State& state, TStopwatch& watch, const std::string& engine, const TEngineFactory& factory,
             std::int64_t n) {
              const fs::path file = BenchFolder() / (engine + ".work");
              auto db = factory();
-             for (auto _ : state) {
-                 db->Create(file);
-                 db->InsertInOneTransaction(kData, 0, n, false);
-                 db->Close();
-             }
+             watch.Time([&] { db->Create(file); });
+             InsertEntries(watch, *db, 0, n, false, false);
+             watch.Time([&] { db->Close(); });
              db->Open(file);
-             Check(state, db->RecordCount() == n, "record count");
+             CheckTitles(state, *db, n, Expected(n).titleChecksum);
              db->Close();
              ReportFile(state, file, n);
          }},
         {"commits_noflush",
-         [](benchmark::State& state, const std::string& engine, const TEngineFactory& factory,
-            std::int64_t n) { AddEntries(state, engine, factory, n, 1000, true, false); }},
+         [](benchmark::State& state, TStopwatch& watch, const std::string& engine, const TEngineFactory& factory,
+            std::int64_t n) { AddEntries(state, watch, engine, factory, n, 1000, true, false); }},
         {"commits_flush",
-         [](benchmark::State& state, const std::string& engine, const TEngineFactory& factory,
-            std::int64_t n) { AddEntries(state, engine, factory, n, 100, true, true); }},
+         [](benchmark::State& state, TStopwatch& watch, const std::string& engine, const TEngineFactory& factory,
+            std::int64_t n) { AddEntries(state, watch, engine, factory, n, 100, true, true); }},
         {"commit_1000_noflush",
-         [](benchmark::State& state, const std::string& engine, const TEngineFactory& factory,
-            std::int64_t n) { AddEntries(state, engine, factory, n, 1000, false, false); }},
+         [](benchmark::State& state, TStopwatch& watch, const std::string& engine, const TEngineFactory& factory,
+            std::int64_t n) { AddEntries(state, watch, engine, factory, n, 1000, false, false); }},
         {"commit_1000_flush",
-         [](benchmark::State& state, const std::string& engine, const TEngineFactory& factory,
-            std::int64_t n) { AddEntries(state, engine, factory, n, 1000, false, true); }},
+         [](benchmark::State& state, TStopwatch& watch, const std::string& engine, const TEngineFactory& factory,
+            std::int64_t n) { AddEntries(state, watch, engine, factory, n, 1000, false, true); }},
         {"full_scan",
-         [](benchmark::State& state, const std::string& engine, const TEngineFactory& factory,
+         [](benchmark::State& state, TStopwatch& watch, const std::string& engine, const TEngineFactory& factory,
             std::int64_t n) {
              const TExpected expected = Expected(n);
              auto db = factory();
              db->Open(EnsureBase(engine, factory, n));
-             std::int64_t rows = 0, bytes = 0;
-             for (auto _ : state)
-                 rows = db->ScanEveryColumn(bytes);
-             Check(state, rows == n && bytes == expected.textBytes, "rows or bytes read");
+             const TQORRowsRead read = watch.Time([&] { return db->ScanEveryEntry(); });
+             Check(state, read.rows == n && read.bytes == expected.textBytes, "rows or bytes read");
          }},
         {"title_lookups",
-         [](benchmark::State& state, const std::string& engine, const TEngineFactory& factory,
+         [](benchmark::State& state, TStopwatch& watch, const std::string& engine, const TEngineFactory& factory,
             std::int64_t n) {
-             const auto titles = TitlesOf(Sample(n, 1000, 1));
+             const auto sample = Sample(n, 1000, 1);
+             const auto titles = TitlesOf(sample);
              auto db = factory();
              db->Open(EnsureBase(engine, factory, n));
              std::int64_t found = 0;
-             for (auto _ : state)
+             watch.Time([&] {
                  for (const auto& title : titles)
-                     found += db->FindTitle(title);
+                     found += db->FindTitle(title).rows;
+             });
              Check(state, found == static_cast<std::int64_t>(titles.size()), "titles found");
          }},
+        {"quick_title_search",
+         [](benchmark::State& state, TStopwatch& watch, const std::string& engine, const TEngineFactory& factory,
+            std::int64_t n) {
+             const auto typed = Keystrokes(n);
+             auto db = factory();
+             db->Open(EnsureBase(engine, factory, n));
+             std::vector<std::string> found;
+             watch.Time([&] {
+                 for (const auto& prefix : typed)
+                     found.push_back(db->QuickTitleSearch(prefix));
+             });
+             bool ok = found.size() == typed.size();
+             for (std::size_t i = 0; ok && i < typed.size(); ++i)
+                 ok = StartsWithIgnoringCase(found[i], typed[i]);
+             Check(state, ok, "titles found as typed");
+         }},
         {"category_in_title_order",
-         [](benchmark::State& state, const std::string& engine, const TEngineFactory& factory,
+         [](benchmark::State& state, TStopwatch& watch, const std::string& engine, const TEngineFactory& factory,
             std::int64_t n) {
              const TExpected expected = Expected(n);
              auto db = factory();
              db->Open(EnsureBase(engine, factory, n));
              std::vector<std::string> titles;
-             for (auto _ : state)
-                 titles = db->CategoryInTitleOrder(TQORCatalogueData::Categories()[0]);
-             Check(state, static_cast<std::int64_t>(titles.size()) == expected.firstCategory,
+             const TQORRowsRead read = watch.Time([&] {
+                 return db->CategoryInTitleOrder(TQORCatalogueData::Categories()[0], n, titles);
+             });
+             Check(state, read.rows == expected.firstCategory && titles.size() == static_cast<std::size_t>(read.rows),
                    "entries found");
          }},
+        {"open_category_first_50",
+         [](benchmark::State& state, TStopwatch& watch, const std::string& engine, const TEngineFactory& factory,
+            std::int64_t n) {
+             // A fresh process (each work runs in its own) opening the file at one category.
+             const fs::path base = EnsureBase(engine, factory, n);
+             auto db = factory();
+             std::vector<std::string> titles;
+             const TQORRowsRead read = watch.Time([&] {
+                 db->Open(base);
+                 const TQORRowsRead rows = db->CategoryInTitleOrder(TQORCatalogueData::Categories()[3], 50, titles);
+                 db->Close();
+                 return rows;
+             });
+             Check(state, read.rows == 50 && titles.size() == 50, "entries read");
+         }},
         {"star_substring",
-         [](benchmark::State& state, const std::string& engine, const TEngineFactory& factory,
+         [](benchmark::State& state, TStopwatch& watch, const std::string& engine, const TEngineFactory& factory,
             std::int64_t n) {
              const TExpected expected = Expected(n);
              auto db = factory();
              db->Open(EnsureBase(engine, factory, n));
-             std::int64_t found = 0;
-             for (auto _ : state)
-                 found = db->CountStarsContaining(TQORCatalogueData::StarProbe());
+             const std::int64_t found =
+                 watch.Time([&] { return db->CountStarsContaining(TQORCatalogueData::StarProbe()); });
              Check(state, found == expected.starMatches, "entries found");
          }},
+        {"count_marked",
+         [](benchmark::State& state, TStopwatch& watch, const std::string& engine, const TEngineFactory& factory,
+            std::int64_t n) {
+             const TExpected expected = Expected(n);
+             auto db = factory();
+             db->Open(EnsureBase(engine, factory, n));
+             const std::int64_t found = watch.Time([&] { return db->CountMarked(); });
+             Check(state, found == expected.marked, "entries found");
+         }},
         {"update_1000",
-         [](benchmark::State& state, const std::string& engine, const TEngineFactory& factory,
+         [](benchmark::State& state, TStopwatch& watch, const std::string& engine, const TEngineFactory& factory,
             std::int64_t n) {
              const fs::path file = WorkCopy(engine, EnsureBase(engine, factory, n));
              const auto titles = TitlesOf(Sample(n, 1000, 2));
              auto db = factory();
              db->Open(file);
-             std::int64_t changed = 0;
-             for (auto _ : state)
-                 changed = db->UpdateRatings(titles, "* * * * * Excellent");
+             const std::int64_t changed =
+                 watch.Time([&] { return db->UpdateRatings(titles, "* * * * * Excellent"); });
              Check(state, changed == static_cast<std::int64_t>(titles.size()), "entries changed");
              db->Close();
              ReportFile(state, file, n);
          }},
         {"delete_10_percent",
-         [](benchmark::State& state, const std::string& engine, const TEngineFactory& factory,
+         [](benchmark::State& state, TStopwatch& watch, const std::string& engine, const TEngineFactory& factory,
             std::int64_t n) {
              const fs::path file = WorkCopy(engine, EnsureBase(engine, factory, n));
-             const auto titles = TitlesOf(Sample(n, n / 10, 3));
+             const auto sample = Sample(n, n / 10, 3);
+             const auto titles = TitlesOf(sample);
              auto db = factory();
              db->Open(file);
-             std::int64_t deleted = 0;
-             for (auto _ : state)
-                 deleted = db->DeleteTitles(titles);
-             Check(state, deleted == n / 10 && db->RecordCount() == n - n / 10, "entries deleted");
+             const std::int64_t deleted = watch.Time([&] { return db->DeleteTitles(titles); });
+             std::uint64_t gone = 0;
+             for (const auto& title : titles)
+                 gone += QORTitleHash(title);
+             Check(state, deleted == n / 10, "entries deleted");
+             CheckTitles(state, *db, n - n / 10, Expected(n).titleChecksum - gone);
              db->Close();
              ReportFile(state, file, n - n / 10);
          }},
         {"open_first_50_titles",
-         [](benchmark::State& state, const std::string& engine, const TEngineFactory& factory,
+         [](benchmark::State& state, TStopwatch& watch, const std::string& engine, const TEngineFactory& factory,
             std::int64_t n) {
              const fs::path base = EnsureBase(engine, factory, n);
              auto db = factory();
-             std::vector<std::string> titles;
-             for (auto _ : state) {
+             const TQORRowsRead read = watch.Time([&] {
                  db->Open(base);
-                 titles = db->FirstTitles(50);
+                 const TQORRowsRead rows = db->FirstEntries(50);
                  db->Close();
-             }
-             Check(state, titles.size() == 50, "titles read");
+                 return rows;
+             });
+             Check(state, read.rows == 50, "entries read");
          }},
     };
     return works;
@@ -296,12 +435,16 @@ int main(int argc, char** argv) {
                 benchmark::RegisterBenchmark(
                     (engine + "/" + name + "/" + std::to_string(n)).c_str(),
                     [engine = engine, factory = factory, work = work, n](benchmark::State& s) {
-                        work(s, engine, factory, n);
+                        for (auto _ : s) {
+                            TStopwatch watch;
+                            work(s, watch, engine, factory, n);
+                            s.SetIterationTime(watch.Seconds());
+                        }
                         ReportPeakMemory(s);
                     })
                     ->Iterations(1)
                     ->Unit(benchmark::kMillisecond)
-                    ->UseRealTime();
+                    ->UseManualTime();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -1,7 +1,8 @@
 // Our engine through the component layer's session and cursor (there is no SQL yet): the
 // catalogue file made by QORCreateCatalogueDatabase, its case-insensitive indexes ByTitle and
-// ByCategory (category, title), one transaction where the other engine has one, and a commit with
-// flush where it syncs.
+// ByCategory (category, title), look-ups through Locate on them, searches through the cursor's
+// filter with the engine's own expressions, one transaction where the other engine has one, and a
+// commit with flush where it syncs.
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
@@ -12,6 +13,10 @@
 #include "components/QORLocalEngine.h"
 #include "engine/core/QORRecordBuffer.h"
 #include "engine/core/QORTableData.h"
+#include "engine/sql/expr/QORExprNodeBoolean.h"
+#include "engine/sql/expr/QORExprNodeComparison.h"
+#include "engine/sql/expr/QORExprNodeConst.h"
+#include "engine/sql/expr/QORExprNodeField.h"
 
 namespace {
 
@@ -20,10 +25,6 @@ constexpr std::size_t kTextBufferSize = 128;
 
 bool SameLetter(char a, char b) {
     return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
-}
-
-bool ContainsIgnoringCase(std::string_view text, std::string_view probe) {
-    return std::search(text.begin(), text.end(), probe.begin(), probe.end(), SameLetter) != text.end();
 }
 
 bool EqualIgnoringCase(std::string_view a, std::string_view b) {
@@ -55,161 +56,13 @@ public:
         session_.reset();
     }
 
-    void InsertInOneTransaction(const TQORCatalogueData& data, std::int64_t first, std::int64_t count,
-                                bool flush) override {
+    void StartTransaction(bool flush) override {
         session_->StartTransaction();
-        for (std::int64_t i = first; i < first + count; ++i)
-            InsertEntry(data.Entry(i));
-        session_->Commit(flush);
+        flush_ = flush;
     }
+    void Commit() override { session_->Commit(flush_); }
 
-    void InsertEachCommitted(const TQORCatalogueData& data, std::int64_t first, std::int64_t count,
-                             bool flush) override {
-        for (std::int64_t i = first; i < first + count; ++i) {
-            session_->StartTransaction();
-            InsertEntry(data.Entry(i));
-            session_->Commit(flush);
-        }
-    }
-
-    std::int64_t RecordCount() override { return cursor_->GetRecordCount(); }
-
-    std::int64_t ScanEveryColumn(std::int64_t& bytes) override {
-        TQORLocalCursor& c = Ordered("");
-        const std::uint8_t* record = c.RecordBuffer.get();
-        char text[kTextBufferSize];
-        std::int64_t rows = 0;
-        c.First();
-        while (c.GetRecord(grmNext) == grrFound) {
-            for (int f = 0; f < kCatalogueColumns; ++f) {
-                if (IsFieldNull(f, record)) continue;
-                if (f == kMarkedColumn) {
-                    std::int16_t marked = 0;
-                    GetFieldData(f, c.FieldDefs, &marked, record);
-                    bytes += marked != 0;
-                } else if (f == kSummaryColumn) {
-                    TQORBuffer memo;
-                    TQORBLOBHeader header;
-                    c.TableData()->GetBLOBData(c, f, memo, header, record);
-                    bytes += header.StoredSize;
-                    c.TableData()->FreeBLOBData(c, f, memo, header, record);
-                } else {
-                    GetFieldData(f, c.FieldDefs, text, record);
-                    bytes += static_cast<std::int64_t>(std::strlen(text));
-                }
-            }
-            ++rows;
-        }
-        return rows;
-    }
-
-    std::int64_t FindTitle(const std::string& title) override {
-        std::int64_t found = 0;
-        if (!LocateTitle(title)) return 0;
-        do
-            ++found;
-        while (cursor_->GetRecord(grmNext) == grrFound && TitleIs(title));
-        return found;
-    }
-
-    std::vector<std::string> CategoryInTitleOrder(const std::string& category) override {
-        TQORLocalCursor& c = Ordered("ByCategory");
-        TQORVariant key;
-        key.SetAsString(category);
-        std::vector<std::string> titles;
-        if (!c.Locate("Category", {key}, false, true)) return titles;
-        do
-            titles.push_back(Text(kTitleColumn));
-        while (c.GetRecord(grmNext) == grrFound && EqualIgnoringCase(Text(kCategoryColumn), category));
-        return titles;
-    }
-
-    std::int64_t CountStarsContaining(std::string_view probe) override {
-        TQORLocalCursor& c = Ordered("");
-        const std::uint8_t* record = c.RecordBuffer.get();
-        char text[kTextBufferSize];
-        std::int64_t found = 0;
-        c.First();
-        while (c.GetRecord(grmNext) == grrFound) {
-            bool match = false;
-            for (int f = kStar1Column; f < kStar1Column + 4 && !match; ++f)
-                match = GetFieldData(f, c.FieldDefs, text, record) && ContainsIgnoringCase(text, probe);
-            found += match;
-        }
-        return found;
-    }
-
-    std::int64_t UpdateRatings(const std::vector<std::string>& titles, const std::string& rating) override {
-        TQORLocalCursor& c = *cursor_;
-        std::int64_t changed = 0;
-        session_->StartTransaction();
-        for (const auto& title : titles) {
-            if (!LocateTitle(title)) continue;
-            do {
-                Require(c.BeginEdit(), "edit");
-                SetFieldData(kRatingColumn, c.FieldDefs, rating.c_str(), c.RecordBuffer.get());
-                Require(c.Post(false), "post");
-                ++changed;
-            } while (c.GetRecord(grmNext) == grrFound && TitleIs(title));
-        }
-        session_->Commit(false);
-        return changed;
-    }
-
-    std::int64_t DeleteTitles(const std::vector<std::string>& titles) override {
-        TQORLocalCursor& c = *cursor_;
-        std::int64_t deleted = 0;
-        session_->StartTransaction();
-        for (const auto& title : titles) {
-            if (!LocateTitle(title)) continue;
-            // A delete leaves the cursor on the record that followed in index order.
-            do {
-                Require(c.Delete(), "delete");
-                ++deleted;
-            } while (!c.BeforeFirst && !c.AfterLast && c.GetRecord(grmCurrent) == grrFound && TitleIs(title));
-        }
-        session_->Commit(false);
-        return deleted;
-    }
-
-    std::vector<std::string> FirstTitles(int n) override {
-        TQORLocalCursor& c = Ordered("ByTitle");
-        std::vector<std::string> titles;
-        c.First();
-        while (static_cast<int>(titles.size()) < n && c.GetRecord(grmNext) == grrFound)
-            titles.push_back(Text(kTitleColumn));
-        return titles;
-    }
-
-private:
-    TQORLocalCursor& Ordered(const std::string& index) {
-        if (cursor_->IndexName != index) cursor_->SetIndexName(index);
-        return *cursor_;
-    }
-
-    // Puts the cursor on the first entry with that title in ByTitle order, found through the index.
-    // The catalogue's indexes ignore case, and so do our look-ups; the data has no two titles or
-    // categories that differ only in case, so both engines find the same entries.
-    bool LocateTitle(const std::string& title) {
-        TQORLocalCursor& c = Ordered("ByTitle");
-        TQORVariant key;
-        key.SetAsString(title);
-        return c.Locate("Title", {key}, false, true);
-    }
-
-    std::string Text(int fieldNo) const {
-        char text[kTextBufferSize];
-        return GetFieldData(fieldNo, cursor_->FieldDefs, text, cursor_->RecordBuffer.get()) ? text : "";
-    }
-    bool TitleIs(const std::string& title) const { return EqualIgnoringCase(Text(kTitleColumn), title); }
-
-    void Require(int result, const char* what) const {
-        if (result != 0)
-            throw std::runtime_error(std::string(what) + " refused (" + std::to_string(result) +
-                                     "): " + cursor_->LastErrorText());
-    }
-
-    void InsertEntry(const TQORCatalogueEntry& entry) {
+    void Insert(const TQORCatalogueEntry& entry) override {
         TQORLocalCursor& c = *cursor_;
         std::uint8_t* record = c.RecordBuffer.get();
         c.InitRecordBuffer(record, true);
@@ -230,6 +83,183 @@ private:
         Require(c.Post(true), "insert");
     }
 
+    std::int64_t RecordCount() override { return cursor_->GetRecordCount(); }
+
+    TQORRowsRead ScanEveryEntry() override {
+        TQORLocalCursor& c = Ordered("");
+        TQORRowsRead read;
+        c.First();
+        while (c.GetRecord(grmNext) == grrFound)
+            ReadRow(read);
+        return read;
+    }
+
+    std::int64_t TitlesInIndexOrder(std::uint64_t& checksum) override {
+        TQORLocalCursor& c = Ordered("ByTitle");
+        std::int64_t rows = 0;
+        c.First();
+        while (c.GetRecord(grmNext) == grrFound) {
+            checksum += QORTitleHash(Text(kTitleColumn));
+            ++rows;
+        }
+        return rows;
+    }
+
+    TQORRowsRead FindTitle(const std::string& title) override {
+        TQORRowsRead read;
+        if (LocateTitle(title, false)) ReadRow(read);
+        return read;
+    }
+
+    std::string QuickTitleSearch(const std::string& prefix) override {
+        if (!LocateTitle(prefix, true)) return {};
+        TQORRowsRead read;
+        ReadRow(read);
+        return Text(kTitleColumn);
+    }
+
+    TQORRowsRead CategoryInTitleOrder(const std::string& category, std::int64_t limit,
+                                      std::vector<std::string>& titles) override {
+        TQORLocalCursor& c = Ordered("ByCategory");
+        TQORVariant key;
+        key.SetAsString(category);
+        TQORRowsRead read;
+        if (!c.Locate("Category", {key}, false, true)) return read;
+        do {
+            ReadRow(read);
+            titles.push_back(Text(kTitleColumn));
+        } while (read.rows < limit && c.GetRecord(grmNext) == grrFound &&
+                 EqualIgnoringCase(Text(kCategoryColumn), category));
+        return read;
+    }
+
+    std::int64_t CountStarsContaining(std::string_view probe) override {
+        using TNode = TQORExprNode::Ptr;
+        auto like = [&](int starNo) -> TNode {
+            TQORVariant pattern;
+            pattern.SetAsString("%" + std::string(probe) + "%");
+            return std::make_unique<TQORExprNodeBoolean>(
+                ekLike, true, std::make_unique<TQORExprNodeField>("", "Star" + std::to_string(starNo)),
+                std::make_unique<TQORExprNodeConst>(pattern));
+        };
+        auto any = std::make_unique<TQORExprNodeBoolean>(ekOr, true);
+        for (int starNo = 1; starNo <= 4; ++starNo)
+            any->AddChild(like(starNo));
+        return CountFiltered(std::move(any));
+    }
+
+    std::int64_t CountMarked() override {
+        TQORVariant marked;
+        marked.SetAsBoolean(true);
+        return CountFiltered(std::make_unique<TQORExprNodeComparison>(
+            ekEqual, false, false, true, std::make_unique<TQORExprNodeField>("", "Marked"),
+            std::make_unique<TQORExprNodeConst>(marked)));
+    }
+
+    std::int64_t UpdateRatings(const std::vector<std::string>& titles, const std::string& rating) override {
+        TQORLocalCursor& c = *cursor_;
+        std::int64_t changed = 0;
+        session_->StartTransaction();
+        for (const auto& title : titles) {
+            if (!LocateTitle(title, false)) continue;
+            Require(c.BeginEdit(), "edit");
+            SetFieldData(kRatingColumn, c.FieldDefs, rating.c_str(), c.RecordBuffer.get());
+            Require(c.Post(false), "post");
+            ++changed;
+        }
+        session_->Commit(false);
+        return changed;
+    }
+
+    std::int64_t DeleteTitles(const std::vector<std::string>& titles) override {
+        TQORLocalCursor& c = *cursor_;
+        std::int64_t deleted = 0;
+        session_->StartTransaction();
+        for (const auto& title : titles) {
+            if (!LocateTitle(title, false)) continue;
+            Require(c.Delete(), "delete");
+            ++deleted;
+        }
+        session_->Commit(false);
+        return deleted;
+    }
+
+    TQORRowsRead FirstEntries(int n) override {
+        TQORLocalCursor& c = Ordered("ByTitle");
+        TQORRowsRead read;
+        c.First();
+        while (read.rows < n && c.GetRecord(grmNext) == grrFound)
+            ReadRow(read);
+        return read;
+    }
+
+private:
+    TQORLocalCursor& Ordered(const std::string& index) {
+        if (cursor_->IndexName != index) cursor_->SetIndexName(index);
+        return *cursor_;
+    }
+
+    // Puts the cursor on the first entry in ByTitle order whose title is the given one (or, with
+    // partial, starts with it), ignoring case as the catalogue's indexes do; the data has no two
+    // titles that differ only in case, so both engines find the same entries.
+    bool LocateTitle(const std::string& title, bool partial) {
+        TQORLocalCursor& c = Ordered("ByTitle");
+        TQORVariant key;
+        key.SetAsString(title);
+        return c.Locate("Title", {key}, partial, true);
+    }
+
+    // Counts the entries the filter lets through, walking the table in its own order.
+    std::int64_t CountFiltered(TQORExprNode::Ptr condition) {
+        TQORLocalCursor& c = Ordered("");
+        auto filter = std::make_unique<TQORExpression>();
+        filter->SetRoot(std::move(condition));
+        c.SetFilterExpression(std::move(filter));
+        std::int64_t found = 0;
+        c.First();
+        while (c.GetRecord(grmNext) == grrFound)
+            ++found;
+        c.ClearFilter();
+        return found;
+    }
+
+    // Reads every column of the cursor's record.
+    void ReadRow(TQORRowsRead& read) const {
+        TQORLocalCursor& c = *cursor_;
+        const std::uint8_t* record = c.RecordBuffer.get();
+        char text[kTextBufferSize];
+        for (int f = 0; f < kCatalogueColumns; ++f) {
+            if (IsFieldNull(f, record)) continue;
+            if (f == kMarkedColumn) {
+                std::int16_t marked = 0;
+                GetFieldData(f, c.FieldDefs, &marked, record);
+                read.bytes += marked != 0;
+            } else if (f == kSummaryColumn) {
+                TQORBuffer memo;
+                TQORBLOBHeader header;
+                c.TableData()->GetBLOBData(c, f, memo, header, record);
+                read.bytes += header.StoredSize;
+                c.TableData()->FreeBLOBData(c, f, memo, header, record);
+            } else {
+                GetFieldData(f, c.FieldDefs, text, record);
+                read.bytes += static_cast<std::int64_t>(std::strlen(text));
+            }
+        }
+        ++read.rows;
+    }
+
+    std::string Text(int fieldNo) const {
+        char text[kTextBufferSize];
+        return GetFieldData(fieldNo, cursor_->FieldDefs, text, cursor_->RecordBuffer.get()) ? text : "";
+    }
+
+    void Require(int result, const char* what) const {
+        if (result != 0)
+            throw std::runtime_error(std::string(what) + " refused (" + std::to_string(result) +
+                                     "): " + cursor_->LastErrorText());
+    }
+
+    bool flush_ = false;
     std::unique_ptr<TQORLocalSession> session_;
     std::unique_ptr<TQORLocalCursor> cursor_;
 };

@@ -1,8 +1,10 @@
 // SQLite in its best ordinary form for this work: prepared statements with bound parameters, the
-// same indexes, one transaction where the other engine has one, a rollback journal, and a page
-// cache of the same size as the engine's (at most 1000 pages of 4096 bytes).
+// same case-insensitive indexes, one transaction where the other engine has one, a persistent
+// rollback journal, no mutexes in a single-threaded program, and a page cache of the same total
+// size as the engine's.
 #include <sqlite3.h>
 
+#include <map>
 #include <stdexcept>
 
 #include "bench/QORBenchEngine.h"
@@ -46,99 +48,124 @@ public:
         std::remove(path.c_str());
         Open(path);
         Exec("CREATE TABLE Details (" + CatalogueColumns() + ")");
-        Exec("CREATE INDEX Details_Title ON Details (Title)");
-        Exec("CREATE INDEX Details_Category ON Details (Category, Title)");
+        Exec("CREATE INDEX Details_Title ON Details (Title COLLATE NOCASE)");
+        Exec("CREATE INDEX Details_Category ON Details (Category COLLATE NOCASE, Title COLLATE NOCASE)");
     }
 
     void Open(const std::string& path) override {
         Close();
-        if (sqlite3_open(path.c_str(), &db_) != SQLITE_OK) throw std::runtime_error("cannot open " + path);
+        // A single-threaded program: without NOMUTEX every column read takes a mutex.
+        if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                            nullptr) != SQLITE_OK)
+            throw std::runtime_error("cannot open " + path);
         Exec("PRAGMA page_size = 4096");
-        Exec("PRAGMA cache_size = -4000");
-        Exec("PRAGMA journal_mode = DELETE");
+        Exec("PRAGMA cache_size = -" + std::to_string(kCacheKiB));
+        // A journal file kept between commits, as ours keeps its own.
+        Exec("PRAGMA journal_mode = PERSIST");
         Exec("PRAGMA synchronous = OFF");
+        synchronous_ = false;
     }
 
     void Close() override {
-        findTitle_.reset();
+        statements_.clear();
         if (db_) sqlite3_close(db_);
         db_ = nullptr;
     }
 
-    void InsertInOneTransaction(const TQORCatalogueData& data, std::int64_t first, std::int64_t count,
-                                bool flush) override {
-        if (flush) Exec("PRAGMA synchronous = FULL");
+    void StartTransaction(bool flush) override {
+        // The safety level is the connection's, and cannot change inside a transaction.
+        if (flush != synchronous_) {
+            Exec(flush ? "PRAGMA synchronous = FULL" : "PRAGMA synchronous = OFF");
+            synchronous_ = flush;
+        }
         Exec("BEGIN");
-        TStatement insert(db_, InsertSQL());
-        for (std::int64_t i = first; i < first + count; ++i)
-            InsertEntry(insert, data.Entry(i));
-        Exec("COMMIT");
-        if (flush) Exec("PRAGMA synchronous = OFF");
     }
 
-    void InsertEachCommitted(const TQORCatalogueData& data, std::int64_t first, std::int64_t count,
-                             bool flush) override {
-        Exec(flush ? "PRAGMA synchronous = FULL" : "PRAGMA synchronous = OFF");
-        TStatement insert(db_, InsertSQL());
-        for (std::int64_t i = first; i < first + count; ++i)
-            InsertEntry(insert, data.Entry(i));
-        Exec("PRAGMA synchronous = OFF");
+    void Commit() override { Exec("COMMIT"); }
+
+    void Insert(const TQORCatalogueEntry& entry) override {
+        TStatement& insert = Prepared(InsertSQL());
+        insert.Reset();
+        for (int c = 0; c < kCatalogueColumns; ++c) {
+            if (c == kMarkedColumn)
+                sqlite3_bind_int(*insert, c + 1, entry.Marked() ? 1 : 0);
+            else
+                insert.Bind(c + 1, entry.columns[static_cast<std::size_t>(c)]);
+        }
+        insert.Step();
     }
 
-    std::int64_t RecordCount() override {
-        TStatement count(db_, "SELECT COUNT(*) FROM Details");
-        count.Step();
-        return sqlite3_column_int64(*count, 0);
+    std::int64_t RecordCount() override { return Count("SELECT COUNT(*) FROM Details", {}); }
+
+    TQORRowsRead ScanEveryEntry() override {
+        TStatement& scan = Prepared("SELECT * FROM Details");
+        scan.Reset();
+        TQORRowsRead read;
+        while (scan.Step())
+            ReadRow(scan, read);
+        return read;
     }
 
-    std::int64_t ScanEveryColumn(std::int64_t& bytes) override {
-        TStatement scan(db_, "SELECT * FROM Details");
+    std::int64_t TitlesInIndexOrder(std::uint64_t& checksum) override {
+        TStatement select(db_, "SELECT Title FROM Details ORDER BY Title COLLATE NOCASE");
         std::int64_t rows = 0;
-        while (scan.Step()) {
-            for (int c = 0; c < kCatalogueColumns; ++c) {
-                if (c == kMarkedColumn) {
-                    bytes += sqlite3_column_int(*scan, c) != 0;
-                    continue;
-                }
-                sqlite3_column_text(*scan, c);
-                bytes += sqlite3_column_bytes(*scan, c);
-            }
+        while (select.Step()) {
+            checksum += QORTitleHash(Text(select, 0));
             ++rows;
         }
         return rows;
     }
 
-    std::int64_t FindTitle(const std::string& title) override {
-        if (!findTitle_)
-            findTitle_ = std::make_unique<TStatement>(db_, "SELECT * FROM Details WHERE Title = ?");
-        findTitle_->Reset();
-        findTitle_->Bind(1, title);
-        std::int64_t found = 0;
-        while (findTitle_->Step())
-            ++found;
-        return found;
+    TQORRowsRead FindTitle(const std::string& title) override {
+        TStatement& find = Prepared("SELECT * FROM Details WHERE Title = ?1 COLLATE NOCASE LIMIT 1");
+        find.Reset();
+        find.Bind(1, title);
+        TQORRowsRead read;
+        while (find.Step())
+            ReadRow(find, read);
+        return read;
     }
 
-    std::vector<std::string> CategoryInTitleOrder(const std::string& category) override {
-        TStatement select(db_, "SELECT * FROM Details WHERE Category = ? ORDER BY Title");
+    std::string QuickTitleSearch(const std::string& prefix) override {
+        TStatement& search = Prepared("SELECT * FROM Details WHERE Title >= ?1 COLLATE NOCASE "
+                                      "ORDER BY Title COLLATE NOCASE LIMIT 1");
+        search.Reset();
+        search.Bind(1, prefix);
+        if (!search.Step()) return {};
+        TQORRowsRead read;
+        ReadRow(search, read);
+        const std::string title = Text(search, kTitleColumn);
+        const bool match = title.size() >= prefix.size() &&
+                           sqlite3_strnicmp(title.c_str(), prefix.c_str(), static_cast<int>(prefix.size())) == 0;
+        return match ? title : std::string();
+    }
+
+    TQORRowsRead CategoryInTitleOrder(const std::string& category, std::int64_t limit,
+                                      std::vector<std::string>& titles) override {
+        TStatement& select = Prepared("SELECT * FROM Details WHERE Category = ?1 COLLATE NOCASE "
+                                      "ORDER BY Title COLLATE NOCASE LIMIT ?2");
+        select.Reset();
         select.Bind(1, category);
-        std::vector<std::string> titles;
-        while (select.Step())
-            titles.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(*select, 0)));
-        return titles;
+        sqlite3_bind_int64(*select, 2, limit);
+        TQORRowsRead read;
+        while (select.Step()) {
+            ReadRow(select, read);
+            titles.push_back(Text(select, kTitleColumn));
+        }
+        return read;
     }
 
     std::int64_t CountStarsContaining(std::string_view text) override {
-        TStatement select(db_, "SELECT COUNT(*) FROM Details WHERE Star1 LIKE ?1 OR Star2 LIKE ?1 OR "
-                               "Star3 LIKE ?1 OR Star4 LIKE ?1");
-        select.Bind(1, "%" + std::string(text) + "%");
-        select.Step();
-        return sqlite3_column_int64(*select, 0);
+        return Count("SELECT COUNT(*) FROM Details WHERE Star1 LIKE ?1 OR Star2 LIKE ?1 OR "
+                     "Star3 LIKE ?1 OR Star4 LIKE ?1",
+                     "%" + std::string(text) + "%");
     }
 
+    std::int64_t CountMarked() override { return Count("SELECT COUNT(*) FROM Details WHERE Marked = TRUE", {}); }
+
     std::int64_t UpdateRatings(const std::vector<std::string>& titles, const std::string& rating) override {
-        Exec("BEGIN");
-        TStatement update(db_, "UPDATE Details SET Rating = ? WHERE Title = ?");
+        StartTransaction(false);
+        TStatement update(db_, "UPDATE Details SET Rating = ?1 WHERE Title = ?2 COLLATE NOCASE");
         std::int64_t changed = 0;
         for (const auto& title : titles) {
             update.Reset();
@@ -152,8 +179,8 @@ public:
     }
 
     std::int64_t DeleteTitles(const std::vector<std::string>& titles) override {
-        Exec("BEGIN");
-        TStatement remove(db_, "DELETE FROM Details WHERE Title = ?");
+        StartTransaction(false);
+        TStatement remove(db_, "DELETE FROM Details WHERE Title = ?1 COLLATE NOCASE");
         std::int64_t deleted = 0;
         for (const auto& title : titles) {
             remove.Reset();
@@ -165,13 +192,13 @@ public:
         return deleted;
     }
 
-    std::vector<std::string> FirstTitles(int n) override {
-        TStatement select(db_, "SELECT Title FROM Details ORDER BY Title LIMIT ?");
+    TQORRowsRead FirstEntries(int n) override {
+        TStatement select(db_, "SELECT * FROM Details ORDER BY Title COLLATE NOCASE LIMIT ?1");
         sqlite3_bind_int(*select, 1, n);
-        std::vector<std::string> titles;
+        TQORRowsRead read;
         while (select.Step())
-            titles.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(*select, 0)));
-        return titles;
+            ReadRow(select, read);
+        return read;
     }
 
 private:
@@ -224,19 +251,44 @@ private:
         return sql + ")";
     }
 
-    void InsertEntry(TStatement& insert, const TQORCatalogueEntry& entry) {
-        insert.Reset();
-        for (int c = 0; c < kCatalogueColumns; ++c) {
-            if (c == kMarkedColumn)
-                sqlite3_bind_int(*insert, c + 1, entry.Marked() ? 1 : 0);
-            else
-                insert.Bind(c + 1, entry.columns[static_cast<std::size_t>(c)]);
-        }
-        insert.Step();
+    TStatement& Prepared(const std::string& sql) {
+        auto& statement = statements_[sql];
+        if (!statement) statement = std::make_unique<TStatement>(db_, sql);
+        return *statement;
     }
 
+    std::int64_t Count(const std::string& sql, const std::string& text) {
+        TStatement& count = Prepared(sql);
+        count.Reset();
+        if (!text.empty()) count.Bind(1, text);
+        count.Step();
+        return sqlite3_column_int64(*count, 0);
+    }
+
+    static std::string Text(TStatement& row, int column) {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(*row, column));
+        return text ? std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(*row, column))) : "";
+    }
+
+    static void ReadRow(TStatement& row, TQORRowsRead& read) {
+        for (int c = 0; c < kCatalogueColumns; ++c) {
+            if (c == kMarkedColumn) {
+                read.bytes += sqlite3_column_int(*row, c) != 0;
+                continue;
+            }
+            sqlite3_column_text(*row, c);
+            read.bytes += sqlite3_column_bytes(*row, c);
+        }
+        ++read.rows;
+    }
+
+    // Ours keeps up to 1000 shared pages and 2000 uncommitted pages of a transaction: SQLite gets
+    // the same total, 3000 pages of 4096 bytes.
+    static constexpr int kCacheKiB = 3000 * 4096 / 1024;
+
     sqlite3* db_ = nullptr;
-    std::unique_ptr<TStatement> findTitle_;
+    bool synchronous_ = false;
+    std::map<std::string, std::unique_ptr<TStatement>> statements_;
 };
 
 } // namespace
