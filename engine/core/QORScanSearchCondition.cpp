@@ -59,6 +59,7 @@ TQORScanSearchCondition& TQORScanSearchCondition::operator=(const TQORScanSearch
     expression_ = other.expression_;
     conjunctExpressions_ = other.conjunctExpressions_;
     conjunctNodes_ = other.conjunctNodes_;
+    loose_ = other.loose_;
     owned_.reset();
     borrowed_ = nullptr;
     // A copy owns its key: the original's buffer may not outlive it.

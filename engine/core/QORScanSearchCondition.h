@@ -3,7 +3,9 @@
 // fields of one index) or an expression condition (a filter expression evaluated on each record).
 // A key condition that an expression produced for some of its conjuncts "stands for" them: when
 // the planner drives the scan with it, those conjuncts are taken out of their expressions for the
-// scan and put back afterwards.
+// scan and put back afterwards. A loose key condition only narrows the scan: its range holds every
+// record that the conjunct it was made from accepts, and more, so the conjunct stays in its
+// expression and is tested on each record; the planner drops a loose condition that does not drive.
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -59,6 +61,9 @@ public:
     const std::vector<TQORSearchExpression*>& ConjunctExpressions() const { return conjunctExpressions_; }
     const std::vector<TQORExpressionNode*>& ConjunctNodes() const { return conjunctNodes_; }
 
+    bool Loose() const { return loose_; }
+    void SetLoose() { loose_ = true; }
+
 private:
     TQORScanSearchCondition() = default;
 
@@ -72,6 +77,7 @@ private:
     TQORSearchExpression* expression_ = nullptr;
     std::vector<TQORSearchExpression*> conjunctExpressions_;
     std::vector<TQORExpressionNode*> conjunctNodes_;
+    bool loose_ = false;
 };
 
 class TQORScanSearchConditionArray {

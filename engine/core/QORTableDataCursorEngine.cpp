@@ -218,7 +218,7 @@ void TQORTableData::MatchIndexes(TQORCursor& cursor, TQORScanSearchConditionArra
     // column as long as an expression provides one.
     for (std::int32_t i = 0; i < conditions.Count(); ++i) {
         TQORScanSearchCondition& condition = conditions[i];
-        if (!condition.IsKey() || condition.StandsForConjuncts()) continue;
+        if (!condition.IsKey() || condition.StandsForConjuncts() || condition.Loose()) continue;
         const auto* def = static_cast<const TQORIndexDef*>(indexDefs.FindByID(condition.IndexID()));
         if (!def || def->Columns.size() < 2) continue;
         bool extended = true;
@@ -266,7 +266,8 @@ TQORTableData::SearchPlan TQORTableData::ChoosePlan(TQORCursor& cursor,
                 out.TakeOut(list[i]);
             for (std::int32_t i = 0; i < list.Count(); ++i) {
                 if (std::find(candidate.begin(), candidate.end(), i) != candidate.end()) continue;
-                if (list[i].IsKey() && !list[i].StandsForConjuncts()) return true;
+                // A loose condition that does not drive is dropped; its conjunct is counted below.
+                if (list[i].IsKey() && !list[i].StandsForConjuncts() && !list[i].Loose()) return true;
                 if (list[i].IsExpression() && list[i].Expression()->HasConjunctsLeft()) return true;
             }
             return false;
@@ -316,12 +317,12 @@ TQORTableData::SearchPlan TQORTableData::ChoosePlan(TQORCursor& cursor,
         }
     }
 
-    // Key conditions that stand for conjuncts and do not drive are dropped: their conjuncts are
-    // evaluated as part of their expressions.
+    // Key conditions that stand for conjuncts, or narrow the scan for them, and do not drive are
+    // dropped: their conjuncts are evaluated as part of their expressions.
     TQORScanSearchConditionArray kept;
     for (std::int32_t i = 0; i < list.Count(); ++i) {
         const bool driving = std::find(chosen.begin(), chosen.end(), i) != chosen.end();
-        if (list[i].IsKey() && list[i].StandsForConjuncts() && !driving) continue;
+        if (list[i].IsKey() && (list[i].StandsForConjuncts() || list[i].Loose()) && !driving) continue;
         if (driving) plan.Driving.push_back(kept.Count());
         kept.Add(std::move(list[i]));
     }

@@ -212,3 +212,33 @@ int TQORCollation::ComparePrefixes(std::string_view a, bool aCut, std::string_vi
 int TQORCollation::ComparePrefixes(std::u16string_view a, bool aCut, std::u16string_view b, bool bCut) {
     return DecidePrefixes(a, aCut, b, bCut);
 }
+
+namespace {
+
+// The prefix without the characters at its end that may combine with what follows it. A string
+// that begins with a prefix of this part keeps the part's primary weights: a following character
+// changes a preceding one's weights only through a contraction (whose characters but the last are
+// marked) or as a combining mark (marked itself, and without primary weight of its own to move).
+template <typename View> View LeadingPart(View s) {
+    auto end = static_cast<std::int32_t>(s.size());
+    while (end > 0) {
+        std::int32_t before = end;
+        if (!Instance().MayCombine(PreviousCodePoint(s, before))) break;
+        end = before;
+    }
+    return s.substr(0, static_cast<std::size_t>(end));
+}
+
+} // namespace
+
+void TQORCollation::PrefixRange(std::string_view prefix, std::string& lower, std::string& upper) {
+    lower.assign(LeadingPart(prefix));
+    upper = lower;
+    AppendGreatest(upper);
+}
+
+void TQORCollation::PrefixRange(std::u16string_view prefix, std::u16string& lower, std::u16string& upper) {
+    lower.assign(LeadingPart(prefix));
+    upper = lower;
+    AppendGreatest(upper);
+}

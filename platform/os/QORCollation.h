@@ -5,6 +5,7 @@
 // therefore sort alike. The collators are built once and only read afterwards, so concurrent
 // comparisons are safe.
 #include <optional>
+#include <string>
 #include <string_view>
 
 class TQORCollation {
@@ -23,4 +24,13 @@ public:
     // alike), and 0 when the prefixes cannot tell (equal prefixes among them).
     static int ComparePrefixes(std::string_view a, bool aCut, std::string_view b, bool bCut);
     static int ComparePrefixes(std::u16string_view a, bool aCut, std::u16string_view b, bool bCut);
+
+    // Bounds for "the first characters compare equal to prefix" (Compare with maxChars the
+    // prefix's length, either case rule): lower <= s < upper in collation order for every such s.
+    // The range may hold other strings too, so a caller walking it still tests each one. The
+    // bounds rest on primary weights, which come first in every comparison: s's begin with those
+    // of the prefix without the characters at its end that may combine with a following one, and
+    // U+FFFF, the greatest, ends the upper bound. A string holding U+FFFF itself may lie outside.
+    static void PrefixRange(std::string_view prefix, std::string& lower, std::string& upper);
+    static void PrefixRange(std::u16string_view prefix, std::u16string& lower, std::u16string& upper);
 };

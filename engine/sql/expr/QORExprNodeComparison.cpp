@@ -10,6 +10,7 @@
 #include "engine/sql/expr/QORExprNodeSubquery.h"
 #include "engine/sql/expr/QORExprRowSource.h"
 #include "engine/sql/expr/QORSearchConditionBuilder.h"
+#include "platform/os/QORCollation.h"
 
 TQORExprNodeComparison::TQORExprNodeComparison(TQORExprKind kind, bool caseInsensitive, bool partial,
                                                bool strictNullCompare, Ptr left, Ptr right,
@@ -163,6 +164,30 @@ bool ComparesInColumnType(TQORBaseDataType columnType, const TQORVariant& value,
 
 } // namespace
 
+bool TQORExprNodeComparison::PrefixBounds(const TQORExprNodeField& field, const TQORVariant& value,
+                                          TQORVariant& lower, TQORVariant& upper) {
+    const TQORBaseDataType type = field.BaseType();
+    if (value.IsNull() || !QORIsStringType(type) || QORIsWideType(type) != value.IsWide()) return false;
+    std::int32_t upperLength = 0;
+    if (value.IsWide()) {
+        std::u16string low, high;
+        TQORCollation::PrefixRange(value.AsWideString(), low, high);
+        lower.SetAsWideString(low);
+        upper.SetAsWideString(high);
+        upperLength = static_cast<std::int32_t>(high.size());
+    } else {
+        std::string low, high;
+        TQORCollation::PrefixRange(value.AsString(), low, high);
+        lower.SetAsString(low);
+        upper.SetAsString(high);
+        upperLength = static_cast<std::int32_t>(high.size());
+    }
+    lower.ConvertTo(type);
+    upper.ConvertTo(type);
+    // The bound must reach the key whole: a cut one would no longer end with the greatest weight.
+    return upperLength < field.GetDataSize();
+}
+
 bool TQORExprNodeComparison::CanUseIndexColumn(int position, bool afterEquality, const TQORCursor& cursor,
                                                const TQORIndexDef& index) const {
     const TQORExprNodeField* field;
@@ -171,7 +196,15 @@ bool TQORExprNodeComparison::CanUseIndexColumn(int position, bool afterEquality,
     if (!ColumnAndConstant(field, constant, kind)) return false;
     if (!TQORSearchConditionBuilder::NamesIndexColumn(*field, position, cursor, index)) return false;
     const TQORBaseDataType type = field->BaseType();
-    if (QORIsBlobType(type) || Partial() || !QORIsComparisonKind(kind) || kind == ekNotEqual) return false;
+    if (Partial()) {
+        // "Begins with" narrows a walk of an index with the same case rule to a range; the
+        // comparison's own length rule holds only with the column on the left.
+        TQORVariant lower, upper;
+        return kind_ == ekEqual && &Child(0) == field && position == 0 &&
+               index.Columns[0].CaseInsensitive == CaseInsensitive() &&
+               PrefixBounds(*field, constant->Value(), lower, upper);
+    }
+    if (QORIsBlobType(type) || !QORIsComparisonKind(kind) || kind == ekNotEqual) return false;
     if (position > 0 && (kind != ekEqual || !afterEquality)) return false;
     const auto& column = index.Columns[static_cast<std::size_t>(position)];
     if (QORIsStringType(type) && column.CaseInsensitive != CaseInsensitive()) return false;
@@ -201,6 +234,17 @@ void TQORExprNodeComparison::AddSearchCondition(TQORScanSearchConditionArray& co
     TQORExprKind kind;
     if (!ColumnAndConstant(field, constant, kind) || field->Cursor() != &cursor)
         throw EQORException(20054);
+    if (Partial()) {
+        TQORVariant lower, upper;
+        if (!PrefixBounds(*field, constant->Value(), lower, upper)) throw EQORException(20054);
+        const bool descending = index.Columns[0].Descending;
+        TQORSearchConditionBuilder::AddLoose(conditions, cursor, index,
+                                             TQORSearchConditionBuilder::Operation(ekGreaterOrEqual, descending),
+                                             *field, lower);
+        TQORSearchConditionBuilder::AddLoose(
+            conditions, cursor, index, TQORSearchConditionBuilder::Operation(ekLess, descending), *field, upper);
+        return;
+    }
     TQORSearchConditionBuilder::Add(conditions, cursor, index,
                                     TQORSearchConditionBuilder::Operation(kind, index.Columns[0].Descending),
                                     *field, constant->Value(), owner, this);

@@ -23,7 +23,8 @@ public:
     // A column of the cursor against a constant, compared in the column's own type and order,
     // so that the index delivers exactly the rows the comparison accepts: with strictNullCompare a
     // NULL constant and "<", "<=" (which an index range would answer with the NULL rows too) are
-    // left to the row test.
+    // left to the row test. A partial equality ("begins with") on a string column narrows a walk
+    // of the index to a range and is still tested on each row.
     bool CanUseIndexColumn(int position, bool afterEquality, const TQORCursor& cursor,
                            const TQORIndexDef& index) const override;
     void AddSearchCondition(TQORScanSearchConditionArray& conditions, TQORCursor& cursor,
@@ -47,6 +48,10 @@ public:
 
 private:
     bool Quantified(const TQORVariant& left);
+    // The range of the column's values that can begin with value, in the column's type; false
+    // when there is none to use (not a string column, or a bound that does not fit the column).
+    static bool PrefixBounds(const TQORExprNodeField& field, const TQORVariant& value, TQORVariant& lower,
+                             TQORVariant& upper);
     // The column and constant sides, and the kind as seen from the column ("5 < x" is "x > 5").
     bool ColumnAndConstant(const TQORExprNodeField*& field, const TQORExprNodeConst*& constant,
                            TQORExprKind& kind) const;

@@ -31,16 +31,33 @@ TQORKeyOperation TQORSearchConditionBuilder::Operation(TQORExprKind kind, bool d
     }
 }
 
+namespace {
+
+TQORScanSearchCondition FirstColumnCondition(TQORCursor& cursor, const TQORIndexDef& index,
+                                             TQORKeyOperation operation, const TQORExprNodeField& field,
+                                             const TQORVariant& value) {
+    auto key = cursor.AllocKeyBuffer();
+    cursor.ClearKeyBuffer(key.get());
+    cursor.SetFieldValue(value, field.FieldNo(), key.get(), true);
+    return TQORScanSearchCondition::MakeKey(operation, key.get(), KeySize(cursor), 1, index.ObjectID, true);
+}
+
+} // namespace
+
 void TQORSearchConditionBuilder::Add(TQORScanSearchConditionArray& conditions, TQORCursor& cursor,
                                      const TQORIndexDef& index, TQORKeyOperation operation,
                                      const TQORExprNodeField& field, const TQORVariant& value,
                                      TQORSearchExpression* owner, TQORExprNode* node) {
-    auto key = cursor.AllocKeyBuffer();
-    cursor.ClearKeyBuffer(key.get());
-    cursor.SetFieldValue(value, field.FieldNo(), key.get(), true);
-    auto condition =
-        TQORScanSearchCondition::MakeKey(operation, key.get(), KeySize(cursor), 1, index.ObjectID, true);
+    auto condition = FirstColumnCondition(cursor, index, operation, field, value);
     condition.AddConjunct(owner, node);
+    conditions.Add(std::move(condition));
+}
+
+void TQORSearchConditionBuilder::AddLoose(TQORScanSearchConditionArray& conditions, TQORCursor& cursor,
+                                          const TQORIndexDef& index, TQORKeyOperation operation,
+                                          const TQORExprNodeField& field, const TQORVariant& value) {
+    auto condition = FirstColumnCondition(cursor, index, operation, field, value);
+    condition.SetLoose();
     conditions.Add(std::move(condition));
 }
 

@@ -21,6 +21,10 @@ public:
     static void Add(TQORScanSearchConditionArray& conditions, TQORCursor& cursor, const TQORIndexDef& index,
                     TQORKeyOperation operation, const TQORExprNodeField& field, const TQORVariant& value,
                     TQORSearchExpression* owner, TQORExprNode* node);
+    // Appends a loose condition on index's first column: it narrows the scan and stands for no
+    // conjunct.
+    static void AddLoose(TQORScanSearchConditionArray& conditions, TQORCursor& cursor, const TQORIndexDef& index,
+                         TQORKeyOperation operation, const TQORExprNodeField& field, const TQORVariant& value);
     // Writes value at field's column of condition's key, covers one more column and lets the
     // condition stand for node of owner too.
     static void Extend(TQORScanSearchCondition& condition, TQORCursor& cursor, const TQORExprNodeField& field,

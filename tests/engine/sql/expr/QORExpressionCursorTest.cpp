@@ -210,7 +210,12 @@ TEST_F(CursorExpressions, FieldConditionsAndLocate) {
     TQORExpression locate;
     locate.BuildLocate(*cursor_, "Title;Category", {Str("HEAT"), Str("comedy")}, true, true);
     EXPECT_TRUE(locate.IsTrue(*cursor_, cursor_->RecordBuffer.get()));
-    EXPECT_EQ(Conditions(locate).Count(), 0); // partial comparisons test the records one by one
+    // A partial comparison narrows an index walk to the range that can begin with its value and
+    // is still tested on every record of it.
+    const TQORScanSearchConditionArray prefixRange = Conditions(locate);
+    ASSERT_EQ(prefixRange.Count(), 2);
+    for (std::int32_t i = 0; i < 2; ++i)
+        EXPECT_TRUE(prefixRange[i].Loose() && !prefixRange[i].StandsForConjuncts());
     EXPECT_QOR_ERROR(30112, locate.BuildLocate(*cursor_, "Title;Year", {Str("x")}, false, false));
     EXPECT_QOR_ERROR(30115, condition.BuildFieldCondition(*cursor_, "Rating", Int(1), ekEqual));
 }
