@@ -33,31 +33,50 @@ std::u16string Encode(char32_t c) {
     return s;
 }
 
-// SameChar remembered per pair for one match: the collator is asked at most once for each pair
-// of distinct characters of the value and the pattern.
+// SameChar with the answers of the collator remembered per pair of characters, in each thread,
+// so that a filter over many records asks it once for each pair it meets. Printable ASCII
+// characters need no collator: each has a primary weight of its own, so two of them are equal
+// only as the cases of one letter.
 class CachedEqual {
 public:
     explicit CachedEqual(bool caseInsensitive) : caseInsensitive_(caseInsensitive) {}
-    bool operator()(char32_t a, char32_t b) {
+    bool operator()(char32_t a, char32_t b) const {
         if (a == b) return true;
+        if (IsPrintableAscii(a) && IsPrintableAscii(b)) return caseInsensitive_ && AsciiLower(a) == AsciiLower(b);
+        // Bounded: a filter over arbitrary text may meet any number of pairs.
+        thread_local std::unordered_map<std::uint64_t, bool> cache[2];
+        auto& answers = cache[caseInsensitive_ ? 1 : 0];
         const auto key = (static_cast<std::uint64_t>(a) << 32) | b;
-        const auto found = cache_.find(key);
-        if (found != cache_.end()) return found->second;
+        const auto found = answers.find(key);
+        if (found != answers.end()) return found->second;
+        if (answers.size() >= 65536) answers.clear();
         const bool same = TQORLikeMatcher::SameChar(a, b, caseInsensitive_);
-        cache_.emplace(key, same);
+        answers.emplace(key, same);
         return same;
     }
 
 private:
+    static bool IsPrintableAscii(char32_t c) { return c >= 0x20 && c < 0x7F; }
     bool caseInsensitive_;
-    std::unordered_map<std::uint64_t, bool> cache_;
 };
+
+// The buffers of one thread's matches, kept between them.
+struct MatchBuffers {
+    std::u32string value, pattern;
+    std::vector<char> next, row, nextAny, rowAny;
+};
+
+MatchBuffers& Buffers() {
+    thread_local MatchBuffers buffers;
+    return buffers;
+}
 
 } // namespace
 
-std::u32string TQORLikeMatcher::Decode(std::string_view utf8) {
-    std::u32string chars;
-    chars.reserve(utf8.size());
+namespace {
+
+void DecodeInto(std::string_view utf8, std::u32string& chars) {
+    chars.clear();
     const auto* s = reinterpret_cast<const std::uint8_t*>(utf8.data());
     const auto length = static_cast<std::int32_t>(utf8.size());
     for (std::int32_t i = 0; i < length;) {
@@ -71,18 +90,29 @@ std::u32string TQORLikeMatcher::Decode(std::string_view utf8) {
             chars.push_back(static_cast<char32_t>(c));
         }
     }
-    return chars;
 }
 
-std::u32string TQORLikeMatcher::Decode(std::u16string_view utf16) {
-    std::u32string chars;
-    chars.reserve(utf16.size());
+void DecodeInto(std::u16string_view utf16, std::u32string& chars) {
+    chars.clear();
     const auto length = static_cast<std::int32_t>(utf16.size());
     for (std::int32_t i = 0; i < length;) {
         UChar32 c;
         U16_NEXT(utf16.data(), i, length, c);
         chars.push_back(static_cast<char32_t>(c));
     }
+}
+
+} // namespace
+
+std::u32string TQORLikeMatcher::Decode(std::string_view utf8) {
+    std::u32string chars;
+    DecodeInto(utf8, chars);
+    return chars;
+}
+
+std::u32string TQORLikeMatcher::Decode(std::u16string_view utf16) {
+    std::u32string chars;
+    DecodeInto(utf16, chars);
     return chars;
 }
 
@@ -105,17 +135,32 @@ bool TQORLikeMatcher::SameChar(char32_t a, char32_t b, bool caseInsensitive) {
     return r && *r == 0;
 }
 
+namespace {
+
 // M(i, j) is the outcome of matching the value from character i against the pattern from
 // character j. Rows are computed from the end of the value backwards, each row from the end of
 // the pattern backwards. A "%" at j needs M(k, j + 1) for some k in [i, n - 1], which is the
 // running OR S(i, j + 1) = M(i, j + 1) or S(i + 1, j + 1) over the rows already done, so every
 // cell costs O(1) and the whole match O(n * m).
-bool TQORLikeMatcher::MatchChars(std::u32string_view value, std::u32string_view pattern,
-                                 std::optional<char32_t> escape, const CharEqual& equal) {
+template <typename Text>
+bool MatchText(Text valueText, Text patternText, std::optional<char32_t> escape, bool caseInsensitive) {
+    MatchBuffers& buffers = Buffers();
+    DecodeInto(valueText, buffers.value);
+    DecodeInto(patternText, buffers.pattern);
+    const std::u32string& value = buffers.value;
+    const std::u32string& pattern = buffers.pattern;
+    const CachedEqual equal(caseInsensitive);
     const std::size_t n = value.size(), m = pattern.size();
     const bool restIsPercent = m > 0 && pattern[m - 1] == U'%';
     // Row i + 1 of M and S, then row i.
-    std::vector<char> next(m + 1), row(m + 1), nextAny(m + 1, 0), rowAny(m + 1);
+    std::vector<char>& next = buffers.next;
+    std::vector<char>& row = buffers.row;
+    std::vector<char>& nextAny = buffers.nextAny;
+    std::vector<char>& rowAny = buffers.rowAny;
+    next.assign(m + 1, 0);
+    row.assign(m + 1, 0);
+    nextAny.assign(m + 1, 0);
+    rowAny.assign(m + 1, 0);
     // Row n: the value is exhausted.
     for (std::size_t j = 0; j <= m; ++j)
         next[j] = (j == m) || (restIsPercent && j == m - 1);
@@ -145,14 +190,14 @@ bool TQORLikeMatcher::MatchChars(std::u32string_view value, std::u32string_view 
     return next[0];
 }
 
+} // namespace
+
 bool TQORLikeMatcher::Match(std::string_view value, std::string_view pattern, std::optional<char32_t> escape,
                             bool caseInsensitive) {
-    CachedEqual equal(caseInsensitive);
-    return MatchChars(Decode(value), Decode(pattern), escape, std::ref(equal));
+    return MatchText(value, pattern, escape, caseInsensitive);
 }
 
 bool TQORLikeMatcher::Match(std::u16string_view value, std::u16string_view pattern,
                             std::optional<char32_t> escape, bool caseInsensitive) {
-    CachedEqual equal(caseInsensitive);
-    return MatchChars(Decode(value), Decode(pattern), escape, std::ref(equal));
+    return MatchText(value, pattern, escape, caseInsensitive);
 }

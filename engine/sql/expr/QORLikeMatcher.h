@@ -15,16 +15,12 @@
 //   - a value character left over after the pattern ends fails the match.
 // The matcher works on characters (code points), never on bytes, and takes time proportional to
 // the product of the value's and the pattern's lengths whatever the pattern (no backtracking).
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 
 class TQORLikeMatcher {
 public:
-    // Whether two characters are equal (value character first).
-    using CharEqual = std::function<bool(char32_t valueChar, char32_t patternChar)>;
-
     // UTF-8 text. A byte that starts no valid sequence is a character of its own that only equals
     // the same byte.
     static bool Match(std::string_view value, std::string_view pattern, std::optional<char32_t> escape,
@@ -36,9 +32,6 @@ public:
     static std::optional<char32_t> EscapeOf(std::string_view text);
     static std::optional<char32_t> EscapeOf(std::u16string_view text);
 
-    // The matching itself over decoded characters with a given character equality.
-    static bool MatchChars(std::u32string_view value, std::u32string_view pattern,
-                           std::optional<char32_t> escape, const CharEqual& equal);
     // The collation equality of two decoded characters that Match uses.
     static bool SameChar(char32_t a, char32_t b, bool caseInsensitive);
     static std::u32string Decode(std::string_view utf8);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/sql/expr/QORLikeMatcher.h"
+#include "platform/os/QORCollation.h"
 
 namespace {
 
@@ -129,6 +130,26 @@ TEST(QORLikeMatcherTest, CaseAndCharacters) {
     EXPECT_TRUE(Match("a\xff", "a_"));
     EXPECT_TRUE(Match("a\xff", "a\xff"));
     EXPECT_FALSE(Match("a\xfe", "a\xff"));
+}
+
+// The matcher compares printable ASCII characters without the collator, on the premise that the
+// collator orders each of them apart from every other, letter cases aside.
+TEST(QORLikeMatcherTest, PrintableAsciiCharactersCollateApartButForCase) {
+    for (const bool caseInsensitive : {false, true})
+        for (char a = 0x20; a < 0x7F; ++a)
+            for (char b = 0x20; b < 0x7F; ++b) {
+                const bool sameLetter = std::isalpha(static_cast<unsigned char>(a)) &&
+                                        std::tolower(static_cast<unsigned char>(a)) ==
+                                            std::tolower(static_cast<unsigned char>(b));
+                const bool expected = a == b || (caseInsensitive && sameLetter);
+                EXPECT_EQ(TQORCollation::Compare(std::string(1, a), std::string(1, b), caseInsensitive) == 0,
+                          expected)
+                    << "'" << a << "' and '" << b << "'" << (caseInsensitive ? " ignoring case" : "");
+                // The matcher agrees wherever b is no wildcard.
+                if (b != '%' && b != '_')
+                    EXPECT_EQ(Match(std::string(1, a), std::string(1, b), std::nullopt, caseInsensitive), expected)
+                        << "'" << a << "' LIKE '" << b << "'";
+            }
 }
 
 // The matcher against the plain recursion on many small random cases, over an alphabet with the
