@@ -1,11 +1,14 @@
 #include "platform/os/QORCollation.h"
 
+#include <unicode/uchar.h>
 #include <unicode/ucol.h>
 #include <unicode/uset.h>
 #include <unicode/utf16.h>
 #include <unicode/utf8.h>
 
+#include <array>
 #include <cstdint>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 
@@ -20,13 +23,14 @@ public:
         caseSensitive_ = Open(UCOL_TERTIARY);
         caseInsensitive_ = Open(UCOL_SECONDARY);
         primary_ = Open(UCOL_PRIMARY);
-        unsafe_ = OpenUnsafeSet(caseSensitive_);
+        for (UChar32 c = 0; c < kLowRange; ++c)
+            lowUnsafe_[static_cast<std::size_t>(c)] = HasNonZeroCombiningClass(c);
     }
     ~Collators() {
         ucol_close(caseSensitive_);
         ucol_close(caseInsensitive_);
         ucol_close(primary_);
-        uset_close(unsafe_);
+        if (unsafe_) uset_close(unsafe_);
     }
     const UCollator* Get(bool caseInsensitive) const {
         return caseInsensitive ? caseInsensitive_ : caseSensitive_;
@@ -35,7 +39,14 @@ public:
     const UCollator* Primary() const { return primary_; }
     // True when c may combine with a neighbour into collation elements other than the two sides'
     // own: c is a combining mark (or decomposes into one), or c begins or continues a contraction.
-    bool MayCombine(UChar32 c) const { return uset_contains(unsafe_, c); }
+    // Below U+0300 the only such characters are those with a combining class (no contraction of
+    // the root collation involves another, which a test checks), so text of that range is
+    // answered without the full set, whose computation costs milliseconds at its first use.
+    bool MayCombine(UChar32 c) const {
+        if (c >= 0 && c < kLowRange) return lowUnsafe_[static_cast<std::size_t>(c)];
+        std::call_once(unsafeOnce_, [this] { unsafe_ = OpenUnsafeSet(caseSensitive_); });
+        return uset_contains(unsafe_, c);
+    }
 
 private:
     static UCollator* Open(UCollationStrength strength) {
@@ -78,8 +89,16 @@ private:
     }
     UCollator* caseSensitive_ = nullptr;
     UCollator* caseInsensitive_ = nullptr;
+    static bool HasNonZeroCombiningClass(UChar32 c) {
+        return u_getIntPropertyValue(c, UCHAR_LEAD_CANONICAL_COMBINING_CLASS) != 0 ||
+               u_getIntPropertyValue(c, UCHAR_TRAIL_CANONICAL_COMBINING_CLASS) != 0;
+    }
+
+    static constexpr UChar32 kLowRange = 0x300;
     UCollator* primary_ = nullptr;
-    USet* unsafe_ = nullptr;
+    std::array<bool, kLowRange> lowUnsafe_{};
+    mutable std::once_flag unsafeOnce_;
+    mutable USet* unsafe_ = nullptr;
 };
 
 const Collators& Instance() {
@@ -241,4 +260,8 @@ void TQORCollation::PrefixRange(std::u16string_view prefix, std::u16string& lowe
     lower.assign(LeadingPart(prefix));
     upper = lower;
     AppendGreatest(upper);
+}
+
+bool TQORCollation::MayCombine(char32_t c) {
+    return Instance().MayCombine(static_cast<UChar32>(c));
 }

@@ -25,6 +25,11 @@ public:
     static int ComparePrefixes(std::string_view a, bool aCut, std::string_view b, bool bCut);
     static int ComparePrefixes(std::u16string_view a, bool aCut, std::u16string_view b, bool bCut);
 
+    // Whether c may combine with a neighbouring character into collation elements other than
+    // the two characters' own (a combining mark, a character that decomposes into one, or a
+    // character of a contraction other than its last).
+    static bool MayCombine(char32_t c);
+
     // Bounds for "the first characters compare equal to prefix" (Compare with maxChars the
     // prefix's length, either case rule): lower <= s < upper in collation order for every such s.
     // The range may hold other strings too, so a caller walking it still tests each one. The

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <unicode/ucol.h>
 #include <unicode/uloc.h>
+#include <unicode/uset.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -180,4 +182,24 @@ TEST(QORCollationTest, PrefixesDecideOnlyWhatEveryContinuationKeeps) {
         EXPECT_EQ(TQORCollation::ComparePrefixes(c.b, c.bCut, c.a, c.aCut), -c.expected)
             << c.b << " / " << c.a;
     }
+}
+
+// Characters below U+0300 are answered from their combining classes alone: ICU's own unsafe set of
+// the root collation (combining marks and every character of a contraction but its last) must
+// hold no other character of that range, and all of those.
+TEST(QORCollationTest, CharactersBelowCombiningMarksMayCombineOnlyByTheirCombiningClass) {
+    UErrorCode status = U_ZERO_ERROR;
+    UCollator* root = ucol_open("", &status);
+    ASSERT_TRUE(U_SUCCESS(status));
+    USet* unsafe = uset_openEmpty();
+    ucol_getUnsafeSet(root, unsafe, &status);
+    ASSERT_TRUE(U_SUCCESS(status));
+    for (char32_t c = 0; c < 0x300; ++c)
+        EXPECT_EQ(TQORCollation::MayCombine(c), uset_contains(unsafe, static_cast<UChar32>(c)) != 0)
+            << "U+" << std::hex << static_cast<std::uint32_t>(c);
+    // Beyond the range the full set answers.
+    for (const char32_t c : {U'\u0301', U'\u0438', U'\u0E40', U'\u4E2D'})
+        EXPECT_EQ(TQORCollation::MayCombine(c), uset_contains(unsafe, static_cast<UChar32>(c)) != 0);
+    uset_close(unsafe);
+    ucol_close(root);
 }
