@@ -6,6 +6,7 @@
 #include "components/QORLocalCursor.h"
 #include "components/QORLocalSession.h"
 #include "engine/core/QORException.h"
+#include "engine/core/QORUndoGuard.h"
 
 TQORFieldDefs QORCatalogueFields() {
     // In the master view's column order; 0 marks the memo and the Boolean.
@@ -56,12 +57,11 @@ void QORCreateCatalogueDatabase(const std::string& path, TQORExistingFile existi
     session.DatabaseName = "videos";
     session.DatabaseFileName = path;
     session.CreateDatabase(existing);
-    try {
-        TQORLocalCursor cursor(session, kQORCatalogueTableName);
-        cursor.CreateTable(QORCatalogueFields(), QORCatalogueIndexes(), QORCatalogueConstraints());
-    } catch (...) {
+    // A file without the catalogue's table is no catalogue: a failure takes it away again.
+    const TQORUndoGuard removeFile([&] {
         session.SetConnected(false);
         std::filesystem::remove(path);
-        throw;
-    }
+    });
+    TQORLocalCursor cursor(session, kQORCatalogueTableName);
+    cursor.CreateTable(QORCatalogueFields(), QORCatalogueIndexes(), QORCatalogueConstraints());
 }

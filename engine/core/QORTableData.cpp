@@ -9,6 +9,7 @@
 #include "engine/core/QORException.h"
 #include "engine/core/QORRecordBuffer.h"
 #include "engine/core/QORPageManager.h"
+#include "engine/core/QORUndoGuard.h"
 #include "platform/os/QORCaseMapping.h"
 
 TQORTableData::TQORTableData(TQORDatabaseData& database, std::string tableName)
@@ -138,11 +139,12 @@ void TQORTableData::AddIndex(const TQORIndexDef& indexDef, TQORCursor* cursor) {
     std::optional<TQORCursorPosition> position;
     if (cursor) position = cursor->SavePosition();
     std::int32_t indexID;
-    try {
+    {
+        // Building the index walks the cursor: it goes back to where it was, built or not.
+        const TQORUndoGuard restore([&] {
+            if (cursor) cursor->RestorePosition(*position);
+        });
         indexID = indexManager_->CreateIndex(cursor, indexDef);
-    } catch (...) {
-        if (cursor) cursor->RestorePosition(*position);
-        throw;
     }
     if (cursor) cursor->RestorePosition(*position);
     const auto& created = static_cast<const TQORIndexDef&>(*indexManager_->IndexDefs().FindByID(indexID));
@@ -182,18 +184,14 @@ std::int32_t TQORTableData::AddIndexByFields(TQORCursor& cursor, const std::vect
                                              const std::vector<std::string>& caseModes,
                                              std::string& indexName, bool& created) {
     TQORTableLock lock(*this);
-    try {
-        const std::int32_t indexID =
-            indexManager_->FindOrCreateIndex(cursor, fieldNames, directions, caseModes, created);
-        const TQORMetaObjectDef* def = indexManager_->IndexDefs().FindByID(indexID);
-        if (!def) throw EQORException(10324, indexID);
-        indexName = def->Name;
-        CommitSession(cursor.SessionID(), cursor.InTransaction());
-        return indexID;
-    } catch (...) {
-        RollbackSession(cursor.SessionID(), cursor.InTransaction());
-        throw;
-    }
+    const TQORUndoGuard rollback([&] { RollbackSession(cursor.SessionID(), cursor.InTransaction()); });
+    const std::int32_t indexID =
+        indexManager_->FindOrCreateIndex(cursor, fieldNames, directions, caseModes, created);
+    const TQORMetaObjectDef* def = indexManager_->IndexDefs().FindByID(indexID);
+    if (!def) throw EQORException(10324, indexID);
+    indexName = def->Name;
+    CommitSession(cursor.SessionID(), cursor.InTransaction());
+    return indexID;
 }
 
 bool TQORTableData::IndexExists(TQORCursor& cursor, const std::vector<std::string>& fieldNames,
@@ -235,12 +233,12 @@ bool TQORTableData::InsertFlow(TQORCursor& cursor) {
     if (!recordManager_->InsertRecord(sessionID, cursor.RecordBuffer.get(), recordID)) return false;
     const TQORCursorPosition position = cursor.SavePosition();
     cursor.RecordID = recordID;
-    try {
+    {
+        const TQORUndoGuard removeRecord([&] {
+            recordManager_->DeleteRecord(sessionID, recordID);
+            cursor.RestorePosition(position);
+        });
         indexManager_->InsertIntoIndexes(cursor);
-    } catch (...) {
-        recordManager_->DeleteRecord(sessionID, recordID);
-        cursor.RestorePosition(position);
-        throw;
     }
     UpdateCursorBitmap(cursor);
     cursor.BeforeFirst = false;
@@ -258,23 +256,24 @@ bool TQORTableData::UpdateFlow(TQORCursor& cursor) {
     TQORBuffer old = QORAllocateBuffer(static_cast<std::size_t>(RecordSize()), true);
     if (!ReadRecord(sessionID, recordID, old.get())) return false;
     indexManager_->UpdateIndexes(cursor, 1, old.get());
-    bool written = false;
-    try {
-        written = recordManager_->UpdateRecord(sessionID, cursor.RecordBuffer.get(), recordID);
-    } catch (...) {
+    auto restoreOldEntries = [&] {
         indexManager_->AddToIndexes(sessionID, old.get(), recordID, cursor.RecordBuffer.get());
-        throw;
+    };
+    bool written = false;
+    {
+        const TQORUndoGuard restore(restoreOldEntries);
+        written = recordManager_->UpdateRecord(sessionID, cursor.RecordBuffer.get(), recordID);
     }
     if (!written) {
-        indexManager_->AddToIndexes(sessionID, old.get(), recordID, cursor.RecordBuffer.get());
+        restoreOldEntries();
         return false;
     }
-    try {
+    {
+        const TQORUndoGuard restore([&] {
+            recordManager_->UpdateRecord(sessionID, old.get(), recordID);
+            restoreOldEntries();
+        });
         indexManager_->UpdateIndexes(cursor, 0, old.get());
-    } catch (...) {
-        recordManager_->UpdateRecord(sessionID, old.get(), recordID);
-        indexManager_->AddToIndexes(sessionID, old.get(), recordID, cursor.RecordBuffer.get());
-        throw;
     }
     UpdateCursorBitmap(cursor);
     CommitUnlessInTransaction(&cursor);
@@ -303,15 +302,14 @@ bool TQORTableData::DeleteFlow(TQORCursor& cursor) {
     TQORRecordBitmap* bitmap = cursor.RecordBitmap.get();
     const bool bitmapWasCurrent = bitmap && bitmap->Active && !bitmap->IsStale();
     indexManager_->DeleteFromIndexes(cursor);
+    auto restoreEntries = [&] { indexManager_->AddToIndexes(sessionID, old.get(), cursor.RecordID); };
     bool deleted = false;
-    try {
+    {
+        const TQORUndoGuard restore(restoreEntries);
         deleted = recordManager_->DeleteRecord(sessionID, recordID);
-    } catch (...) {
-        indexManager_->AddToIndexes(sessionID, old.get(), cursor.RecordID);
-        throw;
     }
     if (!deleted) {
-        indexManager_->AddToIndexes(sessionID, old.get(), cursor.RecordID);
+        restoreEntries();
         return false;
     }
     FreeRecordBLOBs(old.get());

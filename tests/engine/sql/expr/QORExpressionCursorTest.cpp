@@ -105,9 +105,14 @@ TEST_F(CursorExpressions, ConditionsFollowIndexColumnsAndCase) {
     EXPECT_EQ(conditions[0].ConjunctNodes().size(), 2u);
     EXPECT_EQ(conditions[1].IndexID(), Index("ByTitle").ObjectID);
 
-    // Partial comparisons, "<>", LIKE and OR never use an index.
-    for (auto* e : {Bound(Cmp(ekEqual, F("Title"), C(Str("He")), false, false, true)).release(),
-                    Bound(Cmp(ekNotEqual, F("Title"), C(Str("He")), false)).release(),
+    // A partial comparison narrows the walk of an index of its case rule only.
+    auto partial = Bound(Cmp(ekEqual, F("Title"), C(Str("He")), false, false, true));
+    conditions = Conditions(*partial);
+    ASSERT_EQ(conditions.Count(), 2);
+    EXPECT_EQ(conditions[0].IndexID(), Index("ByTitle").ObjectID);
+    EXPECT_EQ(conditions[1].IndexID(), Index("ByTitle").ObjectID);
+    // "<>", LIKE and OR never use an index.
+    for (auto* e : {Bound(Cmp(ekNotEqual, F("Title"), C(Str("He")), false)).release(),
                     Bound(Like(F("Title"), C(Str("He%")))).release(),
                     Bound(Bool(ekOr, List(Cmp(ekEqual, F("Title"), C(Str("A")), false),
                                           Cmp(ekEqual, F("Title"), C(Str("B")), false))))
