@@ -193,23 +193,12 @@ protected:
     // Brute force: the records that match, in the cursor's order (natural or its index).
     std::vector<TQORRecordID> Expected(TIndexedTable& table, TConjunction& filter,
                                        const TIndexChoice* order) {
-        struct TRow {
-            TQORRecordID id;
-            TQORBuffer record;
-        };
-        std::vector<TRow> rows;
-        TQORMemoryTestCursor& cursor = table.Cursor();
-        TQORRecordRequest request;
-        request.Mode = grmNext;
-        request.BeforeFirst = true;
-        for (;;) {
-            TQORBuffer record = cursor.AllocRecordBuffer();
-            request.RecordBuffer = record.get();
-            table.Table().RecordManager()->GetRecord(0, request);
-            if (request.Result != grrFound) break;
-            if (filter.Matches(record.get())) rows.push_back({request.RecordID, std::move(record)});
-        }
-        const TQORFieldDefs& fields = cursor.FieldDefs;
+        using TRow = TIndexedTable::TStoredRecord;
+        std::vector<TRow> rows = table.AllRecords();
+        rows.erase(std::remove_if(rows.begin(), rows.end(),
+                                  [&](const TRow& row) { return !filter.Matches(row.record.get()); }),
+                   rows.end());
+        const TQORFieldDefs& fields = table.Cursor().FieldDefs;
         std::stable_sort(rows.begin(), rows.end(), [&](const TRow& a, const TRow& b) {
             if (order)
                 for (const TTestColumn& column : order->columns) {

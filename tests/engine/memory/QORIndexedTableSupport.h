@@ -93,6 +93,26 @@ public:
         EXPECT_EQ(cursor_->Delete(), 0);
     }
 
+    // Every record with its ID, in natural order, read past any index.
+    struct TStoredRecord {
+        TQORRecordID id;
+        TQORBuffer record;
+    };
+    std::vector<TStoredRecord> AllRecords() {
+        std::vector<TStoredRecord> rows;
+        TQORRecordRequest request;
+        request.Mode = grmNext;
+        request.BeforeFirst = true;
+        for (;;) {
+            TQORBuffer record = cursor_->AllocRecordBuffer();
+            request.RecordBuffer = record.get();
+            Table().RecordManager()->GetRecord(0, request);
+            if (request.Result != grrFound) break;
+            rows.push_back({request.RecordID, std::move(record)});
+        }
+        return rows;
+    }
+
     // The record IDs in the cursor's order (its index when indexName is given).
     std::vector<TQORRecordID> Order(TQORMemoryTestCursor& cursor, const std::string& indexName = "") {
         cursor.IndexDefs.Assign(Table().IndexManager().IndexDefs());

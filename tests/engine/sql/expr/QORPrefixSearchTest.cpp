@@ -80,21 +80,8 @@ protected:
         TQORMemoryTestCursor& cursor = table.Cursor();
         const std::int32_t n = cursor.FieldDefs.IndexOfName(order.field);
         const TQORFieldDef& field = cursor.FieldDefs.Field(n);
-        struct TRow {
-            TQORRecordID id;
-            TQORBuffer record;
-        };
-        std::vector<TRow> rows;
-        TQORRecordRequest request;
-        request.Mode = grmNext;
-        request.BeforeFirst = true;
-        for (;;) {
-            TQORBuffer record = cursor.AllocRecordBuffer();
-            request.RecordBuffer = record.get();
-            table.Table().RecordManager()->GetRecord(0, request);
-            if (request.Result != grrFound) break;
-            rows.push_back({request.RecordID, std::move(record)});
-        }
+        using TRow = TIndexedTable::TStoredRecord;
+        std::vector<TRow> rows = table.AllRecords();
         std::stable_sort(rows.begin(), rows.end(), [&](const TRow& a, const TRow& b) {
             int c = QORThreeWay(CompareBuffers(a.record.get() + field.MemoryOffset, field.MemoryDataSize,
                                                field.BaseType, b.record.get() + field.MemoryOffset,
