@@ -83,14 +83,8 @@ void TQORActiveSessionsFile::FreeSlot(int slot) {
 
 bool TQORActiveSessionsFile::HoldAllSlots() {
     FirstByte guard(file_, 20240);
-    if (!guard.Held() || file_.IsRegionLocked(0, connections_)) return false;
-    for (int slot = 0; slot < connections_; ++slot) {
-        if (file_.LockByte(slot)) continue;
-        // Another process slipped in past a first byte it did not hold: give back what we took.
-        for (int taken = 0; taken < slot; ++taken)
-            file_.UnlockByte(taken);
-        return false;
-    }
+    // All slots in one lock: it fails as a whole when any slot is taken.
+    if (!guard.Held() || !file_.LockRegion(0, connections_)) return false;
     held_.assign(held_.size(), true);
     generation_ = Generation();
     return true;
@@ -99,8 +93,11 @@ bool TQORActiveSessionsFile::HoldAllSlots() {
 void TQORActiveSessionsFile::FreeAllSlots() {
     if (generation_ == Generation()) {
         FirstByte guard(file_, 20241);
-        for (int slot = 0; slot < connections_; ++slot)
-            if (held_[static_cast<std::size_t>(slot)]) file_.UnlockByte(slot);
+        if (std::find(held_.begin(), held_.end(), false) == held_.end())
+            file_.UnlockRegion(0, connections_);
+        else
+            for (int slot = 0; slot < connections_; ++slot)
+                if (held_[static_cast<std::size_t>(slot)]) file_.UnlockByte(slot);
     }
     held_.assign(held_.size(), false);
     slotsLost_ = false;

@@ -238,6 +238,22 @@ bool TQORDatabaseFile::UnlockByte(std::int64_t position) {
     return LockSucceeded(result);
 }
 
+bool TQORDatabaseFile::LockRegion(std::int64_t position, std::int64_t length) {
+    TQORCriticalSectionGuard guard(section_);
+    RequireOpen("LockRegion");
+    TQORLockResult result = file_->LockRegion(position, length);
+    if (result.status != TQORLockStatus::Done && Reconnect()) result = file_->LockRegion(position, length);
+    return LockSucceeded(result);
+}
+
+bool TQORDatabaseFile::UnlockRegion(std::int64_t position, std::int64_t length) {
+    TQORCriticalSectionGuard guard(section_);
+    RequireOpen("UnlockRegion");
+    TQORLockResult result = file_->UnlockRegion(position, length);
+    if (result.status != TQORLockStatus::Done && Reconnect()) result = file_->UnlockRegion(position, length);
+    return LockSucceeded(result);
+}
+
 bool TQORDatabaseFile::TestRegion(std::int64_t position, std::int64_t length) {
     TQORLockResult result = file_->TestRegion(position, length);
     // A conflict is an answer, not a failure.

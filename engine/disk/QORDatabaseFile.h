@@ -59,6 +59,9 @@ public:
     // reports success (LockingUnsupported()).
     bool LockByte(std::int64_t position);
     bool UnlockByte(std::int64_t position);
+    // Every byte of a region in one lock, or none of them.
+    bool LockRegion(std::int64_t position, std::int64_t length);
+    bool UnlockRegion(std::int64_t position, std::int64_t length);
     // True when the byte (or any byte of the region) is held by any holder, this object included,
     // as a lock attempt would fail; never disturbs a holder.
     bool IsByteLocked(std::int64_t position);

@@ -387,6 +387,16 @@ bool TQORDiskPageManager::UnlockPageByte(std::int32_t pageNo, int offset) {
     return file_.UnlockByte(PageOffset(pageNo) + offset);
 }
 
+bool TQORDiskPageManager::LockPageRegion(std::int32_t pageNo, int offset, int length) {
+    CheckPageOffset(offset, length, 10476);
+    return file_.LockRegion(PageOffset(pageNo) + offset, length);
+}
+
+bool TQORDiskPageManager::UnlockPageRegion(std::int32_t pageNo, int offset, int length) {
+    CheckPageOffset(offset, length, 10476);
+    return file_.UnlockRegion(PageOffset(pageNo) + offset, length);
+}
+
 bool TQORDiskPageManager::IsPageByteLocked(std::int32_t pageNo, int offset) {
     CheckPageOffset(offset, 1, 10476);
     return file_.IsByteLocked(PageOffset(pageNo) + offset);

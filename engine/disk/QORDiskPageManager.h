@@ -77,6 +77,8 @@ public:
     void WritePageBytes(std::int32_t pageNo, int offset, int count, const void* buffer);
     bool LockPageByte(std::int32_t pageNo, int offset);
     bool UnlockPageByte(std::int32_t pageNo, int offset);
+    bool LockPageRegion(std::int32_t pageNo, int offset, int length);
+    bool UnlockPageRegion(std::int32_t pageNo, int offset, int length);
     bool IsPageByteLocked(std::int32_t pageNo, int offset);
     bool IsPageRegionLocked(std::int32_t pageNo, int offset, int length);
 

@@ -173,6 +173,37 @@ bool TQORInternalDBDirectAccessFile::UnlockByte(std::int32_t position) {
     return pm_.UnlockPageByte(pageNo, offset);
 }
 
+bool TQORInternalDBDirectAccessFile::LockRegion(std::int32_t position, std::int32_t length) {
+    RequireOpen("LockRegion");
+    if (length <= 0) return false;
+    CheckPosition(position, usableSize_ - length);
+    // One lock per page the region touches; a part that cannot be had gives back the parts before.
+    for (std::int32_t done = 0; done < length;) {
+        const auto [pageNo, offset] = FileByteOf(position + done);
+        const int n = std::min(length - done, pm_.PageSize() - offset);
+        if (!pm_.LockPageRegion(pageNo, offset, n)) {
+            if (done > 0) UnlockRegion(position, done);
+            return false;
+        }
+        done += n;
+    }
+    return true;
+}
+
+bool TQORInternalDBDirectAccessFile::UnlockRegion(std::int32_t position, std::int32_t length) {
+    RequireOpen("UnlockRegion");
+    if (length <= 0) return false;
+    CheckPosition(position, usableSize_ - length);
+    bool unlocked = true;
+    for (std::int32_t done = 0; done < length;) {
+        const auto [pageNo, offset] = FileByteOf(position + done);
+        const int n = std::min(length - done, pm_.PageSize() - offset);
+        unlocked = pm_.UnlockPageRegion(pageNo, offset, n) && unlocked;
+        done += n;
+    }
+    return unlocked;
+}
+
 bool TQORInternalDBDirectAccessFile::IsByteLocked(std::int32_t position) {
     RequireOpen("IsByteLocked");
     CheckPosition(position, usableSize_ - 1);

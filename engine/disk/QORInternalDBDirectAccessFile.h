@@ -32,6 +32,9 @@ public:
     bool UnlockFile();
     bool LockByte(std::int32_t position);
     bool UnlockByte(std::int32_t position);
+    // Every byte of position .. position + length - 1, or none of them.
+    bool LockRegion(std::int32_t position, std::int32_t length);
+    bool UnlockRegion(std::int32_t position, std::int32_t length);
     bool IsByteLocked(std::int32_t position);
     // True when another holder has any of the bytes position .. position + length - 1.
     bool IsRegionLocked(std::int32_t position, std::int32_t length);

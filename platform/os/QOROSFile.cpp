@@ -222,35 +222,51 @@ int TQOROSFile::Flush() {
 }
 
 TQORLockResult TQOROSFile::LockByte(std::int64_t position) {
-    if (fd_ < 0) return {TQORLockStatus::Failed, EBADF};
-    if (position < 0 || position >= kSentinelBase) return {TQORLockStatus::Failed, EINVAL};
-    std::lock_guard guard(heldMutex_);
-    if (held_.count(position)) return {TQORLockStatus::Conflict, EAGAIN};
-    int error;
-    if (writable_) {
-        error = LockRange(F_WRLCK, position, 1);
-    } else {
-        // A read-only descriptor cannot hold a write lock: hold a read lock and make sure nobody
-        // else holds the byte. A writer cannot slip in after the read lock is taken, and of two
-        // read-only lockers the later one sees the earlier.
-        error = LockRange(F_RDLCK, position, 1);
-        if (error == 0) {
-            error = OtherHolder(position, 1);
-            if (error) LockRange(F_UNLCK, position, 1);
-        }
-    }
-    if (error) return {ClassifyLockError(error), error};
-    held_.insert(position);
-    return {TQORLockStatus::Done, 0};
+    return LockRegion(position, 1);
 }
 
 TQORLockResult TQOROSFile::UnlockByte(std::int64_t position) {
+    return UnlockRegion(position, 1);
+}
+
+bool TQOROSFile::ValidRegion(std::int64_t position, std::int64_t length) {
+    return position >= 0 && length > 0 && position < kSentinelBase && length <= kSentinelBase - position;
+}
+
+TQORLockResult TQOROSFile::LockRegion(std::int64_t position, std::int64_t length) {
     if (fd_ < 0) return {TQORLockStatus::Failed, EBADF};
-    if (position < 0 || position >= kSentinelBase) return {TQORLockStatus::Failed, EINVAL};
+    if (!ValidRegion(position, length)) return {TQORLockStatus::Failed, EINVAL};
     std::lock_guard guard(heldMutex_);
-    if (!held_.count(position)) return {TQORLockStatus::NotHeld, 0};
-    if (const int error = LockRange(F_UNLCK, position, 1)) return {ClassifyLockError(error), error};
-    held_.erase(position);
+    if (const auto own = held_.lower_bound(position); own != held_.end() && *own < position + length)
+        return {TQORLockStatus::Conflict, EAGAIN};
+    int error;
+    if (writable_) {
+        error = LockRange(F_WRLCK, position, length);
+    } else {
+        // A read-only descriptor cannot hold a write lock: hold a read lock and make sure nobody
+        // else holds a byte of the region. A writer cannot slip in after the read lock is taken,
+        // and of two read-only lockers the later one sees the earlier.
+        error = LockRange(F_RDLCK, position, length);
+        if (error == 0) {
+            error = OtherHolder(position, length);
+            if (error) LockRange(F_UNLCK, position, length);
+        }
+    }
+    if (error) return {ClassifyLockError(error), error};
+    for (std::int64_t byte = position; byte < position + length; ++byte)
+        held_.insert(held_.end(), byte);
+    return {TQORLockStatus::Done, 0};
+}
+
+TQORLockResult TQOROSFile::UnlockRegion(std::int64_t position, std::int64_t length) {
+    if (fd_ < 0) return {TQORLockStatus::Failed, EBADF};
+    if (!ValidRegion(position, length)) return {TQORLockStatus::Failed, EINVAL};
+    std::lock_guard guard(heldMutex_);
+    const auto first = held_.lower_bound(position);
+    const auto end = held_.lower_bound(position + length);
+    if (first == end) return {TQORLockStatus::NotHeld, 0};
+    if (const int error = LockRange(F_UNLCK, position, length)) return {ClassifyLockError(error), error};
+    held_.erase(first, end);
     return {TQORLockStatus::Done, 0};
 }
 

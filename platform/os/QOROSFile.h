@@ -99,6 +99,11 @@ public:
 
     TQORLockResult LockByte(std::int64_t position);
     TQORLockResult UnlockByte(std::int64_t position);
+    // Every byte of the region in one lock call, or none when a byte is held by anyone (this
+    // object included). Unlocking releases the region's bytes this object holds: NotHeld when
+    // it holds none of them.
+    TQORLockResult LockRegion(std::int64_t position, std::int64_t length);
+    TQORLockResult UnlockRegion(std::int64_t position, std::int64_t length);
     // Done when nobody holds a byte of the region, Conflict when some holder (this object
     // included) does.
     TQORLockResult TestRegion(std::int64_t position, std::int64_t length);
@@ -110,6 +115,7 @@ public:
 
 private:
     int AnnounceShareMode(TQORFileAccess access, TQORFileShare share);
+    static bool ValidRegion(std::int64_t position, std::int64_t length);
     int LockRange(short type, std::int64_t position, std::int64_t length);
     // 0 when no other description holds a byte of the range, EAGAIN when one does, else errno.
     int OtherHolder(std::int64_t position, std::int64_t length) const;

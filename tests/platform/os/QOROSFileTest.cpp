@@ -251,6 +251,29 @@ TEST_F(OSFileTest, ALockBelongsToOneObject) {
     }
 }
 
+TEST_F(OSFileTest, ARegionIsLockedWholeOrNotAtAll) {
+    for (const A holderAccess : {A::ReadWrite, A::Read}) {
+        SCOPED_TRACE(testing::Message() << "holder " << int(holderAccess));
+        auto holder = Open(holderAccess);
+        auto other = Open();
+        // One byte of the region taken elsewhere: nothing of it is had.
+        ASSERT_EQ(other->LockByte(kByte + 5).status, L::Done);
+        EXPECT_EQ(holder->LockRegion(kByte, 10).status, L::Conflict);
+        EXPECT_EQ(holder->UnlockRegion(kByte, 10).status, L::NotHeld);
+        EXPECT_EQ(other->LockByte(kByte).status, L::Done);
+        ASSERT_EQ(other->UnlockRegion(kByte, 10).status, L::Done);
+        // Once free, every byte is held, also against another process; bytes give back singly.
+        ASSERT_EQ(holder->LockRegion(kByte, 10).status, L::Done);
+        EXPECT_EQ(holder->LockByte(kByte + 9).status, L::Conflict);
+        EXPECT_EQ(QORRunInChild([&] { return ChildLockStatus(kByte + 9); }), int(L::Conflict));
+        EXPECT_EQ(holder->UnlockByte(kByte + 3).status, L::Done);
+        EXPECT_EQ(other->LockByte(kByte + 3).status, L::Done);
+        EXPECT_EQ(holder->UnlockRegion(kByte, 10).status, L::Done);
+        EXPECT_EQ(other->LockByte(kByte + 9).status, L::Done);
+        EXPECT_EQ(other->UnlockRegion(kByte, 10).status, L::Done);
+    }
+}
+
 TEST_F(OSFileTest, RacingReadOnlyLockersNeverBothWin) {
     // Two processes race through the same bytes with read-only objects, keeping what they get.
     // Read-only locking looks for other holders after taking its own read lock; if it ever
