@@ -61,7 +61,7 @@ std::size_t TQORPageManager::DirtyPageCount(int session) const {
 
 bool TQORPageManager::HasChanges(int session) const {
     const SessionPages* pages = FindSession(session);
-    return pages && (!pages->dirty.Empty() || !pages->parked.empty() || !pages->allocated.empty() ||
+    return pages && (!pages->dirty.Empty() || !pages->parked.Empty() || !pages->allocated.empty() ||
                      !pages->freeAtCommit.empty());
 }
 
@@ -101,14 +101,14 @@ TQORPage* TQORPageManager::GetPage(int session, std::int32_t pageNo, bool valida
         page = pages->dirty.Find(pageNo);
         if (page)
             pages->dirty.Touch(page);
-        else if (pages->spilled.erase(pageNo))
+        else if (pages->spilled.Erase(pageNo))
             page = ReadBackSpilledPage(*pages, pageNo);
-        else if (pages->parked.contains(pageNo)) {
+        else if (pages->parked.Contains(pageNo)) {
             std::unique_ptr<TQORPage> parked = LoadParkedPage(*pages, pageNo);
             parked->SetDirty(true);
             parked->SetSession(session);
             page = pages->dirty.Add(std::move(parked));
-            pages->parked.erase(pageNo);
+            pages->parked.Erase(pageNo);
         }
     }
     if (!page) {
@@ -164,10 +164,10 @@ void TQORPageManager::SpillPages(SessionPages& pages) {
             const std::int32_t pageNo = page->PageNo();
             if (page->New()) {
                 WritePage(*page);
-                pages.spilled.insert(pageNo);
+                pages.spilled.Insert(pageNo);
             } else {
                 ParkPage(pages, *page);
-                pages.parked.insert(pageNo);
+                pages.parked.Insert(pageNo);
             }
             pages.dirty.Remove(pageNo);
         }
@@ -265,7 +265,8 @@ TQORPageManager::PendingPages TQORPageManager::Pending(int session) const {
     if (!pages) return pending;
     for (const TQORPage* page : pages->dirty.InPageOrder())
         pending.dirty.push_back(page->PageNo());
-    pending.dirty.insert(pending.dirty.end(), pages->parked.begin(), pages->parked.end());
+    const std::vector<std::int32_t> parked = pages->parked.InOrder();
+    pending.dirty.insert(pending.dirty.end(), parked.begin(), parked.end());
     std::sort(pending.dirty.begin(), pending.dirty.end());
     pending.freed = pages->freeAtCommit;
     pending.allocated = pages->allocated;
@@ -308,8 +309,7 @@ void TQORPageManager::CommitSessionPages(int session) {
     for (const std::int32_t pageNo : freed)
         DeallocatePage(pageNo);
     // The pages in memory and those parked in the scratch file go out together in page order.
-    std::vector<std::int32_t> parked(pages->parked.begin(), pages->parked.end());
-    std::sort(parked.begin(), parked.end());
+    const std::vector<std::int32_t> parked = pages->parked.InOrder();
     auto nextParked = parked.cbegin();
     auto writeParkedBefore = [&](std::int32_t limit) {
         for (; nextParked != parked.cend() && *nextParked < limit; ++nextParked)

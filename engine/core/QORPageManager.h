@@ -30,10 +30,10 @@
 #include <memory>
 #include <mutex>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "engine/core/QORPage.h"
+#include "engine/core/QORPageSet.h"
 #include "engine/core/QORSortedPageList.h"
 #include "engine/core/QORTemporaryStream.h"
 
@@ -121,10 +121,10 @@ private:
         std::vector<std::int32_t> allocated;
         std::vector<std::int32_t> freeAtCommit;
         // New pages written early and no longer in memory.
-        std::unordered_set<std::int32_t> spilled;
+        TQORPageSet spilled;
         // Changed old pages parked in the scratch file and no longer in memory; a page keeps its
         // slot in the file for the whole transaction once it has one.
-        std::unordered_set<std::int32_t> parked;
+        TQORPageSet parked;
         std::unordered_map<std::int32_t, std::int64_t> slots;
         std::unique_ptr<TQORTemporaryStream> scratch;
         // The dirty-list size at which pages are next moved out of memory. It doubles after each
