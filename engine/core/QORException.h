@@ -15,8 +15,10 @@
 #include "engine/core/QORErrorCatalogue.h"
 #include "engine/core/QORFormat.h"
 
-// The text of a catalogue code, or nothing for a code without a text of its own.
-constexpr const TQORErrorText* QORFindErrorText(int code) {
+// The position of a catalogue code in the catalogue, or the catalogue's size for a code without
+// a text of its own. (A position, not a pointer: the undefined-behaviour sanitizer's checks on
+// pointer comparisons would keep a pointer result from being a constant expression.)
+constexpr std::size_t QORFindErrorText(int code) {
     std::size_t low = 0, high = std::size(kQORErrorCatalogue);
     while (low < high) {
         const std::size_t middle = (low + high) / 2;
@@ -25,23 +27,24 @@ constexpr const TQORErrorText* QORFindErrorText(int code) {
         else
             high = middle;
     }
-    return low < std::size(kQORErrorCatalogue) && kQORErrorCatalogue[low].code == code ? &kQORErrorCatalogue[low]
-                                                                                        : nullptr;
+    return low < std::size(kQORErrorCatalogue) && kQORErrorCatalogue[low].code == code
+               ? low
+               : std::size(kQORErrorCatalogue);
 }
 
 // A code written at a raise site. It must be listed in the catalogue: a site naming any other
 // code does not compile (the lookup is not a constant expression then).
 class TQORErrorCode {
 public:
-    consteval TQORErrorCode(int code) : entry_(QORFindErrorText(code)) {
-        if (!entry_) NotInTheErrorCatalogue();
+    consteval TQORErrorCode(int code) : index_(QORFindErrorText(code)) {
+        if (index_ == std::size(kQORErrorCatalogue)) NotInTheErrorCatalogue();
     }
-    int Code() const { return entry_->code; }
-    std::string_view Format() const { return entry_->format; }
+    int Code() const { return kQORErrorCatalogue[index_].code; }
+    std::string_view Format() const { return kQORErrorCatalogue[index_].format; }
 
 private:
     static void NotInTheErrorCatalogue() {}
-    const TQORErrorText* entry_;
+    std::size_t index_;
 };
 
 class EQORException : public std::exception {

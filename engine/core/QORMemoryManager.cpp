@@ -44,9 +44,21 @@ void TQORMemoryManager::Reserve(std::size_t size) {
     }
 }
 
+void TQORMemoryManager::FailAllocation(std::int64_t nth) {
+    allocations_.store(0, std::memory_order_relaxed);
+    failAt_.store(nth, std::memory_order_relaxed);
+}
+
+void TQORMemoryManager::CountAllocation(std::size_t size) {
+    if (failAt_.load(std::memory_order_relaxed) == 0) return;
+    if (allocations_.fetch_add(1, std::memory_order_relaxed) + 1 == failAt_.load(std::memory_order_relaxed))
+        throw EQORException(30003, size);
+}
+
 void* TQORMemoryManager::Allocate(std::size_t size, bool zeroFill) {
     if (size == 0) throw EQORException(30286);
     if (size > kMaxBlock) throw EQORException(30003, size);
+    CountAllocation(size);
     Reserve(size);
     const std::size_t total = sizeof(Header) + size + sizeof(kBackGuard);
     auto* raw = static_cast<std::uint8_t*>(zeroFill ? std::calloc(1, total) : std::malloc(total));
@@ -66,6 +78,7 @@ void* TQORMemoryManager::Reallocate(void* block, std::size_t size) {
     if (!block) return Allocate(size);
     if (size == 0) throw EQORException(30286);
     if (size > kMaxBlock) throw EQORException(30003, size);
+    CountAllocation(size);
     Header* header = CheckedHeader(block, 30002);
     const std::size_t old = header->size;
     if (size > old) Reserve(size - old);

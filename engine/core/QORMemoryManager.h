@@ -31,14 +31,25 @@ public:
     // The smaller of the limit (when one is set) and the free physical memory.
     std::uint64_t AvailableMemory() const;
 
+    // Test hook for running out of memory at every point in turn: allocations (and resizes) are
+    // counted from this call on, and the nth one fails with 30003, once. 0 switches the hook off;
+    // a number never reached only counts.
+    void FailAllocation(std::int64_t nth);
+    // Allocations counted since FailAllocation.
+    std::int64_t AllocationCount() const { return allocations_.load(std::memory_order_relaxed); }
+
 private:
     TQORMemoryManager() = default;
     struct Header;
     static Header* CheckedHeader(const void* block, int invalidCode);
     void Reserve(std::size_t size);
+    // Counts an allocation for the test hook; 30003 when it is the one to fail.
+    void CountAllocation(std::size_t size);
 
     std::atomic<std::size_t> inUse_{0};
     std::atomic<std::size_t> limit_{0};
+    std::atomic<std::int64_t> failAt_{0};
+    std::atomic<std::int64_t> allocations_{0};
 };
 
 struct TQORMemoryDeleter {

@@ -288,6 +288,18 @@ void TQORPageManager::DropCleanCache() {
 }
 
 void TQORPageManager::CommitSessionPages(int session) {
+    WriteSessionPages(session);
+    SettleSessionPages(session);
+}
+
+std::vector<std::int32_t> TQORPageManager::FreedAtCommit(const SessionPages& pages) {
+    std::vector<std::int32_t> freed = pages.freeAtCommit;
+    std::sort(freed.begin(), freed.end());
+    freed.erase(std::unique(freed.begin(), freed.end()), freed.end());
+    return freed;
+}
+
+void TQORPageManager::WriteSessionPages(int session) {
     SessionPages* pages = FindSession(session);
     if (!pages) return;
     for (const TQORPage* page = sharedCache_.LeastRecentlyUsed(); page;
@@ -299,9 +311,7 @@ void TQORPageManager::CommitSessionPages(int session) {
         if (!page->Dirty()) throw EQORException(20085);
         if (page->PinCount() > 0) throw EQORException(20086);
     }
-    std::vector<std::int32_t> freed = pages->freeAtCommit;
-    std::sort(freed.begin(), freed.end());
-    freed.erase(std::unique(freed.begin(), freed.end()), freed.end());
+    const std::vector<std::int32_t> freed = FreedAtCommit(*pages);
     auto isFreed = [&](std::int32_t pageNo) {
         return std::binary_search(freed.begin(), freed.end(), pageNo);
     };
@@ -320,9 +330,13 @@ void TQORPageManager::CommitSessionPages(int session) {
         if (!isFreed(page->PageNo())) WritePage(*page);
     }
     writeParkedBefore(INT32_MAX);
+}
 
+void TQORPageManager::SettleSessionPages(int session) {
+    SessionPages* pages = FindSession(session);
+    if (!pages) return;
     // Everything is on the store: now the lists change.
-    for (const std::int32_t pageNo : freed) {
+    for (const std::int32_t pageNo : FreedAtCommit(*pages)) {
         if (pages->dirty.Find(pageNo)) pages->dirty.Remove(pageNo);
         if (TQORPage* cached = sharedCache_.Find(pageNo)) {
             if (cached->PinCount() == 0)

@@ -96,9 +96,14 @@ protected:
     PendingPages Pending(int session) const;
     // Drops every unpinned clean page from the shared cache, after the store changed underneath.
     void DropCleanCache();
-    // The part of a commit common to every store: frees what the session removed and writes its
-    // dirty pages in page-number order. The session's lists change only once every write has
-    // succeeded, so a commit that fails part-way can be undone on the store and tried again.
+    // The part of a commit common to every store, in two steps. WriteSessionPages frees what the
+    // session removed and writes its dirty pages in page-number order; SettleSessionPages then
+    // hands the written pages to the shared cache and forgets the session's lists. A store whose
+    // commit has more to do after the writes (a header, a journal to empty) settles only when all
+    // of it succeeded, so that a commit that fails anywhere can be undone on the store and the
+    // session can still retry or roll back. CommitSessionPages does both.
+    void WriteSessionPages(int session);
+    void SettleSessionPages(int session);
     void CommitSessionPages(int session);
     // The session's transaction is ending: its commit has written everything, or its rollback is
     // about to give its new pages back.
@@ -133,6 +138,7 @@ private:
         std::size_t nextSpillAt = 0;
     };
 
+    static std::vector<std::int32_t> FreedAtCommit(const SessionPages& pages);
     SessionPages& Session(int session);
     SessionPages* FindSession(int session);
     const SessionPages* FindSession(int session) const;

@@ -124,7 +124,9 @@ public:
     void DropAllIndexes(TQORCursor* cursor);
 
     // The cursor engine.
-    std::int64_t CountRecords(TQORCursor& cursor);
+    // The records visible through the cursor. Storage that other processes change first brings
+    // the table's counters up to date (the disk table's read wrapping).
+    virtual std::int64_t CountRecords(TQORCursor& cursor) { return CountInCursorOrder(cursor); }
     TQORSearchResult Search(TQORCursor& cursor, TQORSearchExpression* searchExpression, bool rebuildBitmap,
                             TQORRecordBitmap* bitmap, bool forward, bool fromEdge,
                             const TQORScanSearchCondition* keyCondition);
@@ -153,6 +155,8 @@ public:
     virtual std::int32_t StoredRecordSize() const;
 
 protected:
+    // CountRecords without a storage's wrapping, for operations that are already inside it.
+    std::int64_t CountInCursorOrder(TQORCursor& cursor);
     // The insert, update and delete flows shared by the variants (the caller holds the lock).
     bool InsertFlow(TQORCursor& cursor);
     bool UpdateFlow(TQORCursor& cursor);

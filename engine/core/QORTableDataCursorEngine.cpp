@@ -616,7 +616,7 @@ TQORGetRecordResult TQORTableData::GetRecord(TQORCursor& cursor, TQORGetRecordMo
     return request.Result;
 }
 
-std::int64_t TQORTableData::CountRecords(TQORCursor& cursor) {
+std::int64_t TQORTableData::CountInCursorOrder(TQORCursor& cursor) {
     TQORTableLock lock(*this);
     if (!recordManager_) throw EQORException(10015);
     if (!cursor.NeedsSearch() || !cursor.RecordBitmap) return recordManager_->RecordCount();
@@ -627,7 +627,7 @@ std::int64_t TQORTableData::CountRecords(TQORCursor& cursor) {
 
 std::int64_t TQORTableData::GetRecNo(TQORCursor& cursor) {
     TQORTableLock lock(*this);
-    if (cursor.BeforeFirst || cursor.AfterLast || CountRecords(cursor) == 0) return -1;
+    if (cursor.BeforeFirst || cursor.AfterLast || CountInCursorOrder(cursor) == 0) return -1;
     const int sessionID = cursor.SessionID();
     if (cursor.NeedsSearch() && cursor.RecordBitmap) {
         TQORRecordBitmap& bitmap = *cursor.RecordBitmap;
@@ -644,7 +644,7 @@ std::int64_t TQORTableData::GetRecNo(TQORCursor& cursor) {
 
 void TQORTableData::SetRecNo(TQORCursor& cursor, std::int64_t recNo) {
     TQORTableLock lock(*this);
-    const std::int64_t count = CountRecords(cursor);
+    const std::int64_t count = CountInCursorOrder(cursor);
     if (count == 0) return;
     recNo = std::clamp<std::int64_t>(recNo, 1, count);
     const int sessionID = cursor.SessionID();

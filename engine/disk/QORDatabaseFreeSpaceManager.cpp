@@ -265,13 +265,23 @@ std::int32_t TQORDatabaseFreeSpaceManager::AllocatePageNo(const std::function<vo
     pm_.RefreshHeader();
     total_ = pm_.Header().totalPageCount;
     lastUsed_ = pm_.Header().lastUsedPageNo;
+    std::int32_t picked = -1;
+    const auto pick = [&](std::int32_t pageNo) {
+        picked = pageNo;
+        if (chosen) chosen(pageNo);
+    };
     try {
-        std::int32_t pageNo = SearchFreePage(chosen);
-        if (pageNo < 0) pageNo = GrowFile(chosen);
+        std::int32_t pageNo = SearchFreePage(pick);
+        if (pageNo < 0) pageNo = GrowFile(pick);
         lastUsed_ = std::max<std::int64_t>(lastUsed_, pageNo);
         pm_.StoreTotals(static_cast<std::int32_t>(total_), static_cast<std::int32_t>(lastUsed_));
         return pageNo;
     } catch (...) {
+        // A page marked used before the failure goes back: no caller will ever own it.
+        try {
+            if (picked >= 0 && picked < total_ && IsPageUsed(picked)) SetPageUsed(picked, false);
+        } catch (...) {
+        }
         // The file may have grown before the failure: the header must still describe it.
         try {
             pm_.StoreTotals(static_cast<std::int32_t>(total_), static_cast<std::int32_t>(lastUsed_));

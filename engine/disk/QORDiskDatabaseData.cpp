@@ -153,12 +153,19 @@ std::int32_t TQORDiskDatabaseData::NextObjectID() {
     return pm_->GetNextObjectID();
 }
 
+bool TQORDiskDatabaseData::UsesTableLocks(int sessionID) const {
+    // The system session holds no connection slot and so no table locks: its work (table-level
+    // operations) is kept apart from other processes by the table-list lock instead.
+    return options_.multiUser && sessionID >= 0;
+}
+
 void TQORDiskDatabaseData::Commit(int sessionID, bool flush) {
     TQORDatabaseLock lock(*this);
     // Writing as if the file were still held after it was reopened without this process's slots
     // could mix two writers' pages.
     files_->ActiveSessions().RetakeLostSlots();
-    if (options_.multiUser && !lockManager_->LockModifiedTables(sessionID))
+    const bool tableLocks = UsesTableLocks(sessionID);
+    if (tableLocks && !lockManager_->LockModifiedTables(sessionID))
         throw EQORException(20233);
     const bool flushing = pm_->FlushCommits();
     pm_->SetFlushCommits(flushing || flush);
@@ -169,12 +176,12 @@ void TQORDiskDatabaseData::Commit(int sessionID, bool flush) {
         throw;
     }
     pm_->SetFlushCommits(flushing);
-    if (options_.multiUser) lockManager_->ReleaseTransactionLocks(sessionID);
+    if (tableLocks) lockManager_->ReleaseTransactionLocks(sessionID);
 }
 
 void TQORDiskDatabaseData::Rollback(int sessionID) {
     TQORDatabaseLock lock(*this);
-    if (options_.multiUser) lockManager_->ReleaseTransactionLocks(sessionID);
+    if (UsesTableLocks(sessionID)) lockManager_->ReleaseTransactionLocks(sessionID);
     TQORDatabaseData::Rollback(sessionID);
 }
 

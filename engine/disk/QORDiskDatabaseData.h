@@ -76,6 +76,7 @@ public:
 private:
     void Open();
     void Close();
+    bool UsesTableLocks(int sessionID) const;
 
     std::string fileName_;
     TQORDiskDatabaseOptions options_;

@@ -529,8 +529,10 @@ void TQORDiskPageManager::ApplyChanges(int session) {
     const PendingPages pending = Pending(session);
     freshPages_ = pending.allocated;
     journal_->Begin(file_, flushCommits_);
+    std::int32_t committed = -1; // the commit counter this commit writes
     try {
         ReadHeader();
+        committed = header_.commitCounter + 1;
         if (const auto log = allocationLogs_.find(session); log != allocationLogs_.end()) {
             log->second->MarkCommit(header_.commitCounter + 1);
             if (flushCommits_) log->second->Sync();
@@ -548,24 +550,32 @@ void TQORDiskPageManager::ApplyChanges(int session) {
 
         header_.fileState = kFileStateCommitting;
         WriteHeader();
-        CommitSessionPages(session);
+        WriteSessionPages(session);
         // Freeing pages may have changed the totals on disk; the header in memory follows them.
         ++header_.commitCounter;
         header_.fileState = kFileStateClean;
         WriteHeader();
         journal_->Finish();
+        SettleSessionPages(session);
     } catch (...) {
         // Put the file back as it was; the session keeps its changes and may retry or roll back.
         headerCurrent_ = false;
+        bool undone = true;
         try {
             journal_->Abandon();
             DropCleanCache();
             ReadHeader();
+            // The journal restores the header's commit counter with everything else; when the
+            // counter is still this commit's, the journal had been emptied and the commit is final.
+            undone = header_.commitCounter != committed;
         } catch (...) {
             // The journal stays on disk and is played back at the next acquisition of the lock.
         }
         freshPages_.clear();
-        throw;
+        if (undone) throw;
+        // A step after the commit became final failed (a sync of the emptied journal): the commit
+        // stands, and the session's pages are the file's now.
+        SettleSessionPages(session);
     }
     freshPages_.clear();
     // The commit is final. Its log may now be emptied; should that fail, the commit mark in the

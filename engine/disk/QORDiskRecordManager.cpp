@@ -172,6 +172,10 @@ void TQORDiskRecordManager::Deliver(TQORRecordRequest& request, TQORPage* page, 
     request.BeforeFirst = request.AfterLast = false;
 }
 
+void TQORDiskRecordManager::RaiseIndexDamaged() const {
+    throw EQORException(20352, index_->RootPageNo());
+}
+
 bool TQORDiskRecordManager::FirstFrom(int sessionID, bool fromStart, std::int32_t afterPage, TQORRecordID& id,
                                       TQORPinnedPage& page) {
     bool positioned = false;
@@ -187,6 +191,9 @@ bool TQORDiskRecordManager::FirstFrom(int sessionID, bool fromStart, std::int32_
     }
     if (!positioned) return false;
     const std::int32_t pageNo = index_->CurrentPage(sessionID);
+    // Walks in natural order only move on to higher pages, so that they end even when a damaged
+    // index reaches a page a second time.
+    if (!fromStart && pageNo <= afterPage) RaiseIndexDamaged();
     const int indexed = index_->GetValue(sessionID);
     page = IndexedPage(sessionID, pageNo);
     const int slot = TQORSmallRecordPage(page.Get(), recordSize_, perPage_).First();
@@ -210,6 +217,7 @@ bool TQORDiskRecordManager::LastFrom(int sessionID, bool fromEnd, std::int32_t b
     }
     if (!positioned) return false;
     const std::int32_t pageNo = index_->CurrentPage(sessionID);
+    if (!fromEnd && pageNo >= beforePage) RaiseIndexDamaged();
     page = IndexedPage(sessionID, pageNo);
     const int slot = TQORSmallRecordPage(page.Get(), recordSize_, perPage_).Last();
     if (slot == -1) throw EQORException(20144);

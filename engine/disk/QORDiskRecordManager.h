@@ -75,6 +75,8 @@ private:
                    TQORPinnedPage& page);
     bool LastFrom(int sessionID, bool fromEnd, std::int32_t beforePage, TQORRecordID& id,
                   TQORPinnedPage& page);
+    // 20352: the record page index lists its pages out of order.
+    [[noreturn]] void RaiseIndexDamaged() const;
     // Copies the record from its pinned record page into the request.
     void Deliver(TQORRecordRequest& request, TQORPage* page, const TQORRecordID& id, int missingCode);
 

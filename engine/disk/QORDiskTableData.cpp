@@ -270,9 +270,17 @@ void TQORDiskTableData::AddCursor(TQORCursor& cursor) {
 
 void TQORDiskTableData::RenameField(const std::string& oldName, const std::string& newName) {
     TQORTableLock lock(*this);
+    // Other processes read the metadata when they open the table, under the table-list lock.
+    TQORTableListLock listLock(disk_);
     TQORTableData::RenameField(oldName, newName);
-    WriteMetadata(kSystem);
-    disk_.Commit(kSystem, false);
+    try {
+        WriteMetadata(kSystem);
+        disk_.Commit(kSystem, false);
+    } catch (...) {
+        disk_.DiskPages().CancelChanges(kSystem);
+        TQORTableData::RenameField(newName, oldName);
+        throw;
+    }
 }
 
 void TQORDiskTableData::AddIndex(const TQORIndexDef& indexDef, TQORCursor* cursor) {
@@ -461,6 +469,12 @@ void TQORDiskTableData::SetRecNo(TQORCursor& cursor, std::int64_t recNo) {
 
 std::int64_t TQORDiskTableData::GetRecNo(TQORCursor& cursor) {
     return UnderReadLock(&cursor, 20217, [&] { return TQORTableData::GetRecNo(cursor); });
+}
+
+std::int64_t TQORDiskTableData::CountRecords(TQORCursor& cursor) {
+    TQORTableLock lock(*this);
+    if (!recordManager_) throw EQORException(20176);
+    return UnderReadLock(&cursor, 20218, [&] { return CountInCursorOrder(cursor); });
 }
 
 std::int64_t TQORDiskTableData::GetRecordCount(TQORCursor* cursor) {

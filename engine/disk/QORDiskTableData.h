@@ -51,6 +51,7 @@ public:
     bool FindKey(TQORCursor& cursor, TQORKeyOperation operation) override;
     void SetRecNo(TQORCursor& cursor, std::int64_t recNo) override;
     std::int64_t GetRecNo(TQORCursor& cursor) override;
+    std::int64_t CountRecords(TQORCursor& cursor) override;
     void FreeBLOB(std::uint8_t* recordBuffer, std::int32_t fieldNo) override;
     void WriteBLOB(TQORCursor& cursor, std::int32_t fieldNo, TQORFieldBLOBStream& blobStream) override;
     std::unique_ptr<TQORFieldBLOBStream> OpenBLOBStream(TQORCursor& cursor, bool editing, int mode,

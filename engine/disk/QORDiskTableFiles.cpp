@@ -73,12 +73,11 @@ void TQORDiskTableFiles::WriteMetadata(int session, const TQORFieldDefs& fields,
 }
 
 void TQORDiskTableFiles::ReadMetadata(int session, TQORTableMetadata& metadata) {
-    const std::int32_t size = metadata_.GetSize(session);
-    if (size <= 0)
+    const TQORCodecBuffer content = metadata_.ReadContent(session, true);
+    if (content.Size() == 0)
         throw EQORException(kReadCode, QORErrorTexts::kTableFileDecompressionErrorProbablyTable);
     TQORMemoryStream stream;
-    stream.SetSize(size);
-    metadata_.ReadFile(session, const_cast<std::uint8_t*>(stream.Memory()), true, size);
+    stream.Write(content.Data(), static_cast<std::int64_t>(content.Size()));
     stream.SetPosition(0);
     metadata.fields.Clear();
     metadata.indexes.Clear();

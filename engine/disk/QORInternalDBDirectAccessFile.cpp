@@ -71,8 +71,11 @@ std::vector<std::int32_t> TQORInternalDBDirectAccessFile::WalkChain(std::int32_t
 void TQORInternalDBDirectAccessFile::OpenFile(std::int32_t firstPageNo) {
     const std::int32_t size = ReadStoredSize(firstPageNo);
     const int dataSize = pm_.DataSize();
-    // A size the chain cannot hold is found out by the walk, which stops at the chain's end.
-    std::vector<std::int32_t> chain = WalkChain(firstPageNo, size < 0 ? 1 : PagesFor(size, dataSize));
+    // A size the chain cannot hold is found out by the walk, which stops at the chain's end or
+    // at the file's page total, whichever comes first (so a chain that loops ends too).
+    const std::int64_t wanted = size < 0 ? 1 : std::min<std::int64_t>(PagesFor(size, dataSize),
+                                                                       pm_.GetTotalPageCount());
+    std::vector<std::int32_t> chain = WalkChain(firstPageNo, wanted);
     if (size < 0 || static_cast<std::int64_t>(chain.size()) < PagesFor(size, dataSize))
         throw EQORException(20159,
                             static_cast<std::int64_t>(chain.size()) * dataSize - kHeaderSize, size);

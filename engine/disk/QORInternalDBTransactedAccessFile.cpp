@@ -69,10 +69,23 @@ void TQORInternalDBTransactedAccessFile::DeleteFile(int session, std::int32_t fi
     firstPageNo_ = -1;
 }
 
+TQORInternalFileHeader TQORInternalDBTransactedAccessFile::CheckedHeader(const TQORPage& page) {
+    // The sizes drive allocations and the walk of the chain, so a header that the database cannot
+    // hold is damage: the stored bytes must fit in the file's pages, and content stored as it is
+    // is exactly as long as its stored bytes. (A compressed file's original size is checked by
+    // decompressing, which grows its output only with what the stored bytes really restore.)
+    const TQORInternalFileHeader header = TQORInternalFileHeader::Decode(page.Data());
+    const bool fits = header.storedSize >= 0 && header.originalSize >= 0 &&
+                      PagesFor(header.storedSize, pm_.DataSize()) <= pm_.GetTotalPageCount() &&
+                      (header.algorithm != 0 || header.storedSize == header.originalSize);
+    if (!fits) throw EQORException(20237);
+    return header;
+}
+
 TQORInternalFileInfo TQORInternalDBTransactedAccessFile::GetFileInfo(int session, bool validate) {
     RequireOpen("GetSize");
     TQORPinnedPage page(pm_, pm_.GetPage(session, firstPageNo_, validate, pageType_));
-    const TQORInternalFileHeader header = TQORInternalFileHeader::Decode(page->Data());
+    const TQORInternalFileHeader header = CheckedHeader(*page);
     return {header.storedSize, header.originalSize, header.algorithm, page->JustRead()};
 }
 
@@ -80,57 +93,49 @@ std::int32_t TQORInternalDBTransactedAccessFile::GetSize(int session) {
     return GetFileInfo(session, true).originalSize;
 }
 
-void TQORInternalDBTransactedAccessFile::ReadFile(int session, void* buffer, bool validate,
-                                                  std::int32_t count) {
+TQORCodecBuffer TQORInternalDBTransactedAccessFile::ReadContent(int session, bool validate) {
     RequireOpen("ReadFile");
     const int dataSize = pm_.DataSize();
     TQORPinnedPage page(pm_, pm_.GetPage(session, firstPageNo_, validate, pageType_));
-    const TQORInternalFileHeader header = TQORInternalFileHeader::Decode(page->Data());
-    if (count < 0 || header.originalSize < count)
-        throw EQORException(30387, header.originalSize,
-                            count);
-    const bool compressed = header.algorithm != 0;
-    // Uncompressed content goes straight to the caller; compressed content is collected whole.
-    const std::int64_t wanted = compressed ? header.storedSize : count;
-    if (wanted < 0 || (!compressed && header.storedSize < count))
-        RaiseUnreadable(header.storedSize, 0, count);
-    TQORBuffer collected;
-    std::size_t capacity = 0;
-    auto* target = static_cast<std::uint8_t*>(buffer);
-
+    const TQORInternalFileHeader header = CheckedHeader(*page);
+    const std::int64_t stored = header.storedSize;
+    TQORCodecBuffer collected(static_cast<std::size_t>(std::max<std::int64_t>(stored, 1)));
+    // The checked size bounds the walk: a chain that comes round again is read to that size only.
     std::int64_t done = 0;
-    for (std::int64_t i = 0; done < wanted; ++i) {
+    for (std::int64_t i = 0; done < stored; ++i) {
         if (i > 0) {
             const std::int32_t next = page->NextPage();
-            if (next == -1) RaiseUnreadable(header.storedSize, done, count);
+            if (next == -1) RaiseUnreadable(header.storedSize, done, header.originalSize);
             page = TQORPinnedPage(pm_, pm_.GetPage(session, next, validate, pageType_));
         }
         const Slice slice = SliceOf(i, dataSize);
-        const std::int64_t n = std::min(slice.length, wanted - done);
-        if (compressed) {
-            // Grows with the pages actually found, so a damaged size cannot make a huge buffer.
-            if (static_cast<std::size_t>(done + n) > capacity) {
-                capacity = std::max<std::size_t>(capacity * 2, static_cast<std::size_t>(done + n));
-                capacity = std::min<std::size_t>(capacity, static_cast<std::size_t>(wanted));
-                collected.reset(static_cast<std::uint8_t*>(
-                    TQORMemoryManager::Instance().Reallocate(collected.release(), capacity)));
-            }
-            target = collected.get();
-        }
-        std::memcpy(target + done, page->Data() + slice.dataOffset, static_cast<std::size_t>(n));
+        const std::int64_t n = std::min(slice.length, stored - done);
+        std::memcpy(collected.Data() + done, page->Data() + slice.dataOffset, static_cast<std::size_t>(n));
         done += n;
     }
     page.Release();
-    if (!compressed) return;
+    collected.SetSize(static_cast<std::size_t>(done));
+    if (header.algorithm == 0) return collected;
 
     constexpr std::size_t kHintLimit = 1 << 20;
-    const auto restored =
-        QORDecompressBuffer(header.algorithm, collected.get(), static_cast<std::size_t>(done),
+    auto restored =
+        QORDecompressBuffer(header.algorithm, collected.Data(), collected.Size(),
                             std::min<std::size_t>(header.originalSize, kHintLimit),
                             static_cast<std::size_t>(header.originalSize));
     if (!restored || restored->Size() != static_cast<std::size_t>(header.originalSize))
         throw EQORException(20189);
-    std::memcpy(buffer, restored->Data(), static_cast<std::size_t>(count));
+    return std::move(*restored);
+}
+
+void TQORInternalDBTransactedAccessFile::ReadFile(int session, void* buffer, bool validate,
+                                                  std::int32_t count) {
+    const std::int32_t size = GetSize(session);
+    if (count < 0 || size < count)
+        throw EQORException(30387, size, count);
+    const TQORCodecBuffer content = ReadContent(session, validate);
+    if (content.Size() < static_cast<std::size_t>(count))
+        throw EQORException(30387, static_cast<std::int32_t>(content.Size()), count);
+    if (count > 0) std::memcpy(buffer, content.Data(), static_cast<std::size_t>(count));
 }
 
 void TQORInternalDBTransactedAccessFile::WriteFile(int session, const void* buffer, int level, int algorithm,

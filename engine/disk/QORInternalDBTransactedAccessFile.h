@@ -5,6 +5,10 @@
 // metadata and most-updated data are such files.
 #include <cstdint>
 
+#include "engine/compression/QORCodecBuffer.h"
+#include "engine/disk/QORInternalFileLayout.h"
+
+class TQORPage;
 class TQORPageManager;
 
 struct TQORInternalFileInfo {
@@ -28,9 +32,13 @@ public:
     // is closed afterwards.
     void DeleteFile(int session, std::int32_t firstPageNo = -1);
 
+    // 20237 when the header's sizes do not fit the database (below).
     TQORInternalFileInfo GetFileInfo(int session, bool validate);
     // The size of the content before compression.
     std::int32_t GetSize(int session);
+    // The whole content, decompressed. Its buffer grows with what the file really holds, so a
+    // damaged size in the header cannot make it huge.
+    TQORCodecBuffer ReadContent(int session, bool validate);
     // Copies the first count bytes of the content (30387 when the content is shorter).
     void ReadFile(int session, void* buffer, bool validate, std::int32_t count);
     // Replaces the whole content; algorithm 0 stores it as it is.
@@ -38,6 +46,7 @@ public:
 
 private:
     void RequireOpen(const char* operation) const;
+    TQORInternalFileHeader CheckedHeader(const TQORPage& page);
 
     TQORPageManager& pm_;
     int pageType_;

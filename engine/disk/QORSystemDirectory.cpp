@@ -22,14 +22,12 @@ void TQORSystemDirectory::CloseFile() {
 }
 
 void TQORSystemDirectory::Read(int session, bool validate) {
-    const std::int32_t size = file_.GetSize(session);
-    if (size < 0 || size % kEntrySize != 0) throw EQORException(20237);
+    const TQORCodecBuffer content = file_.ReadContent(session, validate);
+    const std::size_t size = content.Size();
+    if (size % kEntrySize != 0) throw EQORException(20237);
     entries_.clear();
-    if (size == 0) return;
-    TQORBuffer bytes = QORAllocateBuffer(static_cast<std::size_t>(size));
-    file_.ReadFile(session, bytes.get(), validate, size);
-    for (std::int32_t at = 0; at < size; at += kEntrySize)
-        entries_.push_back({bytes[at], QORReadLE<std::int32_t>(bytes.get() + at + 1)});
+    for (std::size_t at = 0; at < size; at += kEntrySize)
+        entries_.push_back({content.Data()[at], QORReadLE<std::int32_t>(content.Data() + at + 1)});
 }
 
 void TQORSystemDirectory::Write(int session) {

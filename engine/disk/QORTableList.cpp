@@ -35,22 +35,19 @@ void TQORTableList::CloseFile() {
 }
 
 void TQORTableList::Read(int session, bool validate) {
-    const std::int32_t size = file_.GetSize(session);
-    if (size < 0 || size % kEntrySize != 0) throw EQORException(20237);
+    const TQORCodecBuffer content = file_.ReadContent(session, validate);
+    const std::size_t size = content.Size();
+    if (size % kEntrySize != 0) throw EQORException(20237);
     std::vector<TQORTableListEntry> entries;
-    if (size > 0) {
-        TQORBuffer bytes = QORAllocateBuffer(static_cast<std::size_t>(size));
-        file_.ReadFile(session, bytes.get(), validate, size);
-        for (std::int32_t at = 0; at < size; at += kEntrySize) {
-            const std::uint8_t* p = bytes.get() + at;
-            TQORTableListEntry entry;
-            entry.name.assign(reinterpret_cast<const char*>(p + 1), p[0]);
-            entry.objectID = QORReadLE<std::int32_t>(p + 256);
-            entry.metadataPageNo = QORReadLE<std::int32_t>(p + 260);
-            entry.mostUpdatedPageNo = QORReadLE<std::int32_t>(p + 264);
-            entry.locksPageNo = QORReadLE<std::int32_t>(p + 268);
-            entries.push_back(std::move(entry));
-        }
+    for (std::size_t at = 0; at < size; at += kEntrySize) {
+        const std::uint8_t* p = content.Data() + at;
+        TQORTableListEntry entry;
+        entry.name.assign(reinterpret_cast<const char*>(p + 1), p[0]);
+        entry.objectID = QORReadLE<std::int32_t>(p + 256);
+        entry.metadataPageNo = QORReadLE<std::int32_t>(p + 260);
+        entry.mostUpdatedPageNo = QORReadLE<std::int32_t>(p + 264);
+        entry.locksPageNo = QORReadLE<std::int32_t>(p + 268);
+        entries.push_back(std::move(entry));
     }
     entries_ = std::move(entries);
 }

@@ -24,6 +24,10 @@ std::int64_t g_operations = 0;
 std::int64_t g_stopAfter = -1; // -1: never
 std::int64_t g_failures = 0;   // failures left once stopped
 bool g_tracking = false;
+bool g_failingCall = false;
+TQORFaultCall g_callKind = TQORFaultCall::Read;
+std::int64_t g_calls = 0;
+std::int64_t g_failCallAt = 0;
 std::vector<Undo> g_undo;
 
 std::string PathOf(int fd) {
@@ -67,6 +71,46 @@ void TQORFaultInjector::Reset() {
     g_failures = 0;
     g_tracking = false;
     g_undo.clear();
+    g_failingCall = false;
+    g_calls = 0;
+    g_failCallAt = 0;
+}
+
+void TQORFaultInjector::FailCall(TQORFaultCall kind, std::int64_t nth) {
+    std::lock_guard lock(g_mutex);
+    g_failingCall = true;
+    g_callKind = kind;
+    g_calls = 0;
+    g_failCallAt = nth;
+    g_armed = true;
+}
+
+std::int64_t TQORFaultInjector::CallCount() const {
+    std::lock_guard lock(g_mutex);
+    return g_calls;
+}
+
+int TQORFaultInjector::CountCall(TQORFaultCall kind) {
+    if (!g_failingCall || kind != g_callKind) return 0;
+    return ++g_calls == g_failCallAt ? EIO : 0;
+}
+
+int TQORFaultInjector::BeforeRead() {
+    if (!g_armed.load(std::memory_order_relaxed)) return 0;
+    std::lock_guard lock(g_mutex);
+    return CountCall(TQORFaultCall::Read);
+}
+
+int TQORFaultInjector::BeforeSync() {
+    if (!g_armed.load(std::memory_order_relaxed)) return 0;
+    std::lock_guard lock(g_mutex);
+    return CountCall(TQORFaultCall::Sync);
+}
+
+int TQORFaultInjector::BeforeLock() {
+    if (!g_armed.load(std::memory_order_relaxed)) return 0;
+    std::lock_guard lock(g_mutex);
+    return CountCall(TQORFaultCall::Lock);
 }
 
 std::int64_t TQORFaultInjector::OperationCount() const {
@@ -95,6 +139,7 @@ void TQORFaultInjector::KeepBeforeImage(int fd, std::int64_t position, std::int6
 int TQORFaultInjector::BeforeWrite(int fd, std::int64_t position, std::int64_t count) {
     if (!g_armed.load(std::memory_order_relaxed)) return 0;
     std::lock_guard lock(g_mutex);
+    if (const int error = CountCall(TQORFaultCall::Write)) return error;
     if (const int error = CountOperation()) return error;
     if (g_tracking) KeepBeforeImage(fd, position, count);
     return 0;
@@ -103,6 +148,7 @@ int TQORFaultInjector::BeforeWrite(int fd, std::int64_t position, std::int64_t c
 int TQORFaultInjector::BeforeSetSize(int fd, std::int64_t size) {
     if (!g_armed.load(std::memory_order_relaxed)) return 0;
     std::lock_guard lock(g_mutex);
+    if (const int error = CountCall(TQORFaultCall::Write)) return error;
     if (const int error = CountOperation()) return error;
     if (g_tracking) {
         const std::int64_t before = SizeOf(fd);

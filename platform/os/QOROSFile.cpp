@@ -162,6 +162,7 @@ int TQOROSFile::CreateTemporary(const std::string& prefix, bool keepNameUntilClo
 int TQOROSFile::Read(void* buffer, std::int64_t position, std::int64_t count) {
     if (fd_ < 0) return EBADF;
     if (!ValidRange(position, count)) return EINVAL;
+    if (const int fault = TQORFaultInjector::Instance().BeforeRead()) return fault;
     auto* p = static_cast<char*>(buffer);
     while (count > 0) {
         const ssize_t n = ::pread(fd_, p, static_cast<size_t>(std::min(count, kMaxTransfer)), position);
@@ -216,6 +217,7 @@ int TQOROSFile::SetSize(std::int64_t size) {
 
 int TQOROSFile::Flush() {
     if (fd_ < 0) return EBADF;
+    if (const int fault = TQORFaultInjector::Instance().BeforeSync()) return fault;
     if (::fsync(fd_) != 0) return errno;
     TQORFaultInjector::Instance().AfterSync(fd_);
     return 0;
@@ -236,6 +238,7 @@ bool TQOROSFile::ValidRegion(std::int64_t position, std::int64_t length) {
 TQORLockResult TQOROSFile::LockRegion(std::int64_t position, std::int64_t length) {
     if (fd_ < 0) return {TQORLockStatus::Failed, EBADF};
     if (!ValidRegion(position, length)) return {TQORLockStatus::Failed, EINVAL};
+    if (const int fault = TQORFaultInjector::Instance().BeforeLock()) return {TQORLockStatus::Failed, fault};
     std::lock_guard guard(heldMutex_);
     if (const auto own = held_.lower_bound(position); own != held_.end() && *own < position + length)
         return {TQORLockStatus::Conflict, EAGAIN};
@@ -261,6 +264,7 @@ TQORLockResult TQOROSFile::LockRegion(std::int64_t position, std::int64_t length
 TQORLockResult TQOROSFile::UnlockRegion(std::int64_t position, std::int64_t length) {
     if (fd_ < 0) return {TQORLockStatus::Failed, EBADF};
     if (!ValidRegion(position, length)) return {TQORLockStatus::Failed, EINVAL};
+    if (const int fault = TQORFaultInjector::Instance().BeforeLock()) return {TQORLockStatus::Failed, fault};
     std::lock_guard guard(heldMutex_);
     const auto first = held_.lower_bound(position);
     const auto end = held_.lower_bound(position + length);
@@ -275,6 +279,7 @@ TQORLockResult TQOROSFile::TestRegion(std::int64_t position, std::int64_t length
     if (position < 0 || length < 0 || position >= kSentinelBase || length > kSentinelBase - position)
         return {TQORLockStatus::Failed, EINVAL};
     if (length == 0) return {TQORLockStatus::Done, 0};
+    if (const int fault = TQORFaultInjector::Instance().BeforeLock()) return {TQORLockStatus::Failed, fault};
     {
         std::lock_guard guard(heldMutex_);
         const auto own = held_.lower_bound(position);

@@ -133,7 +133,9 @@ TEST_F(InternalFileTest, TransactedErrors) {
     };
     std::vector<std::uint8_t> big(50000);
     damage({50000, 50000, 0}, false);
-    EXPECT_QOR_ERROR(30388, file.ReadFile(0, big.data(), true, 50000));
+    EXPECT_QOR_ERROR(20237, file.ReadFile(0, big.data(), true, 50000)); // more pages than the file has
+    damage({100, 50, 0}, false);
+    EXPECT_QOR_ERROR(20237, file.ReadFile(0, big.data(), true, 50)); // stored as is, yet sizes differ
     damage({4100, 2000000000, QOR_COMPRESSION_ZLIB}, true);
     EXPECT_QOR_ERROR(30388, file.ReadFile(0, big.data(), true, 100)); // needs a second page
     damage({100, 2000000000, QOR_COMPRESSION_ZLIB}, true);
