@@ -565,3 +565,22 @@ TEST_F(DiskTableDataTest, TemporaryIndexesKeepTheirPagesOutOfTheFile) {
     EXPECT_TRUE(std::is_sorted(titles.rbegin(), titles.rend()));
 }
 } // namespace
+
+namespace {
+TEST_F(DiskTableDataTest, AnInsertThatCannotGetAPageSaysWhy) {
+    CreateDetails();
+    Connection c(path_);
+    c.Open();
+    c.cursor->InitRecordBuffer(c.cursor->RecordBuffer.get(), false);
+    SetFieldData(0, c.cursor->FieldDefs, "Lost", c.cursor->RecordBuffer.get());
+    // The first record needs a page; the free-space maps cannot be written.
+    TQORFaultInjector::Instance().StopWritesAfter(0);
+    try {
+        c.cursor->Post(true);
+        ADD_FAILURE() << "the insert did not raise";
+    } catch (const EQORException& e) {
+        EXPECT_FALSE(e.Message().empty());
+    }
+    TQORFaultInjector::Instance().Reset();
+}
+} // namespace
