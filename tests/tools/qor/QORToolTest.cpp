@@ -352,3 +352,49 @@ TEST_F(QorToolTest, CheckFindsTableIndexEntriesOutOfOrderOrNamingNoRecord) {
 }
 
 } // namespace
+
+namespace {
+TEST_F(QorToolTest, CheckIsCleanWhileTheFileGrowsPastItsFirstPFSPage) {
+    // 128-byte pages: one PFS page maps 704 pages, so the second one (page 704) is written by a
+    // growth that starts below it, long before the last used page reaches it. The map pages are
+    // not data: the last used page the maps give must not count them.
+    const std::string path = PathOf("grown.QOR");
+    TQORDiskDatabaseCreation creation;
+    creation.pageSize = 128;
+    TQORDiskDatabaseData::CreateDatabaseFile(path, creation);
+    auto* database = new TQORDiskDatabaseData("grown", path, {});
+    TQORBaseSession session;
+    database->AddSession(session);
+    const auto header = [&] {
+        const auto bytes = ReadAll(path);
+        return std::make_pair(At<std::int32_t>(bytes, 30), At<std::int32_t>(bytes, 34));
+    };
+    bool checkedBelow = false;
+    {
+        TQORDiskTestCursor cursor(session, *database, "Notes");
+        TQORFieldDefs fields;
+        fields.AddField("Notes", fdtMemo);
+        cursor.CreateTable(fields, {}, {});
+        cursor.OpenTable(nullptr, nullptr, nullptr);
+        for (int i = 0; header().second < 760; ++i) {
+            ASSERT_LT(i, 200);
+            cursor.InitRecordBuffer(cursor.RecordBuffer.get(), false);
+            const std::vector<std::uint8_t> notes(1500, static_cast<std::uint8_t>('a' + i % 26));
+            const auto size = static_cast<std::int64_t>(notes.size());
+            cursor.TableData()->SetBLOBData(cursor, 0, notes.data(), {0, size, size}, cursor.RecordBuffer.get());
+            ASSERT_EQ(cursor.Post(true), 0);
+            const auto [total, lastUsed] = header();
+            if (total > 704 && lastUsed < 704 && !checkedBelow) {
+                checkedBelow = true;
+                const RunResult check = Qor("check " + path);
+                EXPECT_EQ(check.status, 0) << check.out << check.err;
+            }
+        }
+    }
+    database->RemoveSession(session);
+    database->FreeIfUnused();
+    EXPECT_TRUE(checkedBelow);
+    const RunResult check = Qor("check " + path);
+    EXPECT_EQ(check.status, 0) << check.out << check.err;
+}
+} // namespace
