@@ -8,8 +8,12 @@
 
 #include "engine/disk/QORDiskDatabaseData.h"
 #include "engine/disk/QORDiskTableData.h"
+#include "engine/disk/QORRollbackJournal.h"
+#include "platform/os/QORFaultInjection.h"
+#include "tests/engine/disk/QORCatalogueTestTable.h"
 #include "tests/engine/disk/QORDiskTestCursor.h"
 #include "tests/engine/disk/QORDiskTestSupport.h"
+#include "tests/support/QORTestProcess.h"
 #include "tests/tools/qor/QORToolRunner.h"
 
 namespace {
@@ -396,5 +400,33 @@ TEST_F(QorToolTest, CheckIsCleanWhileTheFileGrowsPastItsFirstPFSPage) {
     EXPECT_TRUE(checkedBelow);
     const RunResult check = Qor("check " + path);
     EXPECT_EQ(check.status, 0) << check.out << check.err;
+}
+} // namespace
+
+namespace {
+TEST_F(QorToolTest, CheckAfterACrashInACommitSaysHowToRollItBack) {
+    const std::string path = PathOf("crashed.QOR");
+    ASSERT_EQ(Qor("create --catalogue " + path).status, 0);
+    // A writer dies inside a commit, after its journal but before the commit was done.
+    for (int allowed = 1; !TQORRollbackJournal::MayBeHot(path); ++allowed) {
+        ASSERT_LT(allowed, 50);
+        QORRunInChild([&] {
+            Connection c(path);
+            c.Open();
+            TQORFaultInjector::Instance().StopWritesAfter(allowed);
+            c.Post("Lost");
+            return 0;
+        });
+    }
+    const RunResult check = Qor("check " + path);
+    EXPECT_EQ(check.status, 1);
+    EXPECT_NE(check.err.find("interrupted commit"), std::string::npos) << check.err;
+    EXPECT_NE(check.err.find("open the file once for writing"), std::string::npos) << check.err;
+
+    // Doing what it says is enough.
+    const RunResult exported = Qor("export " + path + " Details");
+    EXPECT_EQ(exported.status, 0) << exported.err;
+    const RunResult again = Qor("check " + path);
+    EXPECT_EQ(again.status, 0) << again.out << again.err;
 }
 } // namespace
