@@ -170,6 +170,9 @@ void TQORDatabaseChecker::CheckFreeSpace() {
 
 std::vector<std::string> TQORDatabaseChecker::Run() {
     problems_ = ownership_.Problems();
+    if (!pm_.JournalDamage().empty())
+        Problem("the commit journal cannot be played back: " + pm_.JournalDamage() +
+                "; the file needs repair");
     const std::vector<TQORExploredTable>& tables = db_.Tables();
     for (std::size_t i = 0; i < tables.size(); ++i)
         CheckTable(tables[i], ownership_.Tables()[i]);

@@ -404,10 +404,8 @@ TEST_F(QorToolTest, CheckIsCleanWhileTheFileGrowsPastItsFirstPFSPage) {
 } // namespace
 
 namespace {
-TEST_F(QorToolTest, CheckAfterACrashInACommitSaysHowToRollItBack) {
-    const std::string path = PathOf("crashed.QOR");
-    ASSERT_EQ(Qor("create --catalogue " + path).status, 0);
-    // A writer dies inside a commit, after its journal but before the commit was done.
+// A writer dies inside a commit, after its journal but before the commit was done.
+void CrashInACommit(const std::string& path) {
     for (int allowed = 1; !TQORRollbackJournal::MayBeHot(path); ++allowed) {
         ASSERT_LT(allowed, 50);
         QORRunInChild([&] {
@@ -418,6 +416,12 @@ TEST_F(QorToolTest, CheckAfterACrashInACommitSaysHowToRollItBack) {
             return 0;
         });
     }
+}
+
+TEST_F(QorToolTest, CheckAfterACrashInACommitSaysHowToRollItBack) {
+    const std::string path = PathOf("crashed.QOR");
+    ASSERT_EQ(Qor("create --catalogue " + path).status, 0);
+    CrashInACommit(path);
     const RunResult check = Qor("check " + path);
     EXPECT_EQ(check.status, 1);
     EXPECT_NE(check.err.find("interrupted commit"), std::string::npos) << check.err;
@@ -428,5 +432,19 @@ TEST_F(QorToolTest, CheckAfterACrashInACommitSaysHowToRollItBack) {
     EXPECT_EQ(exported.status, 0) << exported.err;
     const RunResult again = Qor("check " + path);
     EXPECT_EQ(again.status, 0) << again.out << again.err;
+}
+
+TEST_F(QorToolTest, CheckReportsACommitJournalThatCannotBePlayedBack) {
+    const std::string path = PathOf("spoilt.QOR");
+    ASSERT_EQ(Qor("create --catalogue " + path).status, 0);
+    CrashInACommit(path);
+    // The journal loses everything after its first record.
+    const std::string journal = TQORRollbackJournal::NameFor(path);
+    std::filesystem::resize_file(journal, 48 + 16 + 76);
+    const RunResult check = Qor("check " + path);
+    EXPECT_EQ(check.status, 1);
+    EXPECT_NE(check.out.find("the commit journal cannot be played back: record 2 of the"), std::string::npos)
+        << check.out << check.err;
+    EXPECT_TRUE(std::filesystem::exists(journal));
 }
 } // namespace
