@@ -159,4 +159,38 @@ TEST_F(CommitCrashTest, WithFlushingLosingUnsyncedWritesLeavesTheOldOrTheNewStat
     EXPECT_GT(old, 0);
     EXPECT_GT(complete, 0);
 }
+
+TEST_F(CommitCrashTest, AMultiUserWriterDeadInItsCommitLeavesNoPagesWhenAPeerCommitsFirst) {
+    const auto image = ReadAll(path_);
+    const TQORDiskDatabaseOptions multi{true, false, false};
+    int undone = 0;
+    for (std::int64_t allowed = 1; allowed < 60; allowed += 2) {
+        SCOPED_TRACE("writes allowed: " + std::to_string(allowed));
+        WriteAll(path_, image);
+        {
+            Connection peer(path_, multi);
+            peer.Open();
+            // A writer allocates pages for its transaction and dies inside its commit.
+            QORRunInChild([&] {
+                Connection c(path_, multi);
+                c.Open();
+                c.session.InTransaction = true;
+                for (int i = 0; i < 5; ++i)
+                    if (!PostWithSummary(c, "Dead " + std::to_string(i), 3 * i)) return 1;
+                c.session.InTransaction = false;
+                TQORFaultInjector::Instance().StopWritesAfter(allowed);
+                c.database->Commit(c.session.SessionID, false);
+                return 0;
+            });
+            // The live peer commits first: its commit plays the dead writer's journal back.
+            ASSERT_TRUE(PostWithSummary(peer, "Peer", 0));
+        }
+        // The next opener gives back what the dead writer's log names, unless its commit stands.
+        const std::set<std::string> titles = Titles();
+        undone += titles.count("Dead 0") == 0;
+        const auto problems = Problems();
+        EXPECT_TRUE(problems.empty()) << problems.front();
+    }
+    EXPECT_GT(undone, 0);
+}
 } // namespace
