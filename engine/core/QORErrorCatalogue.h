@@ -386,6 +386,7 @@ inline constexpr TQORErrorText kQORErrorCatalogue[] = {
     {30452, "Cannot rename table '%s' into itself"},
     {30456, "Cannot write rollback journal '%s'. ErrorCode:%d. ErrorMessage: %s"},
     {30462, "Database '%s' has an interrupted commit that only a writer can roll back"},
+    {30463, "Database '%s' has a damaged commit journal (%s): the database needs repair"},
     {30464, "Cannot write allocation log '%s'. ErrorCode:%d. ErrorMessage: %s"},
     {30466, QORErrorTexts::kUnsupportedDataTypeS.text},
     {30482, QORErrorTexts::kInvalidPointer.text},

@@ -36,6 +36,8 @@ public:
     // Single-user start: locks every slot when no other process holds any; false otherwise.
     bool HoldAllSlots();
     void FreeAllSlots();
+    // True while another connection holds a slot.
+    bool AnySlotHeld() { return file_.IsRegionLocked(0, connections_); }
     // A file reopened after its handle went bad holds none of the slot bytes taken before: takes
     // them again. When another process took one meanwhile, two connections would share a session
     // number (and so each other's table locks): 20308, and so on every later call, until the

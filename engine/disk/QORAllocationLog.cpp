@@ -14,13 +14,14 @@
 namespace {
 const char* const kInfix = "-alloc-";
 constexpr std::int32_t kCommitMarker = -1;
+constexpr std::int32_t kUndoneMarker = -2;
+constexpr std::int64_t kMarkerSize = 12;
 // A log is never longer than every page number a 32-bit page count allows; anything larger is
 // not ours to read.
 constexpr std::int64_t kMaxLogSize = std::int64_t(1) << 33;
 
 [[noreturn]] void RaiseLogError(const std::string& name, int error) {
-    throw EQORException(30464, name,
-                        error, TQOROSFile::ErrorText(error));
+    throw EQORException(30464, name, error, TQOROSFile::ErrorText(error));
 }
 } // namespace
 
@@ -62,18 +63,29 @@ void TQORAllocationLog::Append(const std::uint8_t* bytes, std::int64_t count) {
     size_ += count;
 }
 
-void TQORAllocationLog::MarkCommit(std::int32_t counter) {
+void TQORAllocationLog::MarkCommit(std::uint64_t commitID) {
     if (!file_ || size_ == 0) return; // nothing allocated: nothing a recovery could free
-    std::uint8_t bytes[8];
+    std::uint8_t bytes[kMarkerSize];
     QORWriteLE<std::int32_t>(bytes, kCommitMarker);
-    QORWriteLE<std::int32_t>(bytes + 4, counter);
+    QORWriteLE<std::uint64_t>(bytes + 4, commitID);
     Append(bytes, sizeof bytes);
+    lastCommitID_ = commitID;
+}
+
+void TQORAllocationLog::MarkUndone(std::uint64_t commitID) {
+    if (!file_ || size_ == 0 || lastCommitID_ != commitID) return;
+    std::uint8_t bytes[kMarkerSize];
+    QORWriteLE<std::int32_t>(bytes, kUndoneMarker);
+    QORWriteLE<std::uint64_t>(bytes + 4, commitID);
+    Append(bytes, sizeof bytes);
+    lastCommitID_ = 0;
 }
 
 void TQORAllocationLog::Clear() {
     if (!file_ || size_ == 0) return;
     if (const int error = file_->SetSize(0)) RaiseLogError(name_, error);
     size_ = 0;
+    lastCommitID_ = 0;
 }
 
 void TQORAllocationLog::Sync() {
@@ -81,42 +93,81 @@ void TQORAllocationLog::Sync() {
     if (const int error = file_->Flush()) RaiseLogError(name_, error);
 }
 
-void TQORAllocationLog::RecoverOrphans(const std::string& databaseFileName, std::int32_t commitCounter,
-                                       const std::function<void(std::int32_t)>& freePage) {
+namespace {
+// The logs beside a database; with ownersGone, only those whose owners are gone, each opened and
+// locked: while one is open here, no other recovery touches it.
+struct OrphanLog {
+    std::string name;
+    std::unique_ptr<TQOROSFile> file;
+    std::vector<std::int32_t> pages;
+    std::uint64_t lastCommitID = 0; // of its last commit not undone, 0 when none
+};
+
+std::vector<OrphanLog> FindLogs(const std::string& databaseFileName, bool ownersGone) {
     namespace fs = std::filesystem;
     const fs::path database(databaseFileName);
     const std::string prefix = database.filename().string() + kInfix;
     std::error_code error;
     const fs::path folder = database.has_parent_path() ? database.parent_path() : fs::path(".");
-    std::vector<fs::path> logs;
-    for (const auto& entry : fs::directory_iterator(folder, error))
-        if (entry.path().filename().string().rfind(prefix, 0) == 0) logs.push_back(entry.path());
-    for (const fs::path& log : logs) {
-        TQOROSFile file;
-        if (file.Open(log.string(), TQORFileAccess::ReadWrite, TQORFileShare::ReadWrite,
-                      TQORFileCreation::OpenExisting) != 0)
+    std::vector<OrphanLog> orphans;
+    for (const auto& entry : fs::directory_iterator(folder, error)) {
+        if (entry.path().filename().string().rfind(prefix, 0) != 0) continue;
+        OrphanLog log{entry.path().string(), std::make_unique<TQOROSFile>(), {}, 0};
+        if (log.file->Open(log.name, TQORFileAccess::ReadWrite, TQORFileShare::ReadWrite,
+                           TQORFileCreation::OpenExisting) != 0)
             continue;
-        if (file.LockByte(0).status == TQORLockStatus::Conflict) continue; // its owner lives
+        if (ownersGone && log.file->LockByte(0).status == TQORLockStatus::Conflict)
+            continue; // its owner lives
         std::int64_t size = 0;
-        if (file.GetSize(size) != 0 || size > kMaxLogSize) continue;
-        std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size / 4 * 4));
-        if (!bytes.empty() && file.Read(bytes.data(), 0, static_cast<std::int64_t>(bytes.size())) != 0)
-            continue;
-        std::vector<std::int32_t> pages;
-        bool committed = false;
-        for (std::size_t i = 0; i < bytes.size(); i += 4) {
+        if (log.file->GetSize(size) != 0 || size > kMaxLogSize) continue;
+        std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
+        if (!bytes.empty() && log.file->Read(bytes.data(), 0, size) != 0) continue;
+        // A marker cut short by the owner's death counts as not written.
+        for (std::size_t i = 0; i + 4 <= bytes.size(); i += 4) {
             const auto value = QORReadLE<std::int32_t>(bytes.data() + i);
-            if (value != kCommitMarker) {
-                pages.push_back(value);
-            } else if (i + 8 <= bytes.size()) {
-                i += 4;
-                committed = QORReadLE<std::int32_t>(bytes.data() + i) <= commitCounter;
+            if (value >= 0) {
+                log.pages.push_back(value);
+                continue;
             }
+            if (i + kMarkerSize > bytes.size()) break;
+            const auto commitID = QORReadLE<std::uint64_t>(bytes.data() + i + 4);
+            if (value == kCommitMarker)
+                log.lastCommitID = commitID;
+            else if (value == kUndoneMarker && commitID == log.lastCommitID)
+                log.lastCommitID = 0;
+            i += kMarkerSize - 4;
         }
-        if (!committed)
-            for (const std::int32_t pageNo : pages)
+        orphans.push_back(std::move(log));
+    }
+    return orphans;
+}
+} // namespace
+
+void TQORAllocationLog::RecoverOrphans(const std::string& databaseFileName,
+                                       const std::function<void(std::int32_t)>& freePage) {
+    for (OrphanLog& log : FindLogs(databaseFileName, true)) {
+        if (log.lastCommitID == 0)
+            for (const std::int32_t pageNo : log.pages)
                 freePage(pageNo);
-        file.Close();
-        QORDeleteFile(log.string());
+        log.file->Close();
+        QORDeleteFile(log.name);
+    }
+}
+
+void TQORAllocationLog::MarkUndoneInOrphans(const std::string& databaseFileName, std::uint64_t commitID) {
+    // The log's lock is not asked for: a writer killed in its commit releases the database lock
+    // (which let the journal be played back) before the lock on its log, and a log that names the
+    // commit just played back has no live owner in another process (a committer holds the database
+    // lock to the end of its commit). This process's own logs were marked through their objects
+    // first, so they no longer name it.
+    for (OrphanLog& log : FindLogs(databaseFileName, false)) {
+        if (log.lastCommitID != commitID) continue;
+        std::int64_t size = 0;
+        if (log.file->GetSize(size) != 0) RaiseLogError(log.name, EIO);
+        std::uint8_t bytes[kMarkerSize];
+        QORWriteLE<std::int32_t>(bytes, kUndoneMarker);
+        QORWriteLE<std::uint64_t>(bytes + 4, commitID);
+        if (const int error = log.file->Write(bytes, size, kMarkerSize)) RaiseLogError(log.name, error);
+        if (const int error = log.file->Flush()) RaiseLogError(log.name, error);
     }
 }

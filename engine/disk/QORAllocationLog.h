@@ -7,13 +7,16 @@
 //
 // The owner holds a byte lock on the log while it lives, so a log whose lock can be taken belongs
 // to a dead process. Ordering keeps recovery safe: a page is logged before it is marked used; a
-// commit first logs the commit counter it will leave in the header, so a recovery that finds the
-// header at that counter knows the pages are committed data and keeps them (a commit undone by its
-// journal leaves the counter below it); the log is emptied once the commit's journal is gone or
-// empty, and before a rollback frees its pages, so a logged page is never one that someone else
-// owns now.
+// commit first logs a commit marker with the commit's identity (drawn at random for each commit,
+// and written into the commit's journal too), so a recovery that finds the marker knows the pages
+// may be committed data and keeps them; whoever plays that journal back (the commit is undone)
+// appends an undone marker with the same identity before removing the journal, and then the pages
+// are given back. The identity is the commit's own: no counter value that a peer's later commits
+// reach can pass for it. The log is emptied once the commit's journal is gone or empty, and before
+// a rollback frees its pages, so a logged page is never one that someone else owns now.
 //
-// Entries are int32 page numbers; -1 followed by an int32 counter marks a commit.
+// Entries are int32 page numbers; -1 followed by a uint64 identity marks a commit, -2 followed
+// by one marks that commit undone.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -31,17 +34,24 @@ public:
     void Add(std::int32_t pageNo);
     // The transaction ended: nothing it allocated may be freed by a recovery any more.
     void Clear();
-    // Records that a commit will leave the header's commit counter at counter.
-    void MarkCommit(std::int32_t counter);
+    // Records that the commit with this identity starts.
+    void MarkCommit(std::uint64_t commitID);
+    // Records that the commit with this identity was undone, if it is this log's last commit.
+    void MarkUndone(std::uint64_t commitID);
     // Makes the log durable; a commit that survives power loss does this before its journal,
     // whose before-images of the maps already mark the logged pages used.
     void Sync();
 
-    // Frees, through freePage, the pages of the logs left by dead processes, unless the header's
-    // commitCounter shows that their commit completed, and removes those logs. Call it holding
-    // the database lock, after any journal has been played back.
-    static void RecoverOrphans(const std::string& databaseFileName, std::int32_t commitCounter,
+    // Frees, through freePage, the pages of the logs left by dead processes, unless the log's
+    // last commit was not undone, and removes those logs. Call it holding the database lock, after
+    // any journal has been played back.
+    static void RecoverOrphans(const std::string& databaseFileName,
                                const std::function<void(std::int32_t)>& freePage);
+    // Appends the undone marker to the logs whose last commit has this identity, which belong to
+    // dead processes.
+    // Call it holding the database lock, after playing that commit's journal back and before
+    // removing it.
+    static void MarkUndoneInOrphans(const std::string& databaseFileName, std::uint64_t commitID);
 
 private:
     void Append(const std::uint8_t* bytes, std::int64_t count);
@@ -49,4 +59,5 @@ private:
     std::string name_;
     std::unique_ptr<TQOROSFile> file_;
     std::int64_t size_ = 0;
+    std::uint64_t lastCommitID_ = 0; // of the last commit marker written, 0 when none
 };

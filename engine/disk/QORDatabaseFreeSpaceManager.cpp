@@ -92,8 +92,10 @@ void TQORDatabaseFreeSpaceManager::RecomputeExtent(std::int64_t extent) {
     for (std::int64_t p = extent * extentPages_; p < (extent + 1) * extentPages_ && !(sawUsed && sawFree);
          ++p) {
         const std::int64_t pfsPageNo = PFSPageNo(p / pagesPerPFS_);
-        // A PFS page above the last used page has not been written yet: its pages are free.
-        if (pfsPageNo > lastUsed_) {
+        // A PFS page beyond the end of the file has not been written yet: its pages are free.
+        // (One past the last used page but inside the file is written: a growth writes its new
+        // map pages before it recomputes their extents, which must then count them used.)
+        if (pfsPageNo >= total_) {
             sawFree = true;
             continue;
         }
@@ -191,14 +193,20 @@ std::int32_t TQORDatabaseFreeSpaceManager::GrowFile(const std::function<void(std
     const std::int64_t oldTotal = total_;
     total_ += added;
     pm_.SetFileSize(pm_.PageOffset(0) + total_ * pm_.PageSize());
-    ClearBitsBeyond(oldTotal, oldPFS);
 
+    // The new map pages come first: clearing bits below recomputes extents, which reads their
+    // EAM pages.
     const std::int64_t newPFS = (total_ - 1) / pagesPerPFS_;
     const std::int64_t newEAM = (total_ - 1) / pagesPerEAM_;
     for (std::int64_t k = oldPFS + 1; k <= newPFS; ++k)
         WriteNewMapPage(PFSPageNo(k), QOR_PAGE_PFS);
     for (std::int64_t k = oldEAM + 1; k <= newEAM; ++k)
         WriteNewMapPage(EAMPageNo(k), QOR_PAGE_EAM);
+    // Normally every bit past the old end is clear already (a shrink clears what it cuts off).
+    // A growth that a dead process left half done (maps written, header not) leaves bits set
+    // there; the pages now added must start free, or they would stay used with nothing referring
+    // to them.
+    ClearBits(oldTotal, total_, oldPFS);
     for (std::int64_t k = oldEAM + 1; k <= newEAM; ++k)
         SetPageUsed(EAMPageNo(k), true);
     for (std::int64_t k = oldPFS + 1; k <= newPFS; ++k)
@@ -209,16 +217,14 @@ std::int32_t TQORDatabaseFreeSpaceManager::GrowFile(const std::function<void(std
     return static_cast<std::int32_t>(candidate);
 }
 
-void TQORDatabaseFreeSpaceManager::ClearBitsBeyond(std::int64_t oldTotal, std::int64_t lastOldPFS) {
-    // Normally every bit past the end of the file is clear. A growth that a dead process left
-    // half done (maps written, header not) leaves bits set there; the pages now added must start
-    // free, or they would stay used with nothing referring to them.
-    for (std::int64_t k = oldTotal / pagesPerPFS_; k <= lastOldPFS; ++k) {
+void TQORDatabaseFreeSpaceManager::ClearBits(std::int64_t first, std::int64_t end, std::int64_t lastPFS) {
+    for (std::int64_t k = first / pagesPerPFS_; k <= lastPFS; ++k) {
+        const std::int64_t from = std::max(first, k * pagesPerPFS_);
+        const std::int64_t to = std::min(end, (k + 1) * pagesPerPFS_);
+        if (from >= to) continue;
         auto pfs = ReadMapPage(PFSPageNo(k), QOR_PAGE_PFS, 30424);
         bool changed = false;
-        const std::int64_t first = std::max(oldTotal, k * pagesPerPFS_);
-        const std::int64_t end = std::min(total_, (k + 1) * pagesPerPFS_);
-        for (std::int64_t n = first; n < end; ++n) {
+        for (std::int64_t n = from; n < to; ++n) {
             const std::int64_t bit = n % pagesPerPFS_;
             std::uint8_t& byte = pfs->Data()[bit / 8];
             const auto mask = static_cast<std::uint8_t>(1u << (bit % 8));
@@ -229,8 +235,9 @@ void TQORDatabaseFreeSpaceManager::ClearBitsBeyond(std::int64_t oldTotal, std::i
         }
         if (!changed) continue;
         WriteMapPage(*pfs);
-        for (std::int64_t e = first / extentPages_; e <= (end - 1) / extentPages_; ++e)
-            RecomputeExtent(e);
+        // Extents whose EAM page lies beyond the end have no entry left to correct.
+        for (std::int64_t e = from / extentPages_; e <= (to - 1) / extentPages_; ++e)
+            if (EAMPageNo(e / extentsPerEAM_) < total_) RecomputeExtent(e);
     }
 }
 
@@ -256,7 +263,12 @@ void TQORDatabaseFreeSpaceManager::Shrink() {
     const std::int64_t step = GrowthStep();
     const std::int64_t trailing = total_ - lastUsed_ - 1;
     if (trailing < step) return;
+    const std::int64_t oldTotal = total_;
     total_ -= trailing / step * step;
+    // The cut may take map pages with it (their bits are set, though they lie beyond the last
+    // used page): the maps left must describe nothing beyond the end, so that a later growth
+    // starts from free pages and writes those map pages anew.
+    ClearBits(total_, oldTotal, (total_ - 1) / pagesPerPFS_);
     pm_.SetFileSize(pm_.PageOffset(0) + total_ * pm_.PageSize());
 }
 

@@ -50,8 +50,9 @@ private:
     void SetPageUsed(std::int64_t pageNo, bool used);
     void RecomputeExtent(std::int64_t extent);
     void RecomputeLastUsedPage();
-    // Clears the bits of the pages from oldTotal up to the new end in the PFS pages that existed.
-    void ClearBitsBeyond(std::int64_t oldTotal, std::int64_t lastOldPFS);
+    // Clears the bits of pages first .. end - 1 in PFS pages up to lastPFS and corrects the
+    // entries of their extents.
+    void ClearBits(std::int64_t first, std::int64_t end, std::int64_t lastPFS);
     void Shrink();
 
     std::unique_ptr<TQORPage> ReadMapPage(std::int64_t pageNo, int wantedType, int wrongTypeCode);

@@ -8,7 +8,7 @@
 TQORDiskDatabaseData::TQORDiskDatabaseData(std::string databaseName, std::string fileName,
                                            TQORDiskDatabaseOptions options, TQORIndexFactory indexFactory)
     : TQORDatabaseData(std::move(databaseName)), fileName_(std::move(fileName)), options_(options),
-      indexFactory_(indexFactory), requestedMultiUser_(options.multiUser) {}
+      indexFactory_(indexFactory), requestedMultiUser_(options.multiUser), requestedReadOnly_(options.readOnly) {}
 
 TQORDiskDatabaseData::~TQORDiskDatabaseData() {
     try {
@@ -93,14 +93,20 @@ void TQORDiskDatabaseData::AddSession(TQORBaseSession& session) {
         TQORDatabaseData::AddSession(session);
         session.SessionID = slot;
     } else {
-        if (connected_ == 0 && !options_.readOnly && !options_.exclusive) {
-            holdsAllSlots_ = files_->ActiveSessions().HoldAllSlots();
-            pm_->SetSoleWriter(holdsAllSlots_);
-            if (!holdsAllSlots_) {
-                // Another process is connected: this one may only read, through a read-only handle.
+        if (connected_ == 0 && !options_.exclusive) {
+            // Single-user means one user: while another connection (of another process, or of
+            // another database object of this one) holds a slot, only a caller who asked to read
+            // may come in. Anyone else is refused here, before reaching a commit that could not
+            // run. (Opened read-only without asking, because the file cannot be written or others
+            // have it open, with no slot held by anyone, the caller reads.)
+            if (!options_.readOnly) {
+                holdsAllSlots_ = files_->ActiveSessions().HoldAllSlots();
+                pm_->SetSoleWriter(holdsAllSlots_);
+            }
+            if (!requestedReadOnly_ && !holdsAllSlots_ &&
+                (!options_.readOnly || files_->ActiveSessions().AnySlotHeld())) {
                 Close();
-                options_.readOnly = true;
-                Open();
+                throw EQORException(20094);
             }
         }
         TQORDatabaseData::AddSession(session);

@@ -82,6 +82,7 @@ private:
     TQORDiskDatabaseOptions options_;
     TQORIndexFactory indexFactory_;
     bool requestedMultiUser_; // every session must ask for this mode (20235)
+    bool requestedReadOnly_;  // a caller who asked to read may share a file another user holds
     std::unique_ptr<TQORDiskPageManager> pm_;
     std::unique_ptr<TQORDiskSystemFiles> files_;
     std::unique_ptr<TQORDatabaseTableLockManager> lockManager_;

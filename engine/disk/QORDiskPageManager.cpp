@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <random>
 #include <vector>
 
 #include "engine/core/QORException.h"
@@ -13,6 +14,16 @@
 using namespace QORDatabaseHeader;
 
 namespace {
+// A commit's identity in its journal and in the allocation log: drawn afresh for every commit, so
+// that no other commit, of this process or another, has it.
+std::uint64_t NewCommitID() {
+    static std::random_device source;
+    std::uint64_t id = 0;
+    while (id == 0) // 0 means "no commit" in the logs
+        id = (std::uint64_t(source()) << 32) | source();
+    return id;
+}
+
 std::string PrintableSignature(const std::array<char, 16>& bytes) {
     std::string text;
     for (const char c : bytes) {
@@ -161,7 +172,7 @@ void TQORDiskPageManager::OpenDatabaseFile(const std::string& fileName, const st
     file_.OpenFile(fileName, access, share);
     journal_ = std::make_unique<TQORRollbackJournal>(fileName);
     try {
-        {
+        const auto readPart1 = [&] {
             TQORDatabaseLockGuard lock(*this, 20230);
             LocateHeader();
             part2Position_ = databaseBase_ + kPart1Size;
@@ -169,9 +180,21 @@ void TQORDiskPageManager::OpenDatabaseFile(const std::string& fileName, const st
             std::uint8_t part1[kPart1Size] = {};
             file_.TryReadBuffer(part1, databaseBase_, kPart1Size);
             header_ = TQORHeaderPart1::Decode(part1);
-            options.needsRepair =
-                header_.fileState != kFileStateClean || header_.formatVersion < kMinimumCurrentFormat;
+        };
+        try {
+            readPart1();
+        } catch (const EQORException& e) {
+            if (e.Code() != 30463) throw;
+            // A commit journal that cannot be played back stays, and so does what the commit
+            // wrote: the file may be read (to repair it), never written.
+            file_.CloseFile();
+            file_.OpenFile(fileName, QOR_ACCESS_READ, QOR_SHARE_READWRITE);
+            options.readOnly = true;
+            options.multiUser = false;
+            readPart1();
         }
+        options.needsRepair = header_.fileState != kFileStateClean ||
+                              header_.formatVersion < kMinimumCurrentFormat || !journalDamage_.empty();
         if (!header_.HasSignature())
             throw EQORException(10470,
                                 PrintableSignature(header_.signature), kSignature);
@@ -205,10 +228,11 @@ void TQORDiskPageManager::OpenDatabaseFile(const std::string& fileName, const st
     } catch (...) {
         freeSpace_.reset();
         journal_.reset();
-        file_.CloseFile();
+        if (file_.IsOpen()) file_.CloseFile();
         ResetPositions();
         exclusive_ = false;
         headerCurrent_ = false;
+        journalDamage_.clear();
         throw;
     }
 }
@@ -223,6 +247,7 @@ void TQORDiskPageManager::CloseDatabaseFile() {
     allocationLogs_.clear();
     freeSpace_.reset();
     journal_.reset();
+    journalDamage_.clear();
     if (file_.IsOpen()) file_.CloseFile();
     databaseLockCount_ = 0;
     exclusive_ = false;
@@ -339,11 +364,29 @@ void TQORDiskPageManager::RecoverInterruptedCommit() {
     // Whoever commits holds the database lock until its journal is gone or empty, so a journal
     // with content seen under the lock belongs to a commit that was interrupted. The sole writer's
     // own kept journal is empty whenever it does not commit.
-    if (!journal_ || journal_->HoldsIdleFile() || !TQORRollbackJournal::MayBeHot(file_.FileName())) return;
-    if (TQORRollbackJournal::Recover(file_.FileName(), file_)) {
-        headerCurrent_ = false;
-        DropCleanCache();
+    if (journalDamage_.empty() &&
+        (!journal_ || journal_->HoldsIdleFile() || !TQORRollbackJournal::MayBeHot(file_.FileName())))
+        return;
+    if (journalDamage_.empty()) {
+        const TQORJournalRecovery recovery = TQORRollbackJournal::Recover(
+            file_.FileName(), file_, [&](std::uint64_t commitID) { MarkCommitUndone(commitID); });
+        if (recovery.kind == TQORJournalRecovery::PlayedBack) {
+            headerCurrent_ = false;
+            DropCleanCache();
+        }
+        if (recovery.kind == TQORJournalRecovery::Damaged) journalDamage_ = recovery.damage;
     }
+    if (!journalDamage_.empty() && !ReadOnly()) throw EQORException(30463, file_.FileName(), journalDamage_);
+}
+
+void TQORDiskPageManager::SettleInterruptedCommit() {
+    TQORDatabaseLockGuard lock(*this, 20307);
+}
+
+void TQORDiskPageManager::MarkCommitUndone(std::uint64_t commitID) {
+    for (const auto& [session, log] : allocationLogs_)
+        log->MarkUndone(commitID);
+    TQORAllocationLog::MarkUndoneInOrphans(file_.FileName(), commitID);
 }
 
 void TQORDiskPageManager::UnlockDatabase() {
@@ -443,7 +486,7 @@ void TQORDiskPageManager::TransactionEnded(int session) {
 void TQORDiskPageManager::RecoverAbandonedPages() {
     TQORDatabaseLockGuard lock(*this, 20230);
     ReadHeader();
-    TQORAllocationLog::RecoverOrphans(file_.FileName(), header_.commitCounter, [&](std::int32_t pageNo) {
+    TQORAllocationLog::RecoverOrphans(file_.FileName(), [&](std::int32_t pageNo) {
         ReadHeader();
         // Only a page still marked used, and never a map page, is given back.
         if (pageNo < 0 || pageNo >= header_.totalPageCount || FreeSpace().IsSystemPage(pageNo) ||
@@ -528,15 +571,12 @@ void TQORDiskPageManager::ApplyChanges(int session) {
     TQORDatabaseLockGuard lock(*this, 20213);
     const PendingPages pending = Pending(session);
     freshPages_ = pending.allocated;
-    journal_->Begin(file_, flushCommits_);
+    const std::uint64_t commitID = NewCommitID();
     std::int32_t committed = -1; // the commit counter this commit writes
     try {
         ReadHeader();
         committed = header_.commitCounter + 1;
-        if (const auto log = allocationLogs_.find(session); log != allocationLogs_.end()) {
-            log->second->MarkCommit(header_.commitCounter + 1);
-            if (flushCommits_) log->second->Sync();
-        }
+        journal_->Begin(file_, flushCommits_, header_.commitCounter, commitID);
         // Journal the foreseeable writes in one batch, so that one journal write (and one sync)
         // precedes the first page write; anything else is journaled as it comes.
         journal_->Protect(databaseBase_, kPart1Size);
@@ -546,6 +586,14 @@ void TQORDiskPageManager::ApplyChanges(int session) {
             ProtectPage(pageNo);
             ProtectPage(static_cast<std::int32_t>(FreeSpace().PFSPageNo(pageNo / FreeSpace().PagesPerPFS())));
             ProtectPage(static_cast<std::int32_t>(FreeSpace().EAMPageNo(pageNo / FreeSpace().PagesPerEAM())));
+        }
+        // The journal naming this commit is on disk before the allocation log says the commit
+        // started, and that before the first database write: a log that names the commit belongs
+        // to a commit that either completed or left a journal whose playback says it was undone.
+        journal_->BeforeDatabaseWrite();
+        if (const auto log = allocationLogs_.find(session); log != allocationLogs_.end()) {
+            log->second->MarkCommit(commitID);
+            if (flushCommits_) log->second->Sync();
         }
 
         header_.fileState = kFileStateCommitting;
@@ -562,7 +610,9 @@ void TQORDiskPageManager::ApplyChanges(int session) {
         headerCurrent_ = false;
         bool undone = true;
         try {
-            journal_->Abandon();
+            const TQORJournalRecovery recovery =
+                journal_->Abandon([&](std::uint64_t undoneID) { MarkCommitUndone(undoneID); });
+            if (recovery.kind == TQORJournalRecovery::Damaged) journalDamage_ = recovery.damage;
             DropCleanCache();
             ReadHeader();
             // The journal restores the header's commit counter with everything else; when the

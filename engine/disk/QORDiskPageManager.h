@@ -39,6 +39,9 @@ public:
     // Closes the file and drops the free-space manager; writes nothing.
     void CloseDatabaseFile();
     bool IsOpen() const { return file_.IsOpen(); }
+    // Why the commit journal beside the file cannot be played back; empty when it can or there is
+    // none. Such a file is opened read-only and needs repair.
+    const std::string& JournalDamage() const { return journalDamage_; }
 
     void ReadHeader();
     // Reads header part 1 unless the copy in memory is known to be the file's: nobody else changes
@@ -69,6 +72,9 @@ public:
     // only the matching last release frees it.
     bool LockDatabase();
     void UnlockDatabase();
+    // Plays back the journal of a commit that a dead writer left, if there is one (20307 when the
+    // database lock cannot be had).
+    void SettleInterruptedCommit();
     void LockTableList();   // 20210 when it cannot be had
     void UnlockTableList(); // 20211 when the release fails
 
@@ -120,8 +126,13 @@ private:
     void CheckPageOffset(int offset, int count, int code) const;
     void ProtectForWrite(std::int64_t position, std::int64_t count);
     void ProtectPage(std::int32_t pageNo);
-    // Plays back a journal left by a commit that never finished (the database lock is held).
+    // Plays back a journal left by a commit that never finished (the database lock is held). A
+    // damaged one is remembered: a writable file then fails with 30463 at every acquisition of
+    // the lock, a read-only one may still be read.
     void RecoverInterruptedCommit();
+    // After the journal of that commit was played back: the allocation logs that name it, this
+    // process's and dead processes', say it was undone.
+    void MarkCommitUndone(std::uint64_t commitID);
     // Gives back the pages that transactions of dead processes allocated.
     void RecoverAbandonedPages();
 
@@ -143,6 +154,7 @@ private:
     std::int64_t databaseLockPosition_ = 0; // the byte the outermost acquisition took
     bool flushCommits_ = false;
     std::unique_ptr<TQORRollbackJournal> journal_;
+    std::string journalDamage_;
     // Pages the committing session allocated: they were free before, so their old content is
     // worthless and they need no before-image.
     std::vector<std::int32_t> freshPages_;

@@ -106,27 +106,25 @@ void TQORDiskRecordManager::EmptyTable(int sessionID) {
     CountChange();
 }
 
+// A failure raises with its reason rather than answering false: the caller could only report
+// "not inserted" without saying why. Nothing is counted before the record is on its page.
 bool TQORDiskRecordManager::InsertRecord(int sessionID, const std::uint8_t* buffer, TQORRecordID& recordID) {
-    try {
-        const std::int32_t withRoom = index_->FindPageWithRoom(sessionID, 1);
-        TQORPinnedPage page;
-        if (withRoom != -1) {
-            page = IndexedPage(sessionID, withRoom);
-        } else {
-            page = TQORPinnedPage(pm_, pm_.AddPage(sessionID, QOR_PAGE_TABLE_RECORD));
-            page->SetOwner(objectID_);
-        }
-        ToStored(buffer, work_.get());
-        TQORSmallRecordPage view(page.Get(), recordSize_, perPage_);
-        const int slot = view.AddRecord(work_.get());
-        index_->AddAmount(sessionID, page->PageNo(), 1);
-        recordID = {page->PageNo(), static_cast<std::int16_t>(slot)};
-        ++recordCount_;
-        CountChange();
-        return true;
-    } catch (const EQORException&) {
-        return false;
+    const std::int32_t withRoom = index_->FindPageWithRoom(sessionID, 1);
+    TQORPinnedPage page;
+    if (withRoom != -1) {
+        page = IndexedPage(sessionID, withRoom);
+    } else {
+        page = TQORPinnedPage(pm_, pm_.AddPage(sessionID, QOR_PAGE_TABLE_RECORD));
+        page->SetOwner(objectID_);
     }
+    ToStored(buffer, work_.get());
+    TQORSmallRecordPage view(page.Get(), recordSize_, perPage_);
+    const int slot = view.AddRecord(work_.get());
+    index_->AddAmount(sessionID, page->PageNo(), 1);
+    recordID = {page->PageNo(), static_cast<std::int16_t>(slot)};
+    ++recordCount_;
+    CountChange();
+    return true;
 }
 
 bool TQORDiskRecordManager::UpdateRecord(int sessionID, const std::uint8_t* buffer,

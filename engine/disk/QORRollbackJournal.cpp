@@ -12,8 +12,9 @@
 #include "platform/os/QOROSFile.h"
 
 namespace {
-constexpr char kMagic[8] = {'Q', 'O', 'R', 'J', 'R', 'N', 'L', '1'};
-constexpr int kHeaderSize = 32;
+constexpr char kMagic[8] = {'Q', 'O', 'R', 'J', 'R', 'N', 'L', '2'};
+constexpr int kHeaderSize = 48;
+constexpr int kHeaderCRCAt = 44;
 constexpr int kRecordHeaderSize = 16;
 // No unit is larger than a page (at most 32767 bytes) or the header area.
 constexpr std::int32_t kMaxRecordLength = 1 << 16;
@@ -22,6 +23,35 @@ constexpr std::int32_t kMaxRecordLength = 1 << 16;
 // them is played back before the database file has been touched.
 constexpr std::size_t kPendingLimit = 1 << 20;
 
+struct JournalHeader {
+    std::int32_t recordCount = 0;
+    std::int64_t originalSize = 0;
+    std::int32_t commitCounter = 0;
+    std::uint64_t commitID = 0;
+};
+
+void EncodeHeader(const JournalHeader& h, std::uint8_t (&bytes)[kHeaderSize]) {
+    std::memset(bytes, 0, sizeof bytes);
+    std::memcpy(bytes, kMagic, sizeof kMagic);
+    QORWriteLE<std::int32_t>(bytes + 8, kHeaderSize);
+    QORWriteLE<std::int32_t>(bytes + 12, h.recordCount);
+    QORWriteLE<std::int64_t>(bytes + 16, h.originalSize);
+    QORWriteLE<std::int32_t>(bytes + 24, h.commitCounter);
+    QORWriteLE<std::uint64_t>(bytes + 32, h.commitID);
+    QORWriteLE<std::uint32_t>(bytes + kHeaderCRCAt, QORCRC32(bytes, kHeaderCRCAt));
+}
+
+// False when the bytes are not a header this build wrote whole.
+bool DecodeHeader(const std::uint8_t (&bytes)[kHeaderSize], JournalHeader& h) {
+    if (std::memcmp(bytes, kMagic, sizeof kMagic) != 0 || QORReadLE<std::int32_t>(bytes + 8) != kHeaderSize ||
+        QORReadLE<std::uint32_t>(bytes + kHeaderCRCAt) != QORCRC32(bytes, kHeaderCRCAt))
+        return false;
+    h.recordCount = QORReadLE<std::int32_t>(bytes + 12);
+    h.originalSize = QORReadLE<std::int64_t>(bytes + 16);
+    h.commitCounter = QORReadLE<std::int32_t>(bytes + 24);
+    h.commitID = QORReadLE<std::uint64_t>(bytes + 32);
+    return h.recordCount >= 0 && h.originalSize >= 0;
+}
 
 std::uint32_t RecordCRC(std::int64_t position, std::int32_t length, const std::uint8_t* data) {
     std::uint8_t head[12];
@@ -41,7 +71,7 @@ TQORRollbackJournal::TQORRollbackJournal(std::string databaseFileName)
 TQORRollbackJournal::~TQORRollbackJournal() {
     try {
         if (Active())
-            Abandon();
+            Abandon({});
         else if (file_)
             Close(true);
     } catch (...) {
@@ -74,21 +104,20 @@ void TQORRollbackJournal::Open() {
     folderSynced_ = false;
 }
 
-void TQORRollbackJournal::Begin(TQORDatabaseFile& database, bool sync) {
+void TQORRollbackJournal::Begin(TQORDatabaseFile& database, bool sync, std::int32_t commitCounter,
+                                std::uint64_t commitID) {
     database_ = &database;
     sync_ = sync;
     originalSize_ = database.GetSize();
+    commitCounter_ = commitCounter;
+    commitID_ = commitID;
     protected_.clear();
     if (!file_) Open();
     // The file's name must be durable before a commit that survives power loss relies on it.
     if (sync_ && !folderSynced_) folderSynced_ = QORSyncFolderOf(journalName_);
-    // The header goes to the file with the first records, before the first database write.
-    pending_.assign(kHeaderSize, 0);
-    std::uint8_t* header = pending_.data();
-    std::memcpy(header, kMagic, sizeof kMagic);
-    QORWriteLE<std::int32_t>(header + 8, kHeaderSize);
-    QORWriteLE<std::int64_t>(header + 16, originalSize_);
-    QORWriteLE<std::uint32_t>(header + 28, QORCRC32(header, 28));
+    pending_.clear();
+    pendingRecords_ = 0;
+    recordCount_ = 0;
     journalSize_ = 0;
     unsynced_ = false;
     active_ = true;
@@ -104,16 +133,29 @@ void TQORRollbackJournal::Protect(std::int64_t unitStart, std::int64_t unitLengt
     QORWriteLE<std::int64_t>(record, unitStart);
     QORWriteLE<std::int32_t>(record + 8, length);
     QORWriteLE<std::uint32_t>(record + 12, RecordCRC(unitStart, length, record + kRecordHeaderSize));
+    ++pendingRecords_;
     if (pending_.size() >= kPendingLimit) WritePending();
 }
 
 void TQORRollbackJournal::WritePending() {
     if (pending_.empty()) return;
-    if (const int error =
-            file_->Write(pending_.data(), journalSize_, static_cast<std::int64_t>(pending_.size())))
+    if (const int error = file_->Write(pending_.data(), kHeaderSize + journalSize_,
+                                       static_cast<std::int64_t>(pending_.size())))
         RaiseJournalError(journalName_, error);
     journalSize_ += static_cast<std::int64_t>(pending_.size());
     pending_.clear();
+    // The records are durable before a header that counts them.
+    if (sync_)
+        if (const int error = file_->Flush()) RaiseJournalError(journalName_, error);
+    recordCount_ += pendingRecords_;
+    pendingRecords_ = 0;
+    WriteHeader();
+}
+
+void TQORRollbackJournal::WriteHeader() {
+    std::uint8_t header[kHeaderSize];
+    EncodeHeader({recordCount_, originalSize_, commitCounter_, commitID_}, header);
+    if (const int error = file_->Write(header, 0, kHeaderSize)) RaiseJournalError(journalName_, error);
     unsynced_ = true;
 }
 
@@ -159,50 +201,79 @@ void TQORRollbackJournal::Finish() {
     pending_.clear();
 }
 
-void TQORRollbackJournal::Abandon() {
-    if (!Active()) return;
+TQORJournalRecovery TQORRollbackJournal::Abandon(const std::function<void(std::uint64_t)>& undone) {
+    if (!Active()) return {};
     Close(false); // records not yet written protect writes that never happened
-    Recover(databaseFileName_, *database_);
-    // What is left (an empty journal, say) is this commit's own.
-    QORDeleteFile(journalName_);
+    const TQORJournalRecovery recovery = Recover(databaseFileName_, *database_, undone);
+    // What is left without a valid header (an empty journal, say) is this commit's own; a damaged
+    // one stays for the repair.
+    if (recovery.kind != TQORJournalRecovery::Damaged) QORDeleteFile(journalName_);
+    return recovery;
 }
 
-bool TQORRollbackJournal::Recover(const std::string& databaseFileName, TQORDatabaseFile& database) {
+TQORJournalRecovery TQORRollbackJournal::Recover(const std::string& databaseFileName,
+                                                 TQORDatabaseFile& database,
+                                                 const std::function<void(std::uint64_t)>& undone) {
     const std::string name = NameFor(databaseFileName);
     TQOROSFile journal;
     if (journal.Open(name, TQORFileAccess::Read, TQORFileShare::ReadWrite, TQORFileCreation::OpenExisting) !=
         0)
-        return false;
+        return {};
     // An empty journal is idle: it may be the kept journal of the writer that lives beside us.
     std::int64_t size = 0;
-    if (journal.GetSize(size) != 0 || size == 0) return false;
-    std::uint8_t header[kHeaderSize];
-    const bool valid = journal.Read(header, 0, kHeaderSize) == 0 &&
-                       std::memcmp(header, kMagic, sizeof kMagic) == 0 &&
-                       QORReadLE<std::uint32_t>(header + 28) == QORCRC32(header, 28);
-    if (valid) {
-        if (database.AccessMode() != QOR_ACCESS_READWRITE)
-            throw EQORException(30462,
-                                databaseFileName);
-        const std::int64_t originalSize = QORReadLE<std::int64_t>(header + 16);
-        std::vector<std::uint8_t> data;
-        for (std::int64_t at = kHeaderSize;;) {
-            std::uint8_t head[kRecordHeaderSize];
-            if (journal.Read(head, at, kRecordHeaderSize) != 0) break;
-            const std::int64_t position = QORReadLE<std::int64_t>(head);
-            const std::int32_t length = QORReadLE<std::int32_t>(head + 8);
-            if (position < 0 || length <= 0 || length > kMaxRecordLength) break;
-            data.resize(static_cast<std::size_t>(length));
-            if (journal.Read(data.data(), at + kRecordHeaderSize, length) != 0) break;
-            if (RecordCRC(position, length, data.data()) != QORReadLE<std::uint32_t>(head + 12)) break;
-            database.WriteBuffer(data.data(), 30458, position, length);
-            at += kRecordHeaderSize + length;
-        }
-        database.SetSize(originalSize);
-        database.Flush();
+    if (journal.GetSize(size) != 0 || size == 0) return {};
+    std::uint8_t headerBytes[kHeaderSize];
+    JournalHeader header;
+    if (journal.Read(headerBytes, 0, kHeaderSize) != 0 || !DecodeHeader(headerBytes, header)) {
+        // No commit wrote to the database before this header was whole: nothing to undo.
+        journal.Close();
+        QORDeleteFile(name);
+        QORSyncFolderOf(name);
+        return {};
     }
+
+    // Every record the header counts must be there and sound before anything is written back.
+    struct Record {
+        std::int64_t position;
+        std::vector<std::uint8_t> data;
+    };
+    std::vector<Record> records;
+    std::int64_t at = kHeaderSize;
+    for (std::int32_t n = 0; n < header.recordCount; ++n) {
+        std::uint8_t head[kRecordHeaderSize];
+        Record record;
+        std::int32_t length = 0;
+        bool sound = journal.Read(head, at, kRecordHeaderSize) == 0;
+        if (sound) {
+            record.position = QORReadLE<std::int64_t>(head);
+            length = QORReadLE<std::int32_t>(head + 8);
+            sound = record.position >= 0 && length > 0 && length <= kMaxRecordLength &&
+                    at + kRecordHeaderSize + length <= size;
+        }
+        if (sound) {
+            record.data.resize(static_cast<std::size_t>(length));
+            sound = journal.Read(record.data.data(), at + kRecordHeaderSize, length) == 0 &&
+                    RecordCRC(record.position, length, record.data.data()) == QORReadLE<std::uint32_t>(head + 12);
+        }
+        if (!sound) {
+            TQORJournalRecovery damaged{TQORJournalRecovery::Damaged, header.commitID, {}};
+            damaged.damage = "record " + std::to_string(n + 1) + " of the " + std::to_string(header.recordCount) +
+                             " its header counts (commit " + std::to_string(header.commitCounter + 1) +
+                             ") is " + (at + kRecordHeaderSize > size ? "missing" : "damaged");
+            return damaged;
+        }
+        at += kRecordHeaderSize + length;
+        records.push_back(std::move(record));
+    }
+    if (database.AccessMode() != QOR_ACCESS_READWRITE) throw EQORException(30462, databaseFileName);
+    for (const Record& record : records)
+        database.WriteBuffer(record.data.data(), 30458, record.position,
+                             static_cast<std::int64_t>(record.data.size()));
+    database.SetSize(header.originalSize);
+    database.Flush();
+    if (undone) undone(header.commitID);
     journal.Close();
     QORDeleteFile(name);
     QORSyncFolderOf(name);
-    return valid;
+    return {TQORJournalRecovery::PlayedBack, header.commitID, {}};
 }

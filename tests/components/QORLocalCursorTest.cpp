@@ -287,6 +287,8 @@ TEST(LocalSessionTest, SessionsShareADiskDatabaseBySessionNameAndFile) {
         s->DatabaseFileName = path;
     }
     other.SessionName = "Other";
+    // Another session name opens a database object of its own, which only reads beside the first.
+    other.ReadOnly = true;
     first.CreateDatabase();
     first.SetConnected(true);
     second.SetConnected(true);

@@ -26,10 +26,11 @@ TQORFieldDefs FilmFields() {
 
 // One process's connection: a session on the shared file and a cursor on one table.
 struct Peer {
-    Peer(const std::string& path, bool multiUser, const std::string& table) {
+    Peer(const std::string& path, bool multiUser, const std::string& table, bool readOnly = false) {
         session.DatabaseName = "videos";
         session.DatabaseFileName = path;
         session.MultiUser = multiUser;
+        session.ReadOnly = readOnly;
         session.SetConnected(true);
         cursor = std::make_unique<TQORLocalCursor>(session, table);
     }
@@ -154,7 +155,8 @@ TEST_F(LocalMultiUserTest, AReaderCountsTheRecordsAnotherProcessAddedSinceItsLas
         }
         ASSERT_TRUE(await(toReader[0]));
         {
-            Peer reader(path_, multiUser, table);
+            // Beside a single-user writer only a reader that asks to read may come in.
+            Peer reader(path_, multiUser, table, !multiUser);
             reader.Open();
             EXPECT_EQ(reader.cursor->GetRecordCount(), 30);
             ASSERT_TRUE(signal(toWriter[1]));

@@ -156,9 +156,11 @@ void TQORDatabaseChecker::CheckFreeSpace() {
             Problem(PageText(pageNo) + " is marked free but is used by " + owner);
     }
     const TQORHeaderPart1& header = pm_.Header();
+    // The last used page is the last data page in use: map pages are used from the moment a
+    // growth writes them, whether or not any data page beyond them is.
     std::int32_t lastUsed = -1;
     for (std::int32_t pageNo = db_.TotalPageCount() - 1; pageNo >= 0 && lastUsed == -1; --pageNo)
-        if (freeSpace.IsSystemPage(pageNo) || freeSpace.IsPageUsed(pageNo)) lastUsed = pageNo;
+        if (!freeSpace.IsSystemPage(pageNo) && freeSpace.IsPageUsed(pageNo)) lastUsed = pageNo;
     if (header.lastUsedPageNo != lastUsed)
         Problem("the header's LastUsedPageNo is " + std::to_string(header.lastUsedPageNo) +
                 ", the maps say " + std::to_string(lastUsed));
@@ -168,6 +170,9 @@ void TQORDatabaseChecker::CheckFreeSpace() {
 
 std::vector<std::string> TQORDatabaseChecker::Run() {
     problems_ = ownership_.Problems();
+    if (!pm_.JournalDamage().empty())
+        Problem("the commit journal cannot be played back: " + pm_.JournalDamage() +
+                "; the file needs repair");
     const std::vector<TQORExploredTable>& tables = db_.Tables();
     for (std::size_t i = 0; i < tables.size(); ++i)
         CheckTable(tables[i], ownership_.Tables()[i]);

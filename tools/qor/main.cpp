@@ -39,6 +39,10 @@ int main(int argc, char** argv) {
         return e.Status();
     } catch (const EQORException& e) {
         std::cerr << "qor: " << line->fileName << ": " << e.Message() << "\n";
+        // The commands that read without writing cannot roll back what a crash left.
+        if (e.Code() == 30462)
+            std::cerr << "qor: open the file once for writing to roll the interrupted commit back "
+                         "(qor export FILE TABLE does, and changes nothing), then run the command again\n";
     } catch (const std::exception& e) {
         std::cerr << "qor: " << line->fileName << ": " << e.what() << "\n";
     }

@@ -145,3 +145,36 @@ TEST_F(FreeSpaceTest, CrossesIntoASecondPFSPage) {
     EXPECT_EQ(small.Header().lastUsedPageNo, -1);
 }
 } // namespace
+
+namespace {
+TEST_F(FreeSpaceTest, GrowsAgainAfterAShrinkCutOffAMapPage) {
+    // 512-byte pages and 3-page extents: one EAM page maps G = 5664 pages, so growing to 6000 pages
+    // writes EAM page 1 at 5664; freeing the last 1500 cuts it off again, and growing once more
+    // must write it anew before anything reads it.
+    pm_.CloseDatabaseFile();
+    TQORDiskPageManager pm;
+    pm.CreateDatabaseFile(PathOf("regrow.QOR"), "", 3, 512);
+    auto& fs = pm.FreeSpace();
+    ASSERT_EQ(fs.PagesPerEAM(), 5664);
+    std::vector<std::int32_t> got;
+    while (got.empty() || got.back() < 6000)
+        got.push_back(fs.AllocatePageNo());
+    for (std::size_t i = got.size() - 1500; i < got.size(); ++i)
+        fs.FreePageNo(got[i]);
+    ASSERT_LT(pm.Header().totalPageCount, 5664);
+    for (int i = 0; i < 1500; ++i) {
+        const std::int32_t pageNo = fs.AllocatePageNo();
+        ASSERT_FALSE(fs.IsSystemPage(pageNo)) << pageNo;
+        ASSERT_TRUE(fs.IsPageUsed(pageNo)) << pageNo;
+    }
+    EXPECT_TRUE(fs.IsPageUsed(5664));
+    // Every extent's entry agrees with its pages' bits.
+    const std::int32_t total = pm.Header().totalPageCount;
+    for (std::int32_t extent = 0; extent < total / 3; ++extent) {
+        int used = 0;
+        for (std::int32_t pageNo = extent * 3; pageNo < extent * 3 + 3; ++pageNo)
+            used += fs.IsPageUsed(pageNo);
+        ASSERT_EQ(fs.ExtentState(extent), used == 0 ? 0 : used == 3 ? 3 : 1) << extent;
+    }
+}
+} // namespace

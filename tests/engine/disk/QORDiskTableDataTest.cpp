@@ -14,6 +14,8 @@
 
 namespace {
 
+const TQORDiskDatabaseOptions kReadOnly{false, false, true};
+
 class DiskTableDataTest : public TQORScratchFolderTest {
 protected:
     void SetUp() override {
@@ -92,9 +94,9 @@ TEST_F(DiskTableDataTest, ChangesOutsideATransactionCommitOneByOne) {
         c.Post("Batch " + std::to_string(i));
     EXPECT_TRUE(unchangedPages());
     EXPECT_EQ(c.cursor->GetRecordCount(), 54);
-    // Another process (read-only, since this one holds the database single-user) sees 4.
+    // Another process (reading, since this one holds the database single-user) sees 4.
     EXPECT_EQ(QORRunInChild([&] {
-                  Connection other(path_);
+                  Connection other(path_, kReadOnly);
                   other.Open();
                   return other.database->ReadOnly() && other.Titles().size() == 4 ? 0 : 1;
               }),
@@ -290,7 +292,7 @@ TEST_F(DiskTableDataTest, AReadOnlyLatecomerSeesTheWritersLaterCommits) {
         writer.Post("Film " + std::to_string(i));
     // A second database object on the same file cannot hold the slots: it only reads.
     TQORBaseSession session;
-    auto* reader = new TQORDiskDatabaseData("reader", path_, {});
+    auto* reader = new TQORDiskDatabaseData("reader", path_, kReadOnly);
     reader->AddSession(session);
     ASSERT_TRUE(reader->SharedReadOnly());
     {
@@ -347,9 +349,18 @@ TEST_F(DiskTableDataTest, MultiUserProcessesShareTheTableWithinTheirSlots) {
                   return 2;
               }),
               0);
-    // A single-user process cannot hold every slot, so it reads without writing.
+    // A single-user process cannot hold every slot: it may only read, and only when it asks to.
     EXPECT_EQ(QORRunInChild([&] {
-                  Connection c(path_);
+                  try {
+                      Connection c(path_);
+                  } catch (const EQORException& e) {
+                      return e.Code() == 20094 ? 0 : 1;
+                  }
+                  return 2;
+              }),
+              0);
+    EXPECT_EQ(QORRunInChild([&] {
+                  Connection c(path_, kReadOnly);
                   c.Open();
                   return c.database->ReadOnly() && c.cursor->GetRecordCount() == 15 ? 0 : 1;
               }),
@@ -468,7 +479,7 @@ TEST_F(DiskTableDataTest, AReadOnlyLatecomerNeverReadsACommitHalfDone) {
     Connection writer(path_);
     writer.Open();
     TQORBaseSession session;
-    TQORDiskDatabaseData reader("reader", path_, {});
+    TQORDiskDatabaseData reader("reader", path_, kReadOnly);
     reader.AddSession(session);
     ASSERT_TRUE(reader.SharedReadOnly());
     TQORDiskTestCursor cursor(session, reader, "Details");
@@ -563,5 +574,64 @@ TEST_F(DiskTableDataTest, TemporaryIndexesKeepTheirPagesOutOfTheFile) {
     EXPECT_EQ(titles.front(), "Film 9999");
     EXPECT_EQ(std::count(titles.begin(), titles.end(), "Film 9998"), 0);
     EXPECT_TRUE(std::is_sorted(titles.rbegin(), titles.rend()));
+}
+} // namespace
+
+namespace {
+TEST_F(DiskTableDataTest, AnInsertThatCannotGetAPageSaysWhy) {
+    CreateDetails();
+    Connection c(path_);
+    c.Open();
+    c.cursor->InitRecordBuffer(c.cursor->RecordBuffer.get(), false);
+    SetFieldData(0, c.cursor->FieldDefs, "Lost", c.cursor->RecordBuffer.get());
+    // The first record needs a page; the free-space maps cannot be written.
+    TQORFaultInjector::Instance().StopWritesAfter(0);
+    try {
+        c.cursor->Post(true);
+        ADD_FAILURE() << "the insert did not raise";
+    } catch (const EQORException& e) {
+        EXPECT_FALSE(e.Message().empty());
+    }
+    TQORFaultInjector::Instance().Reset();
+}
+} // namespace
+
+namespace {
+TEST_F(DiskTableDataTest, ASecondSingleUserWriterIsRefusedAtOpenAReaderIsNot) {
+    CreateDetails();
+    const auto refused = [&] {
+        TQORBaseSession session;
+        TQORDiskDatabaseData database("second", path_, {});
+        try {
+            database.AddSession(session);
+        } catch (const EQORException& e) {
+            return e.Code() == 20094;
+        }
+        database.RemoveSession(session);
+        return false;
+    };
+    {
+        Connection writer(path_);
+        writer.Open();
+        writer.Post("Held");
+        // Another process, and another database object of this process: the open itself fails.
+        EXPECT_EQ(QORRunInChild([&] { return refused() ? 0 : 1; }), 0);
+        EXPECT_TRUE(refused());
+        // Asking to read shares the file.
+        EXPECT_EQ(QORRunInChild([&] {
+                      Connection c(path_, kReadOnly);
+                      c.Open();
+                      return c.Titles() == std::vector<std::string>{"Held"} ? 0 : 1;
+                  }),
+                  0);
+    }
+    // Once the first has gone, the next writer gets the file.
+    EXPECT_EQ(QORRunInChild([&] {
+                  Connection c(path_);
+                  c.Open();
+                  c.Post("Second");
+                  return c.Titles().size() == 2 ? 0 : 1;
+              }),
+              0);
 }
 } // namespace

@@ -243,4 +243,69 @@ TEST_F(RollbackJournalTest, ATornJournalIsIgnoredAndRemoved) {
     EXPECT_EQ(StateOnDisk(), 'A');
     EXPECT_FALSE(std::filesystem::exists(TQORRollbackJournal::NameFor(path_)));
 }
+
+TEST_F(RollbackJournalTest, AJournalWhoseRecordsAreNotAllThereOrSoundIsKeptAndTheFileNeedsRepair) {
+    // A commit stopped after its journal and some of its page writes: the journal must be played
+    // back whole. Each way of spoiling it leaves a database that can only be read and repaired.
+    const std::string journal = TQORRollbackJournal::NameFor(path_);
+    std::int64_t allowed = 1;
+    for (; allowed < 40; ++allowed) {
+        CommitWithFault(allowed, false, false, false);
+        if (std::filesystem::exists(journal) && ReadAll(path_) != initial_) break;
+    }
+    ASSERT_LT(allowed, 40);
+    const auto database = ReadAll(path_);
+    const auto whole = ReadAll(journal);
+    constexpr std::size_t kFirstRecordEnd = 48 + 16 + 76; // the header area comes first
+    ASSERT_GT(whole.size(), kFirstRecordEnd + 16);
+    struct Case {
+        const char* what;
+        std::vector<std::uint8_t> journal;
+    };
+    std::vector<std::uint8_t> flipped = whole;
+    flipped[kFirstRecordEnd + 16 + 100] ^= 0x40; // inside the second record's data
+    const Case cases[] = {
+        {"cut after its first record", {whole.begin(), whole.begin() + kFirstRecordEnd}},
+        {"cut inside its last record", {whole.begin(), whole.end() - 1}},
+        {"a record that fails its CRC", flipped},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteAll(path_, database);
+        WriteAll(journal, c.journal);
+        for (int open = 0; open < 2; ++open) {
+            TQORDiskPageManager pm;
+            TQOROpenDatabaseOptions options;
+            pm.OpenDatabaseFile(path_, "", options);
+            EXPECT_TRUE(options.needsRepair);
+            EXPECT_TRUE(options.readOnly);
+            EXPECT_FALSE(pm.JournalDamage().empty());
+        }
+        EXPECT_EQ(ReadAll(journal), c.journal);
+        EXPECT_EQ(ReadAll(path_), database);
+        // A writer already open when the journal turns up cannot commit past it either.
+        WriteAll(journal, {});
+        TQORDiskPageManager writer;
+        TQOROpenDatabaseOptions options;
+        writer.OpenDatabaseFile(path_, "", options);
+        TQORPage* page = writer.AddPage(0, QOR_PAGE_TABLE_RECORD);
+        writer.PutPage(page);
+        WriteAll(journal, c.journal);
+        EXPECT_QOR_ERROR(30463, writer.ApplyChanges(0));
+        EXPECT_EQ(ReadAll(journal), c.journal);
+    }
+}
+
+TEST_F(RollbackJournalTest, AJournalWithoutAWholeHeaderWasNeverReliedOnAndIsRemoved) {
+    // The header goes to the file after the records it counts: records behind a header that never
+    // got written protect writes that never happened.
+    CommitWithFault(-1, false, false, false);
+    const auto after = ReadAll(path_);
+    const std::string journal = TQORRollbackJournal::NameFor(path_);
+    std::vector<std::uint8_t> headless(48 + 16 + 76, 0);
+    WriteAll(journal, headless);
+    EXPECT_EQ(StateOnDisk(), 'B');
+    EXPECT_FALSE(std::filesystem::exists(journal));
+    EXPECT_EQ(ReadAll(path_), after);
+}
 } // namespace

@@ -8,8 +8,12 @@
 
 #include "engine/disk/QORDiskDatabaseData.h"
 #include "engine/disk/QORDiskTableData.h"
+#include "engine/disk/QORRollbackJournal.h"
+#include "platform/os/QORFaultInjection.h"
+#include "tests/engine/disk/QORCatalogueTestTable.h"
 #include "tests/engine/disk/QORDiskTestCursor.h"
 #include "tests/engine/disk/QORDiskTestSupport.h"
+#include "tests/support/QORTestProcess.h"
 #include "tests/tools/qor/QORToolRunner.h"
 
 namespace {
@@ -351,4 +355,96 @@ TEST_F(QorToolTest, CheckFindsTableIndexEntriesOutOfOrderOrNamingNoRecord) {
     }
 }
 
+} // namespace
+
+namespace {
+TEST_F(QorToolTest, CheckIsCleanWhileTheFileGrowsPastItsFirstPFSPage) {
+    // 128-byte pages: one PFS page maps 704 pages, so the second one (page 704) is written by a
+    // growth that starts below it, long before the last used page reaches it. The map pages are
+    // not data: the last used page the maps give must not count them.
+    const std::string path = PathOf("grown.QOR");
+    TQORDiskDatabaseCreation creation;
+    creation.pageSize = 128;
+    TQORDiskDatabaseData::CreateDatabaseFile(path, creation);
+    auto* database = new TQORDiskDatabaseData("grown", path, {});
+    TQORBaseSession session;
+    database->AddSession(session);
+    const auto header = [&] {
+        const auto bytes = ReadAll(path);
+        return std::make_pair(At<std::int32_t>(bytes, 30), At<std::int32_t>(bytes, 34));
+    };
+    bool checkedBelow = false;
+    {
+        TQORDiskTestCursor cursor(session, *database, "Notes");
+        TQORFieldDefs fields;
+        fields.AddField("Notes", fdtMemo);
+        cursor.CreateTable(fields, {}, {});
+        cursor.OpenTable(nullptr, nullptr, nullptr);
+        for (int i = 0; header().second < 760; ++i) {
+            ASSERT_LT(i, 200);
+            cursor.InitRecordBuffer(cursor.RecordBuffer.get(), false);
+            const std::vector<std::uint8_t> notes(1500, static_cast<std::uint8_t>('a' + i % 26));
+            const auto size = static_cast<std::int64_t>(notes.size());
+            cursor.TableData()->SetBLOBData(cursor, 0, notes.data(), {0, size, size}, cursor.RecordBuffer.get());
+            ASSERT_EQ(cursor.Post(true), 0);
+            const auto [total, lastUsed] = header();
+            if (total > 704 && lastUsed < 704 && !checkedBelow) {
+                checkedBelow = true;
+                const RunResult check = Qor("check " + path);
+                EXPECT_EQ(check.status, 0) << check.out << check.err;
+            }
+        }
+    }
+    database->RemoveSession(session);
+    database->FreeIfUnused();
+    EXPECT_TRUE(checkedBelow);
+    const RunResult check = Qor("check " + path);
+    EXPECT_EQ(check.status, 0) << check.out << check.err;
+}
+} // namespace
+
+namespace {
+// A writer dies inside a commit, after its journal but before the commit was done.
+void CrashInACommit(const std::string& path) {
+    for (int allowed = 1; !TQORRollbackJournal::MayBeHot(path); ++allowed) {
+        ASSERT_LT(allowed, 50);
+        QORRunInChild([&] {
+            Connection c(path);
+            c.Open();
+            TQORFaultInjector::Instance().StopWritesAfter(allowed);
+            c.Post("Lost");
+            return 0;
+        });
+    }
+}
+
+TEST_F(QorToolTest, CheckAfterACrashInACommitSaysHowToRollItBack) {
+    const std::string path = PathOf("crashed.QOR");
+    ASSERT_EQ(Qor("create --catalogue " + path).status, 0);
+    CrashInACommit(path);
+    const RunResult check = Qor("check " + path);
+    EXPECT_EQ(check.status, 1);
+    EXPECT_NE(check.err.find("interrupted commit"), std::string::npos) << check.err;
+    EXPECT_NE(check.err.find("open the file once for writing"), std::string::npos) << check.err;
+
+    // Doing what it says is enough.
+    const RunResult exported = Qor("export " + path + " Details");
+    EXPECT_EQ(exported.status, 0) << exported.err;
+    const RunResult again = Qor("check " + path);
+    EXPECT_EQ(again.status, 0) << again.out << again.err;
+}
+
+TEST_F(QorToolTest, CheckReportsACommitJournalThatCannotBePlayedBack) {
+    const std::string path = PathOf("spoilt.QOR");
+    ASSERT_EQ(Qor("create --catalogue " + path).status, 0);
+    CrashInACommit(path);
+    // The journal loses everything after its first record.
+    const std::string journal = TQORRollbackJournal::NameFor(path);
+    std::filesystem::resize_file(journal, 48 + 16 + 76);
+    const RunResult check = Qor("check " + path);
+    EXPECT_EQ(check.status, 1);
+    EXPECT_NE(check.out.find("the commit journal cannot be played back: record 2 of the"), std::string::npos)
+        << check.out << check.err;
+    EXPECT_TRUE(std::filesystem::exists(journal));
+}
 } // namespace
