@@ -10,7 +10,7 @@ cd "$(dirname "$0")/.."
 export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
 
 seconds=${QOR_FUZZ_SECONDS:-60}
-targets=(${QOR_FUZZ_TARGETS:-open_database definitions})
+targets=(${QOR_FUZZ_TARGETS:-open_database check_database definitions})
 
 # clang and its libFuzzer runtime, besides what the normal build needs.
 bash scripts/setup.sh
@@ -33,7 +33,7 @@ cmake --build "$dir" --target qor_fuzz_seeds "${targets[@]/#/qor_fuzz_}"
 
 seeds="$dir/seeds"
 rm -rf "$seeds"
-"$dir/fuzz/qor_fuzz_seeds" "$seeds/open_database" "$seeds/definitions"
+"$dir/fuzz/qor_fuzz_seeds" "$seeds/databases" "$seeds/definitions"
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
@@ -41,11 +41,12 @@ mkdir -p "$dir/findings"
 status=0
 for target in "${targets[@]}"; do
   corpus="$dir/corpus/$target"
+  seed="$seeds/databases"; [ "$target" = definitions ] && seed="$seeds/definitions"
   mkdir -p "$corpus"
   echo "== qor_fuzz_$target for ${seconds} s"
   log="$dir/findings/$target.log"
   # -timeout: one input that runs longer is a hang; -rss_limit_mb also bounds single allocations.
-  if ! "$dir/fuzz/qor_fuzz_$target" "$corpus" "$seeds/$target" -max_total_time="$seconds" \
+  if ! "$dir/fuzz/qor_fuzz_$target" "$corpus" "$seed" -max_total_time="$seconds" \
       -timeout=10 -rss_limit_mb=2048 -max_len=65536 -print_final_stats=1 \
       -artifact_prefix="$dir/findings/$target-" >"$log" 2>&1; then
     tail -n 60 "$log"
