@@ -44,7 +44,11 @@ TSeedTable Movies(int records) {
     t.name = "Movies";
     t.records = records;
     t.fields.AddField("Title", fdtString, 30);
-    t.fields.AddField("Year", fdtInteger);
+    TQORVariant year, earliest, latest;
+    year.SetAsInteger(2000);
+    earliest.SetAsInteger(1900);
+    latest.SetAsInteger(2100);
+    t.fields.AddField("Year", fdtInteger).SetDefaultValue(year);
     t.fields.AddField("Summary", fdtMemo);
     auto& poster = t.fields.AddField("Poster", fdtBlob);
     poster.BlobCompressionAlgorithm = QOR_COMPRESSION_ZLIB;
@@ -56,6 +60,7 @@ TSeedTable Movies(int records) {
     AddIndex(t.indexes, "ByTitle", {{"Title", false, true, 8}});
     AddIndex(t.indexes, "ByYear", {{"Year", true, false, 20}, {"Title", false, false, 20}});
     t.constraints.AddNotNull("NN_TITLE", "Title", t.fields.Field(0).ObjectID);
+    t.constraints.AddCheck("CK_YEAR", "Year", t.fields.Field(1).ObjectID, earliest, latest);
     return t;
 }
 
@@ -167,6 +172,11 @@ int main(int argc, char** argv) {
         WriteDatabase(databases / "two-levels.QOR", TableList(Movies(60)));
         WriteDefinitions(definitions / "movies", Movies(0));
         WriteDefinitions(definitions / "tapes", Tapes());
+        // Key constraints, which only the definitions' stream form holds here.
+        TSeedTable keyed = Tapes();
+        keyed.constraints.AddPrimary("PK_ID", "ByID", 1, {{"ID", 1}});
+        keyed.constraints.AddUnique("UQ_LABEL", "ByLabel", 2, {{"Label", 2}, {"ID", 1}});
+        WriteDefinitions(definitions / "keyed", keyed);
         WriteDefinitions(definitions / "none", TSeedTable{});
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s\n", e.what());
