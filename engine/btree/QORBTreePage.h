@@ -48,8 +48,11 @@ public:
 
     int EntrySize() const { return KeySize() + (IsLeaf() ? leafValueSize_ : 4); }
     int EntriesOffset() const { return kHeaderSize + ExtraHeaderSize(); }
-    // True when count entries fit in the data area.
-    bool HasRoomFor(int count) const { return EntriesOffset() + count * EntrySize() <= page_->DataSize(); }
+    // True when count entries fit in the data area. Counted in 64 bits: a header read from a
+    // damaged file may hold 65535 entries of 65535 bytes, whose size wraps around in 32 bits.
+    bool HasRoomFor(int count) const {
+        return EntriesOffset() + std::int64_t{count} * EntrySize() <= page_->DataSize();
+    }
     // True when the entries fill less than half of the data area after the fixed header.
     bool LessThanHalfFull() const { return 2 * EntryCount() * EntrySize() < page_->DataSize() - kHeaderSize; }
 
