@@ -239,6 +239,8 @@ void TQORDiskPageManager::OpenDatabaseFile(const std::string& fileName, const st
 
 void TQORDiskPageManager::SetSoleWriter(bool soleWriter) {
     soleWriter_ = soleWriter;
+    // Whatever the maps said before this process became (or stopped being) the only writer.
+    if (freeSpace_) freeSpace_->ForgetMaps();
     if (journal_) journal_->SetKeepOpen(SoleWriter());
 }
 
@@ -250,6 +252,7 @@ void TQORDiskPageManager::CloseDatabaseFile() {
     journalDamage_.clear();
     if (file_.IsOpen()) file_.CloseFile();
     databaseLockCount_ = 0;
+    lockedTransactions_.clear();
     exclusive_ = false;
     soleWriter_ = false;
     headerCurrent_ = false;
@@ -373,6 +376,7 @@ void TQORDiskPageManager::RecoverInterruptedCommit() {
         if (recovery.kind == TQORJournalRecovery::PlayedBack) {
             headerCurrent_ = false;
             DropCleanCache();
+            if (freeSpace_) freeSpace_->ForgetMaps();
         }
         if (recovery.kind == TQORJournalRecovery::Damaged) journalDamage_ = recovery.damage;
     }
@@ -459,13 +463,21 @@ void TQORDiskPageManager::RevalidateCachedPage(TQORPage& page) {
         ReadPage(page);
 }
 
+void TQORDiskPageManager::HoldDatabaseLockForTransaction(int session) {
+    if (!SoleWriter() || lockedTransactions_.count(session)) return;
+    if (!LockDatabase()) throw EQORException(20231, QORErrorTexts::kDatabaseIsLocked);
+    lockedTransactions_.insert(session);
+}
+
 void TQORDiskPageManager::AllocatePage(TQORPage& page) {
+    HoldDatabaseLockForTransaction(page.Session());
     auto& log = allocationLogs_[page.Session()];
     if (!log) log = std::make_unique<TQORAllocationLog>(file_.FileName(), page.Session());
     page.SetPageNo(FreeSpace().AllocatePageNo([&](std::int32_t pageNo) { log->Add(pageNo); }));
 }
 
 void TQORDiskPageManager::TransactionEnded(int session) {
+    if (lockedTransactions_.erase(session)) UnlockDatabase();
     if (const auto it = allocationLogs_.find(session); it != allocationLogs_.end()) it->second->Clear();
 }
 
@@ -596,6 +608,7 @@ void TQORDiskPageManager::ApplyChanges(int session) {
                 journal_->Abandon([&](std::uint64_t undoneID) { MarkCommitUndone(undoneID); });
             if (recovery.kind == TQORJournalRecovery::Damaged) journalDamage_ = recovery.damage;
             DropCleanCache();
+            if (freeSpace_) freeSpace_->ForgetMaps();
             ReadHeader();
         } catch (...) {
             // The journal stays on disk and is played back at the next acquisition of the lock.
