@@ -21,8 +21,7 @@ constexpr std::int64_t kMarkerSize = 12;
 constexpr std::int64_t kMaxLogSize = std::int64_t(1) << 33;
 
 [[noreturn]] void RaiseLogError(const std::string& name, int error) {
-    throw EQORException(30464, name,
-                        error, TQOROSFile::ErrorText(error));
+    throw EQORException(30464, name, error, TQOROSFile::ErrorText(error));
 }
 } // namespace
 
@@ -95,8 +94,8 @@ void TQORAllocationLog::Sync() {
 }
 
 namespace {
-// The logs beside a database whose owners are gone, each opened and locked: while one is open
-// here, no other recovery touches it.
+// The logs beside a database; with ownersGone, only those whose owners are gone, each opened and
+// locked: while one is open here, no other recovery touches it.
 struct OrphanLog {
     std::string name;
     std::unique_ptr<TQOROSFile> file;
@@ -104,7 +103,7 @@ struct OrphanLog {
     std::uint64_t lastCommitID = 0; // of its last commit not undone, 0 when none
 };
 
-std::vector<OrphanLog> FindOrphans(const std::string& databaseFileName) {
+std::vector<OrphanLog> FindLogs(const std::string& databaseFileName, bool ownersGone) {
     namespace fs = std::filesystem;
     const fs::path database(databaseFileName);
     const std::string prefix = database.filename().string() + kInfix;
@@ -117,7 +116,8 @@ std::vector<OrphanLog> FindOrphans(const std::string& databaseFileName) {
         if (log.file->Open(log.name, TQORFileAccess::ReadWrite, TQORFileShare::ReadWrite,
                            TQORFileCreation::OpenExisting) != 0)
             continue;
-        if (log.file->LockByte(0).status == TQORLockStatus::Conflict) continue; // its owner lives
+        if (ownersGone && log.file->LockByte(0).status == TQORLockStatus::Conflict)
+            continue; // its owner lives
         std::int64_t size = 0;
         if (log.file->GetSize(size) != 0 || size > kMaxLogSize) continue;
         std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
@@ -145,7 +145,7 @@ std::vector<OrphanLog> FindOrphans(const std::string& databaseFileName) {
 
 void TQORAllocationLog::RecoverOrphans(const std::string& databaseFileName,
                                        const std::function<void(std::int32_t)>& freePage) {
-    for (OrphanLog& log : FindOrphans(databaseFileName)) {
+    for (OrphanLog& log : FindLogs(databaseFileName, true)) {
         if (log.lastCommitID == 0)
             for (const std::int32_t pageNo : log.pages)
                 freePage(pageNo);
@@ -155,7 +155,12 @@ void TQORAllocationLog::RecoverOrphans(const std::string& databaseFileName,
 }
 
 void TQORAllocationLog::MarkUndoneInOrphans(const std::string& databaseFileName, std::uint64_t commitID) {
-    for (OrphanLog& log : FindOrphans(databaseFileName)) {
+    // The log's lock is not asked for: a writer killed in its commit releases the database lock
+    // (which let the journal be played back) before the lock on its log, and a log that names the
+    // commit just played back has no live owner in another process (a committer holds the database
+    // lock to the end of its commit). This process's own logs were marked through their objects
+    // first, so they no longer name it.
+    for (OrphanLog& log : FindLogs(databaseFileName, false)) {
         if (log.lastCommitID != commitID) continue;
         std::int64_t size = 0;
         if (log.file->GetSize(size) != 0) RaiseLogError(log.name, EIO);

@@ -47,7 +47,8 @@ public:
     // any journal has been played back.
     static void RecoverOrphans(const std::string& databaseFileName,
                                const std::function<void(std::int32_t)>& freePage);
-    // Appends the undone marker to the logs of dead processes whose last commit has this identity.
+    // Appends the undone marker to the logs whose last commit has this identity, which belong to
+    // dead processes.
     // Call it holding the database lock, after playing that commit's journal back and before
     // removing it.
     static void MarkUndoneInOrphans(const std::string& databaseFileName, std::uint64_t commitID);

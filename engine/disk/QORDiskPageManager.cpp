@@ -383,6 +383,10 @@ void TQORDiskPageManager::RecoverInterruptedCommit() {
     if (!journalDamage_.empty() && !ReadOnly()) throw EQORException(30463, file_.FileName(), journalDamage_);
 }
 
+void TQORDiskPageManager::SettleInterruptedCommit() {
+    TQORDatabaseLockGuard lock(*this, 20307);
+}
+
 void TQORDiskPageManager::MarkCommitUndone(std::uint64_t commitID) {
     for (const auto& [session, log] : allocationLogs_)
         log->MarkUndone(commitID);

@@ -73,6 +73,9 @@ public:
     // only the matching last release frees it.
     bool LockDatabase();
     void UnlockDatabase();
+    // Plays back the journal of a commit that a dead writer left, if there is one (20307 when the
+    // database lock cannot be had).
+    void SettleInterruptedCommit();
     void LockTableList();   // 20210 when it cannot be had
     void UnlockTableList(); // 20211 when the release fails
 

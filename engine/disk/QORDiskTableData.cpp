@@ -65,6 +65,10 @@ void TQORDiskTableData::WriteCounters(int sessionID) {
 }
 
 void TQORDiskTableData::ReadCounters(int sessionID) {
+    // A writer of another process that died inside a commit leaves pages of this table half
+    // written until someone plays its journal back: that comes first, before anything is read or
+    // built on what was read.
+    if (disk_.MultiUser()) disk_.DiskPages().SettleInterruptedCommit();
     written_ = files_->ReadMostUpdated(sessionID, *fieldManager_, true);
     DiskRecords()->SetCounters(written_.recordCount, written_.modificationCounter);
 }

@@ -600,13 +600,14 @@ namespace {
 TEST_F(DiskTableDataTest, ASecondSingleUserWriterIsRefusedAtOpenAReaderIsNot) {
     CreateDetails();
     const auto refused = [&] {
+        TQORBaseSession session;
+        TQORDiskDatabaseData database("second", path_, {});
         try {
-            Connection c(path_);
-            c.Open();
-            c.Post("Second");
+            database.AddSession(session);
         } catch (const EQORException& e) {
             return e.Code() == 20094;
         }
+        database.RemoveSession(session);
         return false;
     };
     {

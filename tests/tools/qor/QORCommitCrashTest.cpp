@@ -1,7 +1,12 @@
 // A process that dies anywhere in a transaction, commit included, leaves the database as it was
 // before the transaction or as it is after it, and nothing the check finds wrong: no torn pages,
 // no pages lost to the dead transaction.
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <random>
 #include <set>
 
 #include "platform/os/QORFaultInjection.h"
@@ -30,6 +35,7 @@ protected:
             ASSERT_TRUE(PostWithSummary(c, "Old " + std::to_string(i), i));
     }
 
+public:
     // Every third summary is large enough for pages of its own. No test assertions here: it also
     // runs in child processes.
     static bool PostWithSummary(Connection& c, const std::string& title, int i) {
@@ -44,6 +50,7 @@ protected:
         return c.cursor->Post(true) == 0;
     }
 
+protected:
     // One transaction: new entries with summaries (the file grows), the first old entries deleted
     // (their summary pages are freed at the commit).
     static void Transaction(Connection& c, bool flush) {
@@ -158,5 +165,160 @@ TEST_F(CommitCrashTest, WithFlushingLosingUnsyncedWritesLeavesTheOldOrTheNewStat
     }
     EXPECT_GT(old, 0);
     EXPECT_GT(complete, 0);
+}
+
+TEST_F(CommitCrashTest, AMultiUserWriterDeadInItsCommitLeavesNoPagesWhenAPeerCommitsFirst) {
+    const auto image = ReadAll(path_);
+    const TQORDiskDatabaseOptions multi{true, false, false};
+    int undone = 0;
+    for (std::int64_t allowed = 1; allowed < 60; allowed += 2) {
+        SCOPED_TRACE("writes allowed: " + std::to_string(allowed));
+        WriteAll(path_, image);
+        {
+            Connection peer(path_, multi);
+            peer.Open();
+            // A writer allocates pages for its transaction and dies inside its commit.
+            QORRunInChild([&] {
+                Connection c(path_, multi);
+                c.Open();
+                c.session.InTransaction = true;
+                for (int i = 0; i < 5; ++i)
+                    if (!PostWithSummary(c, "Dead " + std::to_string(i), 3 * i)) return 1;
+                c.session.InTransaction = false;
+                TQORFaultInjector::Instance().StopWritesAfter(allowed);
+                c.database->Commit(c.session.SessionID, false);
+                return 0;
+            });
+            // The live peer commits first: its commit plays the dead writer's journal back.
+            ASSERT_TRUE(PostWithSummary(peer, "Peer", 0));
+        }
+        // The next opener gives back what the dead writer's log names, unless its commit stands.
+        const std::set<std::string> titles = Titles();
+        undone += titles.count("Dead 0") == 0;
+        const auto problems = Problems();
+        EXPECT_TRUE(problems.empty()) << problems.front();
+    }
+    EXPECT_GT(undone, 0);
+}
+
+// Starts body in a child process that leaves with its result (255 when it threw).
+pid_t StartChild(const std::function<int()>& body) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        int code = 255;
+        try {
+            code = body();
+        } catch (...) {
+        }
+        ::_exit(code);
+    }
+    return pid;
+}
+
+// The child's exit code; -1 when it was killed.
+int WaitFor(pid_t pid) {
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Rounds of the multi-user kill test: QOR_KILL_ROUNDS, else 100.
+int KillRounds() {
+    const char* rounds = std::getenv("QOR_KILL_ROUNDS");
+    return rounds && std::atoi(rounds) > 0 ? std::atoi(rounds) : 100;
+}
+
+constexpr int kWriterBatches = 6;
+constexpr int kWriterBatch = 4;
+const TQORDiskDatabaseOptions kMultiUser{true, false, false};
+
+std::string EntryTitle(char writer, int batch, int i) {
+    return std::string(1, writer) + " " + std::to_string(batch) + " " + std::to_string(i);
+}
+
+// One writer's transactions: kWriterBatches of kWriterBatch entries, with summaries.
+int RunWriter(const std::string& path, char writer) {
+    Connection c(path, kMultiUser);
+    c.Open();
+    for (int batch = 0; batch < kWriterBatches; ++batch) {
+        c.session.InTransaction = true;
+        for (int i = 0; i < kWriterBatch; ++i)
+            if (!CommitCrashTest::PostWithSummary(c, EntryTitle(writer, batch, i), batch + i)) return 1;
+        c.session.InTransaction = false;
+        c.database->Commit(c.session.SessionID, false);
+    }
+    return 0;
+}
+
+// Walks the table until stop exists; 1 when it reads a title no writer wrote.
+int RunReader(const std::string& path, const std::string& stop) {
+    Connection c(path, kMultiUser);
+    c.Open();
+    while (!std::filesystem::exists(stop)) {
+        try {
+            for (const std::string& title : c.Titles())
+                if (title.rfind("Old ", 0) != 0 && title.rfind("A ", 0) != 0 && title.rfind("B ", 0) != 0) return 1;
+        } catch (const EQORException& e) {
+            // A walk may wait too long for a writer's lock; anything else is a fault.
+            if (e.Code() < 20214 || e.Code() > 20220) return 2;
+        }
+    }
+    return 0;
+}
+
+TEST_F(CommitCrashTest, KilledMultiUserWritersLeaveWholeTransactionsBesideALiveWriterAndReader) {
+    const auto image = ReadAll(path_);
+    const std::string stop = PathOf("stop");
+    // Processes that share the file wait for each other's locks as long as they normally would.
+    QORSetLockRetryPolicy(savedRetry_);
+    // Kills land within the time both writers take together.
+    auto whole = std::chrono::microseconds::max();
+    for (int run = 0; run < 2; ++run) {
+        WriteAll(path_, image);
+        const auto started = std::chrono::steady_clock::now();
+        const pid_t a = StartChild([&] { return RunWriter(path_, 'A'); });
+        const pid_t b = StartChild([&] { return RunWriter(path_, 'B'); });
+        ASSERT_EQ(WaitFor(a), 0);
+        ASSERT_EQ(WaitFor(b), 0);
+        whole = std::min(whole, std::chrono::duration_cast<std::chrono::microseconds>(
+                                    std::chrono::steady_clock::now() - started));
+    }
+    std::mt19937 random(20261213);
+    int killed = 0;
+    const int rounds = KillRounds();
+    for (int round = 0; round < rounds; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        WriteAll(path_, image);
+        std::filesystem::remove(stop);
+        const pid_t reader = StartChild([&] { return RunReader(path_, stop); });
+        const pid_t a = StartChild([&] { return RunWriter(path_, 'A'); });
+        const pid_t b = StartChild([&] { return RunWriter(path_, 'B'); });
+        ::usleep(static_cast<useconds_t>(random() % static_cast<unsigned>(whole.count() + 1)));
+        ::kill(a, SIGKILL);
+        killed += WaitFor(a) == -1;
+        EXPECT_EQ(WaitFor(b), 0); // the live writer finishes, whatever the dead one left
+        std::ofstream(stop).put('1');
+        EXPECT_EQ(WaitFor(reader), 0);
+
+        // The first writer to open the file plays back what the killed commit left and gives back
+        // the pages of its transaction.
+        std::set<std::string> titles;
+        ASSERT_NO_THROW(titles = Titles());
+        int batchesOfA = 0;
+        while (titles.count(EntryTitle('A', batchesOfA, 0))) ++batchesOfA;
+        std::size_t expected = kBefore;
+        for (const char writer : {'A', 'B'})
+            for (int batch = 0; batch < (writer == 'A' ? batchesOfA : kWriterBatches); ++batch)
+                for (int i = 0; i < kWriterBatch; ++i) {
+                    EXPECT_EQ(titles.count(EntryTitle(writer, batch, i)), 1u) << EntryTitle(writer, batch, i);
+                    ++expected;
+                }
+        EXPECT_EQ(titles.size(), expected) << batchesOfA << " whole batches of A";
+        const auto problems = Problems();
+        EXPECT_TRUE(problems.empty()) << problems.front();
+    }
+    // Most rounds must really have cut the writer short, or the test proves nothing.
+    EXPECT_GT(killed, rounds / 2);
 }
 } // namespace
