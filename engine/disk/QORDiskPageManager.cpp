@@ -252,7 +252,6 @@ void TQORDiskPageManager::CloseDatabaseFile() {
     journalDamage_.clear();
     if (file_.IsOpen()) file_.CloseFile();
     databaseLockCount_ = 0;
-    lockedTransactions_.clear();
     exclusive_ = false;
     soleWriter_ = false;
     headerCurrent_ = false;
@@ -467,21 +466,13 @@ void TQORDiskPageManager::RevalidateCachedPage(TQORPage& page) {
         ReadPage(page);
 }
 
-void TQORDiskPageManager::HoldDatabaseLockForTransaction(int session) {
-    if (!SoleWriter() || lockedTransactions_.count(session)) return;
-    if (!LockDatabase()) throw EQORException(20231, QORErrorTexts::kDatabaseIsLocked);
-    lockedTransactions_.insert(session);
-}
-
 void TQORDiskPageManager::AllocatePage(TQORPage& page) {
-    HoldDatabaseLockForTransaction(page.Session());
     auto& log = allocationLogs_[page.Session()];
     if (!log) log = std::make_unique<TQORAllocationLog>(file_.FileName(), page.Session());
     page.SetPageNo(FreeSpace().AllocatePageNo([&](std::int32_t pageNo) { log->Add(pageNo); }));
 }
 
 void TQORDiskPageManager::TransactionEnded(int session) {
-    if (lockedTransactions_.erase(session)) UnlockDatabase();
     if (const auto it = allocationLogs_.find(session); it != allocationLogs_.end()) it->second->Clear();
 }
 

@@ -7,7 +7,6 @@
 #include <string>
 
 #include <map>
-#include <set>
 
 #include "engine/disk/QORAllocationLog.h"
 #include "engine/disk/QORDatabaseFile.h"
@@ -104,9 +103,6 @@ public:
     std::int32_t GetTotalPageCount() override;
     bool IsCachedPageValid(int session, TQORPage& page) override;
     void MarkCachedPageValid(int session, TQORPage& page) override;
-    // The only writer of the file keeps the database lock from its transaction's first new page
-    // to the transaction's end: nobody else waits for it then, and each further allocation takes
-    // the lock without a lock call or a look for an interrupted commit's journal.
     void AllocatePage(TQORPage& page) override;
     void DeallocatePage(std::int32_t pageNo) override;
     bool ReadPage(TQORPage& page) override;
@@ -121,7 +117,6 @@ protected:
     void TransactionEnded(int session) override;
 
 private:
-    void HoldDatabaseLockForTransaction(int session);
     void ResetPositions();
     void SetPositionsFromPart3Position(std::int64_t part3Position, std::int16_t part3Size);
     void LocateHeader();
@@ -154,8 +149,6 @@ private:
     // Whether header_ may stand for the file's header without reading it.
     bool HeaderKnown() const { return SoleWriter() && headerCurrent_; }
     int databaseLockCount_ = 0;
-    // Sessions whose transaction holds the database lock until it ends (see AllocatePage).
-    std::set<int> lockedTransactions_;
     std::int64_t databaseLockPosition_ = 0; // the byte the outermost acquisition took
     bool flushCommits_ = false;
     std::unique_ptr<TQORRollbackJournal> journal_;
