@@ -42,42 +42,54 @@ std::int64_t TQORDatabaseFreeSpaceManager::GrowthStep() const {
     return total_ == 0 ? 6 : std::max(total_ / 10, extentPages_);
 }
 
-std::unique_ptr<TQORPage> TQORDatabaseFreeSpaceManager::ReadMapPage(std::int64_t pageNo, int wantedType,
-                                                                    int wrongTypeCode) {
+void TQORDatabaseFreeSpaceManager::BeginOperation() {
+    if (!pm_.SoleWriter()) maps_.clear();
+}
+
+TQORPage& TQORDatabaseFreeSpaceManager::MapPage(std::int64_t pageNo, int wantedType, int wrongTypeCode) {
+    if (const auto cached = maps_.find(pageNo); cached != maps_.end()) return *cached->second;
     auto page =
         std::make_unique<TQORPage>(&pm_, static_cast<std::int32_t>(pageNo), pm_.PageSize(), pm_.HeaderSize());
     page->SetSession(-2);
     page->SetEncipherable(false);
     pm_.ReadPage(*page);
     if (page->PageType() != wantedType) QORRaiseWrongPageType(wrongTypeCode, page->PageType(), wantedType);
-    return page;
+    return *maps_.emplace(pageNo, std::move(page)).first->second;
 }
 
 void TQORDatabaseFreeSpaceManager::WriteMapPage(TQORPage& page) {
-    pm_.WritePage(page);
+    try {
+        pm_.WritePage(page);
+    } catch (...) {
+        // The copy in memory holds a change the file may not: read the maps again next time.
+        maps_.clear();
+        throw;
+    }
 }
 
 void TQORDatabaseFreeSpaceManager::WriteNewMapPage(std::int64_t pageNo, int pageType) {
-    TQORPage page(&pm_, static_cast<std::int32_t>(pageNo), pm_.PageSize(), pm_.HeaderSize());
-    page.SetSession(-2);
-    page.SetEncipherable(false);
-    page.SetPageType(static_cast<std::uint16_t>(pageType));
+    auto page =
+        std::make_unique<TQORPage>(&pm_, static_cast<std::int32_t>(pageNo), pm_.PageSize(), pm_.HeaderSize());
+    page->SetSession(-2);
+    page->SetEncipherable(false);
+    page->SetPageType(static_cast<std::uint16_t>(pageType));
     // The map page itself (PFS) or its first extent (EAM) is in use.
-    page.Data()[0] = 1;
-    WriteMapPage(page);
+    page->Data()[0] = 1;
+    WriteMapPage(*page);
+    maps_[pageNo] = std::move(page);
 }
 
 void TQORDatabaseFreeSpaceManager::SetPageUsed(std::int64_t pageNo, bool used) {
     if (pageNo < 0 || pageNo >= total_)
         throw EQORException(30430, pageNo, total_);
-    auto pfs = ReadMapPage(PFSPageNo(pageNo / pagesPerPFS_), QOR_PAGE_PFS, 30424);
+    TQORPage& pfs = MapPage(PFSPageNo(pageNo / pagesPerPFS_), QOR_PAGE_PFS, 30424);
     const std::int64_t bit = pageNo % pagesPerPFS_;
-    std::uint8_t& byte = pfs->Data()[bit / 8];
+    std::uint8_t& byte = pfs.Data()[bit / 8];
     const std::uint8_t mask = static_cast<std::uint8_t>(1u << (bit % 8));
     if (used && (byte & mask)) throw EQORException(30425, pageNo);
     if (!used && !(byte & mask)) throw EQORException(30427, pageNo);
     byte ^= mask;
-    WriteMapPage(*pfs);
+    WriteMapPage(pfs);
     RecomputeExtent(pageNo / extentPages_);
 }
 
@@ -88,7 +100,7 @@ void TQORDatabaseFreeSpaceManager::RecomputeExtent(std::int64_t extent) {
 
     bool sawUsed = false;
     bool sawFree = false;
-    std::unique_ptr<TQORPage> pfs;
+    TQORPage* pfs = nullptr;
     for (std::int64_t p = extent * extentPages_; p < (extent + 1) * extentPages_ && !(sawUsed && sawFree);
          ++p) {
         const std::int64_t pfsPageNo = PFSPageNo(p / pagesPerPFS_);
@@ -99,39 +111,40 @@ void TQORDatabaseFreeSpaceManager::RecomputeExtent(std::int64_t extent) {
             sawFree = true;
             continue;
         }
-        if (!pfs || pfs->PageNo() != pfsPageNo) pfs = ReadMapPage(pfsPageNo, QOR_PAGE_PFS, 30430);
+        if (!pfs || pfs->PageNo() != pfsPageNo) pfs = &MapPage(pfsPageNo, QOR_PAGE_PFS, 30430);
         const std::int64_t bit = p % pagesPerPFS_;
         ((pfs->Data()[bit / 8] >> (bit % 8)) & 1 ? sawUsed : sawFree) = true;
     }
     const int state = !sawFree ? kExtentFull : !sawUsed ? kExtentEmpty : kExtentPartlyUsed;
 
-    auto eam = ReadMapPage(eamPageNo, QOR_PAGE_EAM, 30428);
+    TQORPage& eam = MapPage(eamPageNo, QOR_PAGE_EAM, 30428);
     const std::int64_t entry = extent % extentsPerEAM_;
-    std::uint8_t& byte = eam->Data()[entry / 4];
+    std::uint8_t& byte = eam.Data()[entry / 4];
     const int shift = static_cast<int>(2 * (entry % 4));
     const std::uint8_t updated =
         static_cast<std::uint8_t>((byte & ~(3u << shift)) | (unsigned(state) << shift));
     if (updated == byte) return;
     byte = updated;
-    WriteMapPage(*eam);
+    WriteMapPage(eam);
 }
 
 int TQORDatabaseFreeSpaceManager::ExtentState(std::int64_t extent) {
-    auto eam = ReadMapPage(EAMPageNo(extent / extentsPerEAM_), QOR_PAGE_EAM, 30428);
+    BeginOperation();
+    const TQORPage& eam = MapPage(EAMPageNo(extent / extentsPerEAM_), QOR_PAGE_EAM, 30428);
     const std::int64_t entry = extent % extentsPerEAM_;
-    return (eam->Data()[entry / 4] >> (2 * (entry % 4))) & 3;
+    return (eam.Data()[entry / 4] >> (2 * (entry % 4))) & 3;
 }
 
 bool TQORDatabaseFreeSpaceManager::IsPageUsed(std::int32_t pageNo) {
-    auto pfs = ReadMapPage(PFSPageNo(pageNo / pagesPerPFS_), QOR_PAGE_PFS, 30430);
+    BeginOperation();
+    const TQORPage& pfs = MapPage(PFSPageNo(pageNo / pagesPerPFS_), QOR_PAGE_PFS, 30430);
     const std::int64_t bit = pageNo % pagesPerPFS_;
-    return (pfs->Data()[bit / 8] >> (bit % 8)) & 1;
+    return (pfs.Data()[bit / 8] >> (bit % 8)) & 1;
 }
 
 std::int32_t TQORDatabaseFreeSpaceManager::SearchEAMPage(std::int64_t eamIndex,
                                                          const std::function<void(std::int32_t)>& chosen) {
-    auto eam = ReadMapPage(EAMPageNo(eamIndex), QOR_PAGE_EAM, 30423);
-    const std::uint8_t* data = eam->Data();
+    const std::uint8_t* data = MapPage(EAMPageNo(eamIndex), QOR_PAGE_EAM, 30423).Data();
     std::int64_t extent = -1;
     for (std::int64_t i = 0; i < pm_.DataSize() && extent < 0; ++i) {
         if (data[i] == 0xFF) continue;
@@ -148,8 +161,7 @@ std::int32_t TQORDatabaseFreeSpaceManager::SearchEAMPage(std::int64_t eamIndex,
         std::min(((extent + 1) * extentPages_ - 1) / pagesPerPFS_, (total_ - 1) / pagesPerPFS_);
     std::int64_t candidate = -1;
     for (std::int64_t k = firstPFS; k <= lastPFS; ++k) {
-        auto pfs = ReadMapPage(PFSPageNo(k), QOR_PAGE_PFS, 30423);
-        const std::uint8_t* bits = pfs->Data();
+        const std::uint8_t* bits = MapPage(PFSPageNo(k), QOR_PAGE_PFS, 30423).Data();
         for (std::int64_t i = 0; i < pm_.DataSize(); ++i) {
             if (bits[i] == 0xFF) continue;
             int b = 0;
@@ -222,11 +234,11 @@ void TQORDatabaseFreeSpaceManager::ClearBits(std::int64_t first, std::int64_t en
         const std::int64_t from = std::max(first, k * pagesPerPFS_);
         const std::int64_t to = std::min(end, (k + 1) * pagesPerPFS_);
         if (from >= to) continue;
-        auto pfs = ReadMapPage(PFSPageNo(k), QOR_PAGE_PFS, 30424);
+        TQORPage& pfs = MapPage(PFSPageNo(k), QOR_PAGE_PFS, 30424);
         bool changed = false;
         for (std::int64_t n = from; n < to; ++n) {
             const std::int64_t bit = n % pagesPerPFS_;
-            std::uint8_t& byte = pfs->Data()[bit / 8];
+            std::uint8_t& byte = pfs.Data()[bit / 8];
             const auto mask = static_cast<std::uint8_t>(1u << (bit % 8));
             if (byte & mask) {
                 byte &= static_cast<std::uint8_t>(~mask);
@@ -234,7 +246,7 @@ void TQORDatabaseFreeSpaceManager::ClearBits(std::int64_t first, std::int64_t en
             }
         }
         if (!changed) continue;
-        WriteMapPage(*pfs);
+        WriteMapPage(pfs);
         // Extents whose EAM page lies beyond the end have no entry left to correct.
         for (std::int64_t e = from / extentPages_; e <= (to - 1) / extentPages_; ++e)
             if (EAMPageNo(e / extentsPerEAM_) < total_) RecomputeExtent(e);
@@ -243,8 +255,7 @@ void TQORDatabaseFreeSpaceManager::ClearBits(std::int64_t first, std::int64_t en
 
 void TQORDatabaseFreeSpaceManager::RecomputeLastUsedPage() {
     for (std::int64_t k = (total_ - 1) / pagesPerPFS_; k >= 0; --k) {
-        auto pfs = ReadMapPage(PFSPageNo(k), QOR_PAGE_PFS, 30432);
-        const std::uint8_t* bits = pfs->Data();
+        const std::uint8_t* bits = MapPage(PFSPageNo(k), QOR_PAGE_PFS, 30432).Data();
         for (std::int64_t i = pm_.DataSize() - 1; i >= 0; --i) {
             if (bits[i] == 0) continue;
             for (int b = 7; b >= 0; --b) {
@@ -274,6 +285,7 @@ void TQORDatabaseFreeSpaceManager::Shrink() {
 
 std::int32_t TQORDatabaseFreeSpaceManager::AllocatePageNo(const std::function<void(std::int32_t)>& chosen) {
     TQORDatabaseLockGuard lock(pm_, 20231);
+    BeginOperation();
     pm_.RefreshHeader();
     total_ = pm_.Header().totalPageCount;
     lastUsed_ = pm_.Header().lastUsedPageNo;
@@ -305,6 +317,7 @@ std::int32_t TQORDatabaseFreeSpaceManager::AllocatePageNo(const std::function<vo
 
 void TQORDatabaseFreeSpaceManager::FreePageNo(std::int32_t pageNo) {
     TQORDatabaseLockGuard lock(pm_, 20232);
+    BeginOperation();
     pm_.RefreshHeader();
     total_ = pm_.Header().totalPageCount;
     lastUsed_ = pm_.Header().lastUsedPageNo;

@@ -3,7 +3,10 @@
 // PFS pages (one bit per page, 1 = used) and EAM pages (two bits per extent of ExtentPageCount
 // pages: 0 empty, 1 partly used, 3 full). Map pages bypass the page cache and the session
 // transaction: every change is written at once, under the database lock, and every operation
-// starts by re-reading header part 1, so processes sharing the file see one set of maps.
+// starts by re-reading header part 1, so processes sharing the file see one set of maps. The
+// manager keeps the map pages it read or wrote for the length of one operation (under the
+// database lock nobody else changes them), and for as long as this process is the file's only
+// writer, until ForgetMaps says the file may have changed behind it (a journal played back).
 //
 // With D = page data size and E = pages per extent: a PFS page describes P = 8D pages and sits
 // at page k*P; an EAM page describes X = 4D extents (G = X*E pages) and sits at page k*G, or at
@@ -11,9 +14,11 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <unordered_map>
+
+#include "engine/core/QORPage.h"
 
 class TQORDiskPageManager;
-class TQORPage;
 
 class TQORDatabaseFreeSpaceManager {
 public:
@@ -41,6 +46,8 @@ public:
     int ExtentState(std::int64_t extent);
     // True when the page's PFS bit is set.
     bool IsPageUsed(std::int32_t pageNo);
+    // Drops the map pages kept in memory: they are read again from the file.
+    void ForgetMaps() { maps_.clear(); }
 
 private:
     std::int64_t GrowthStep() const;
@@ -55,7 +62,11 @@ private:
     void ClearBits(std::int64_t first, std::int64_t end, std::int64_t lastPFS);
     void Shrink();
 
-    std::unique_ptr<TQORPage> ReadMapPage(std::int64_t pageNo, int wantedType, int wrongTypeCode);
+    // Starts an operation: the kept map pages stay valid only for the file's only writer.
+    void BeginOperation();
+    // The map page as kept, read on first use (wrongTypeCode when it is not of wantedType).
+    TQORPage& MapPage(std::int64_t pageNo, int wantedType, int wrongTypeCode);
+    // Writes a kept page's change through to the file; a failed write forgets every kept page.
     void WriteMapPage(TQORPage& page);
     void WriteNewMapPage(std::int64_t pageNo, int pageType);
 
@@ -67,4 +78,5 @@ private:
     std::int64_t total_ = 0;     // working copy of TotalPageCount
     std::int64_t lastUsed_ = -1; // working copy of LastUsedPageNo
     bool repairMode_ = false;
+    std::unordered_map<std::int64_t, std::unique_ptr<TQORPage>> maps_;
 };

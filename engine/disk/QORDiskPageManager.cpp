@@ -239,6 +239,8 @@ void TQORDiskPageManager::OpenDatabaseFile(const std::string& fileName, const st
 
 void TQORDiskPageManager::SetSoleWriter(bool soleWriter) {
     soleWriter_ = soleWriter;
+    // Whatever the maps said before this process became (or stopped being) the only writer.
+    if (freeSpace_) freeSpace_->ForgetMaps();
     if (journal_) journal_->SetKeepOpen(SoleWriter());
 }
 
@@ -373,6 +375,7 @@ void TQORDiskPageManager::RecoverInterruptedCommit() {
         if (recovery.kind == TQORJournalRecovery::PlayedBack) {
             headerCurrent_ = false;
             DropCleanCache();
+            if (freeSpace_) freeSpace_->ForgetMaps();
         }
         if (recovery.kind == TQORJournalRecovery::Damaged) journalDamage_ = recovery.damage;
     }
@@ -614,6 +617,7 @@ void TQORDiskPageManager::ApplyChanges(int session) {
                 journal_->Abandon([&](std::uint64_t undoneID) { MarkCommitUndone(undoneID); });
             if (recovery.kind == TQORJournalRecovery::Damaged) journalDamage_ = recovery.damage;
             DropCleanCache();
+            if (freeSpace_) freeSpace_->ForgetMaps();
             ReadHeader();
             // The journal restores the header's commit counter with everything else; when the
             // counter is still this commit's, the journal had been emptied and the commit is final.

@@ -115,6 +115,9 @@ TEST_F(FreeSpaceTest, DamagedMapPagesGiveWrongPageTypeErrors) {
     auto bytes = ReadAll(path_);
     QORWriteLE<std::uint16_t>(bytes.data() + 380 + 1 * 4096 + 8, QOR_PAGE_TABLE_RECORD); // EAM page 1
     WriteAll(path_, bytes);
+    // The only writer keeps the maps it read; the damage is seen once they are read again, as
+    // the next open of the file does.
+    fs().ForgetMaps();
     try {
         fs().AllocatePageNo();
         FAIL();
