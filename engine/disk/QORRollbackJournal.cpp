@@ -4,6 +4,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "engine/core/QORAssert.h"
 #include "engine/core/QORCRC32.h"
 #include "engine/core/QORException.h"
 #include "engine/core/QORLittleEndian.h"
@@ -106,6 +107,7 @@ void TQORRollbackJournal::Open() {
 
 void TQORRollbackJournal::Begin(TQORDatabaseFile& database, bool sync, std::int32_t commitCounter,
                                 std::uint64_t commitID) {
+    QOR_ASSERT(phase_ == TQORCommitPhase::Idle);
     database_ = &database;
     sync_ = sync;
     originalSize_ = database.GetSize();
@@ -120,7 +122,7 @@ void TQORRollbackJournal::Begin(TQORDatabaseFile& database, bool sync, std::int3
     recordCount_ = 0;
     journalSize_ = 0;
     unsynced_ = false;
-    active_ = true;
+    phase_ = TQORCommitPhase::Journaling;
 }
 
 void TQORRollbackJournal::Protect(std::int64_t unitStart, std::int64_t unitLength) {
@@ -166,10 +168,11 @@ void TQORRollbackJournal::BeforeDatabaseWrite() {
         if (const int error = file_->Flush()) RaiseJournalError(journalName_, error);
         unsynced_ = false;
     }
+    phase_ = TQORCommitPhase::WritingDatabase;
 }
 
 void TQORRollbackJournal::Close(bool remove) {
-    active_ = false;
+    phase_ = TQORCommitPhase::Idle;
     file_->Close();
     file_.reset();
     if (remove) {
@@ -182,6 +185,8 @@ void TQORRollbackJournal::Close(bool remove) {
 
 void TQORRollbackJournal::Finish() {
     if (!Active()) return;
+    // A commit finishes only after its before-images were on disk ahead of its database writes.
+    QOR_ASSERT(phase_ == TQORCommitPhase::WritingDatabase);
     // The journal may go only once everything it protects is as durable as it was.
     if (sync_) database_->Flush();
     if (!keepOpen_) {
@@ -196,7 +201,7 @@ void TQORRollbackJournal::Finish() {
             if (const int error = file_->Flush()) RaiseJournalError(journalName_, error);
     }
     journalSize_ = 0;
-    active_ = false;
+    phase_ = TQORCommitPhase::Idle;
     protected_.clear();
     pending_.clear();
 }

@@ -41,6 +41,11 @@ struct TQORJournalRecovery {
     std::uint64_t commitID = 0; // of the commit that was undone
     std::string damage;         // why a damaged journal cannot be played back
 };
+// The steps of one commit, in their only order: Begin starts journaling before-images; the first
+// BeforeDatabaseWrite puts them on disk and opens the database to writes; Finish ends a commit
+// that wrote, Abandon ends one at any step. The journal asserts the order.
+enum class TQORCommitPhase { Idle, Journaling, WritingDatabase };
+
 class TQORRollbackJournal {
 public:
     explicit TQORRollbackJournal(std::string databaseFileName);
@@ -53,13 +58,13 @@ public:
     // it off closes and removes an idle kept file.
     void SetKeepOpen(bool keepOpen);
     // True while the kept file is open and idle: no journal of an interrupted commit can exist.
-    bool HoldsIdleFile() const { return file_ != nullptr && !active_; }
+    bool HoldsIdleFile() const { return file_ != nullptr && phase_ == TQORCommitPhase::Idle; }
 
     // Starts the journal of one commit; sync makes the journal and the database durable at the
     // points that protect against power loss, not only against a killed process. The commit counter
     // and identity go into the header.
     void Begin(TQORDatabaseFile& database, bool sync, std::int32_t commitCounter, std::uint64_t commitID);
-    bool Active() const { return active_; }
+    bool Active() const { return phase_ != TQORCommitPhase::Idle; }
     // Records the current content of a unit (identified by its start) unless already recorded.
     // Bytes beyond the end of the database file have no content worth keeping.
     void Protect(std::int64_t unitStart, std::int64_t unitLength);
@@ -94,7 +99,7 @@ private:
     std::string journalName_;
     TQORDatabaseFile* database_ = nullptr;
     std::unique_ptr<TQOROSFile> file_;
-    bool active_ = false; // between Begin and Finish or Abandon
+    TQORCommitPhase phase_ = TQORCommitPhase::Idle;
     bool keepOpen_ = false;
     bool sync_ = false;
     std::int64_t originalSize_ = 0;
