@@ -176,21 +176,27 @@ bool TQORInternalDBDirectAccessFile::UnlockByte(std::int32_t position) {
     return pm_.UnlockPageByte(pageNo, offset);
 }
 
+template <typename Part>
+bool TQORInternalDBDirectAccessFile::EachPagePart(std::int32_t position, std::int32_t length, Part part) {
+    for (std::int32_t done = 0; done < length;) {
+        const auto [pageNo, offset] = FileByteOf(position + done);
+        const int n = std::min(length - done, pm_.PageSize() - offset);
+        if (!part(pageNo, offset, n, done)) return false;
+        done += n;
+    }
+    return true;
+}
+
 bool TQORInternalDBDirectAccessFile::LockRegion(std::int32_t position, std::int32_t length) {
     RequireOpen("LockRegion");
     if (length <= 0) return false;
     CheckPosition(position, usableSize_ - length);
     // One lock per page the region touches; a part that cannot be had gives back the parts before.
-    for (std::int32_t done = 0; done < length;) {
-        const auto [pageNo, offset] = FileByteOf(position + done);
-        const int n = std::min(length - done, pm_.PageSize() - offset);
-        if (!pm_.LockPageRegion(pageNo, offset, n)) {
-            if (done > 0) UnlockRegion(position, done);
-            return false;
-        }
-        done += n;
-    }
-    return true;
+    return EachPagePart(position, length, [&](std::int32_t pageNo, int offset, int n, std::int32_t done) {
+        if (pm_.LockPageRegion(pageNo, offset, n)) return true;
+        if (done > 0) UnlockRegion(position, done);
+        return false;
+    });
 }
 
 bool TQORInternalDBDirectAccessFile::UnlockRegion(std::int32_t position, std::int32_t length) {
@@ -198,12 +204,10 @@ bool TQORInternalDBDirectAccessFile::UnlockRegion(std::int32_t position, std::in
     if (length <= 0) return false;
     CheckPosition(position, usableSize_ - length);
     bool unlocked = true;
-    for (std::int32_t done = 0; done < length;) {
-        const auto [pageNo, offset] = FileByteOf(position + done);
-        const int n = std::min(length - done, pm_.PageSize() - offset);
+    EachPagePart(position, length, [&](std::int32_t pageNo, int offset, int n, std::int32_t) {
         unlocked = pm_.UnlockPageRegion(pageNo, offset, n) && unlocked;
-        done += n;
-    }
+        return true;
+    });
     return unlocked;
 }
 
@@ -218,11 +222,8 @@ bool TQORInternalDBDirectAccessFile::IsRegionLocked(std::int32_t position, std::
     RequireOpen("IsRegionLocked");
     if (length <= 0) return false;
     CheckPosition(position, usableSize_ - length);
-    for (std::int32_t done = 0; done < length;) {
-        const auto [pageNo, offset] = FileByteOf(position + done);
-        const int n = std::min(length - done, pm_.PageSize() - offset);
-        if (pm_.IsPageRegionLocked(pageNo, offset, n)) return true;
-        done += n;
-    }
-    return false;
+    // A piece found locked ends the walk early.
+    return !EachPagePart(position, length, [&](std::int32_t pageNo, int offset, int n, std::int32_t) {
+        return !pm_.IsPageRegionLocked(pageNo, offset, n);
+    });
 }

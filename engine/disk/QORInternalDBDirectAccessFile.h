@@ -45,6 +45,9 @@ private:
     void CheckPosition(std::int32_t position, std::int32_t highest) const;
     // The page and page offset of a content byte.
     std::pair<std::int32_t, int> FileByteOf(std::int32_t position) const;
+    // Calls part(pageNo, offset, count, done) for each page's piece of a region, in order, until
+    // it answers false; true when every piece was visited.
+    template <typename Part> bool EachPagePart(std::int32_t position, std::int32_t length, Part part);
     std::int32_t ReadStoredSize(std::int32_t firstPageNo);
     // The chain from the first page, read straight from the file, checking the page type.
     std::vector<std::int32_t> WalkChain(std::int32_t firstPageNo, std::int64_t pages);

@@ -14,12 +14,18 @@ namespace {
 // Bytes that start no valid UTF-8 sequence are kept apart from every code point.
 constexpr char32_t kRawByteBase = 0x110000;
 
-bool IsAsciiAlnum(char32_t c) {
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-
 char32_t AsciiLower(char32_t c) {
     return c >= 'A' && c <= 'Z' ? c + 32 : c;
+}
+
+bool IsPrintableAscii(char32_t c) {
+    return c >= 0x20 && c < 0x7F;
+}
+
+// Two printable ASCII characters need no collator: each has a primary weight of its own, so two of
+// them are equal only as the cases of one letter.
+bool SamePrintableAscii(char32_t a, char32_t b, bool caseInsensitive) {
+    return a == b || (caseInsensitive && AsciiLower(a) == AsciiLower(b));
 }
 
 std::u16string Encode(char32_t c) {
@@ -34,15 +40,13 @@ std::u16string Encode(char32_t c) {
 }
 
 // SameChar with the answers of the collator remembered per pair of characters, in each thread,
-// so that a filter over many records asks it once for each pair it meets. Printable ASCII
-// characters need no collator: each has a primary weight of its own, so two of them are equal
-// only as the cases of one letter.
+// so that a filter over many records asks it once for each pair it meets.
 class CachedEqual {
 public:
     explicit CachedEqual(bool caseInsensitive) : caseInsensitive_(caseInsensitive) {}
     bool operator()(char32_t a, char32_t b) const {
         if (a == b) return true;
-        if (IsPrintableAscii(a) && IsPrintableAscii(b)) return caseInsensitive_ && AsciiLower(a) == AsciiLower(b);
+        if (IsPrintableAscii(a) && IsPrintableAscii(b)) return SamePrintableAscii(a, b, caseInsensitive_);
         // Bounded: a filter over arbitrary text may meet any number of pairs.
         thread_local std::unordered_map<std::uint64_t, bool> cache[2];
         auto& answers = cache[caseInsensitive_ ? 1 : 0];
@@ -56,7 +60,6 @@ public:
     }
 
 private:
-    static bool IsPrintableAscii(char32_t c) { return c >= 0x20 && c < 0x7F; }
     bool caseInsensitive_;
 };
 
@@ -129,8 +132,7 @@ std::optional<char32_t> TQORLikeMatcher::EscapeOf(std::u16string_view text) {
 bool TQORLikeMatcher::SameChar(char32_t a, char32_t b, bool caseInsensitive) {
     if (a == b) return true;
     if (a >= kRawByteBase || b >= kRawByteBase) return false;
-    // Distinct ASCII letters and digits never collate equal, except letter cases when ignoring case.
-    if (IsAsciiAlnum(a) && IsAsciiAlnum(b)) return caseInsensitive && AsciiLower(a) == AsciiLower(b);
+    if (IsPrintableAscii(a) && IsPrintableAscii(b)) return SamePrintableAscii(a, b, caseInsensitive);
     const auto r = TQORCollation::Compare(Encode(a), Encode(b), caseInsensitive);
     return r && *r == 0;
 }
