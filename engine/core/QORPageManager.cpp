@@ -160,6 +160,11 @@ void TQORPageManager::SpillPages(SessionPages& pages) {
             if (page->PinCount() == 0 && isIndexPage(page) == indexPages) victims.push_back(page);
     std::sort(victims.begin(), victims.end(), [](auto* a, auto* b) { return a->PageNo() < b->PageNo(); });
     try {
+        for (TQORPage* page : victims)
+            if (page->New()) {
+                BeforeEarlyWrites(page->Session());
+                break;
+            }
         for (TQORPage* page : victims) {
             const std::int32_t pageNo = page->PageNo();
             if (page->New()) {

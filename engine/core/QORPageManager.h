@@ -112,6 +112,8 @@ protected:
     // commit (true for stores whose writes are only seen through the pages that refer to them),
     // changed old pages to the session's scratch file.
     virtual bool CanSpillPages() const { return false; }
+    // The session's new pages are about to be written early.
+    virtual void BeforeEarlyWrites(int session) {}
     // Called for a cached clean page that IsCachedPageValid did not vouch for; stores shared
     // between processes compare it with the stored copy.
     virtual void RevalidateCachedPage(TQORPage& page) {}

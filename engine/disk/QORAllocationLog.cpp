@@ -1,5 +1,6 @@
 #include "engine/disk/QORAllocationLog.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <filesystem>
@@ -15,6 +16,7 @@ namespace {
 const char* const kInfix = "-alloc-";
 constexpr std::int32_t kCommitMarker = -1;
 constexpr std::int32_t kUndoneMarker = -2;
+constexpr std::int32_t kObtainedMarker = -3;
 constexpr std::int64_t kMarkerSize = 12;
 // A log is never longer than every page number a 32-bit page count allows; anything larger is
 // not ours to read.
@@ -56,6 +58,24 @@ void TQORAllocationLog::Add(std::int32_t pageNo) {
     std::uint8_t bytes[4];
     QORWriteLE(bytes, pageNo);
     Append(bytes, sizeof bytes);
+    tailIsPage_ = true;
+}
+
+void TQORAllocationLog::RetractLast() {
+    if (!file_ || !tailIsPage_) return;
+    if (const int error = file_->SetSize(size_ - 4)) RaiseLogError(name_, error);
+    size_ -= 4;
+    tailIsPage_ = false;
+    // Whatever the log named before was obtained: say so, should the log now end with a page.
+    if (size_ >= 4) MarkObtained();
+}
+
+void TQORAllocationLog::MarkObtained() {
+    if (!file_ || !tailIsPage_) return;
+    std::uint8_t bytes[4];
+    QORWriteLE(bytes, kObtainedMarker);
+    Append(bytes, sizeof bytes);
+    tailIsPage_ = false;
 }
 
 void TQORAllocationLog::Append(const std::uint8_t* bytes, std::int64_t count) {
@@ -70,6 +90,7 @@ void TQORAllocationLog::MarkCommit(std::uint64_t commitID) {
     QORWriteLE<std::uint64_t>(bytes + 4, commitID);
     Append(bytes, sizeof bytes);
     lastCommitID_ = commitID;
+    tailIsPage_ = false;
 }
 
 void TQORAllocationLog::MarkUndone(std::uint64_t commitID) {
@@ -79,6 +100,7 @@ void TQORAllocationLog::MarkUndone(std::uint64_t commitID) {
     QORWriteLE<std::uint64_t>(bytes + 4, commitID);
     Append(bytes, sizeof bytes);
     lastCommitID_ = 0;
+    tailIsPage_ = false;
 }
 
 void TQORAllocationLog::Clear() {
@@ -86,6 +108,7 @@ void TQORAllocationLog::Clear() {
     if (const int error = file_->SetSize(0)) RaiseLogError(name_, error);
     size_ = 0;
     lastCommitID_ = 0;
+    tailIsPage_ = false;
 }
 
 void TQORAllocationLog::Sync() {
@@ -94,41 +117,49 @@ void TQORAllocationLog::Sync() {
 }
 
 namespace {
-// The logs beside a database; with ownersGone, only those whose owners are gone, each opened and
-// locked: while one is open here, no other recovery touches it.
-struct OrphanLog {
+// One log beside a database, as read by a recovery.
+struct FoundLog {
     std::string name;
     std::unique_ptr<TQOROSFile> file;
+    bool ownerGone = false;     // its lock could be taken, and is held while the log is open here
     std::vector<std::int32_t> pages;
     std::uint64_t lastCommitID = 0; // of its last commit not undone, 0 when none
+    // The log ends with this page: its owner may have died between logging it and marking it
+    // used, so the page may never have been its own (-1 when the log ends otherwise).
+    std::int32_t unsurePage = -1;
 };
 
-std::vector<OrphanLog> FindLogs(const std::string& databaseFileName, bool ownersGone) {
+// The logs beside a database, each opened; a log's lock is taken when its owner is gone, so that
+// while it is open here no other recovery touches it. With ownersGone, only those logs.
+std::vector<FoundLog> FindLogs(const std::string& databaseFileName, bool ownersGone) {
     namespace fs = std::filesystem;
     const fs::path database(databaseFileName);
     const std::string prefix = database.filename().string() + kInfix;
     std::error_code error;
     const fs::path folder = database.has_parent_path() ? database.parent_path() : fs::path(".");
-    std::vector<OrphanLog> orphans;
+    std::vector<FoundLog> logs;
     for (const auto& entry : fs::directory_iterator(folder, error)) {
         if (entry.path().filename().string().rfind(prefix, 0) != 0) continue;
-        OrphanLog log{entry.path().string(), std::make_unique<TQOROSFile>(), {}, 0};
+        FoundLog log{entry.path().string(), std::make_unique<TQOROSFile>()};
         if (log.file->Open(log.name, TQORFileAccess::ReadWrite, TQORFileShare::ReadWrite,
                            TQORFileCreation::OpenExisting) != 0)
             continue;
-        if (ownersGone && log.file->LockByte(0).status == TQORLockStatus::Conflict)
-            continue; // its owner lives
+        log.ownerGone = log.file->LockByte(0).status != TQORLockStatus::Conflict;
+        if (ownersGone && !log.ownerGone) continue;
         std::int64_t size = 0;
         if (log.file->GetSize(size) != 0 || size > kMaxLogSize) continue;
         std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
         if (!bytes.empty() && log.file->Read(bytes.data(), 0, size) != 0) continue;
-        // A marker cut short by the owner's death counts as not written.
+        // An entry or marker cut short by the owner's death counts as not written.
+        bool endsWithPage = false;
         for (std::size_t i = 0; i + 4 <= bytes.size(); i += 4) {
             const auto value = QORReadLE<std::int32_t>(bytes.data() + i);
+            endsWithPage = value >= 0 && i + 4 == bytes.size();
             if (value >= 0) {
                 log.pages.push_back(value);
                 continue;
             }
+            if (value == kObtainedMarker) continue;
             if (i + kMarkerSize > bytes.size()) break;
             const auto commitID = QORReadLE<std::uint64_t>(bytes.data() + i + 4);
             if (value == kCommitMarker)
@@ -137,18 +168,36 @@ std::vector<OrphanLog> FindLogs(const std::string& databaseFileName, bool owners
                 log.lastCommitID = 0;
             i += kMarkerSize - 4;
         }
-        orphans.push_back(std::move(log));
+        if (endsWithPage) log.unsurePage = log.pages.back();
+        logs.push_back(std::move(log));
     }
-    return orphans;
+    return logs;
 }
 } // namespace
 
 void TQORAllocationLog::RecoverOrphans(const std::string& databaseFileName,
-                                       const std::function<void(std::int32_t)>& freePage) {
-    for (OrphanLog& log : FindLogs(databaseFileName, true)) {
+                                       const std::function<void(std::int32_t)>& freePage,
+                                       const std::function<bool(std::int32_t)>& neverWritten) {
+    std::vector<FoundLog> logs = FindLogs(databaseFileName, false);
+    // Whether a log other than skip names the page: then it is that log's owner's.
+    const auto namedElsewhere = [&](const FoundLog& skip, std::int32_t pageNo) {
+        for (const FoundLog& other : logs)
+            if (&other != &skip && std::find(other.pages.begin(), other.pages.end(), pageNo) != other.pages.end())
+                return true;
+        return false;
+    };
+    for (FoundLog& log : logs) {
+        if (!log.ownerGone) continue;
         if (log.lastCommitID == 0)
-            for (const std::int32_t pageNo : log.pages)
+            for (const std::int32_t pageNo : log.pages) {
+                // A page the dead owner logged but may not have marked used was free after its
+                // death: anyone may have allocated it since. It is the owner's only if no other
+                // log names it (an allocation in progress elsewhere) and nothing was ever
+                // written into it (a commit that made it someone else's writes it).
+                if (pageNo == log.unsurePage && (namedElsewhere(log, pageNo) || !neverWritten(pageNo)))
+                    continue;
                 freePage(pageNo);
+            }
         log.file->Close();
         QORDeleteFile(log.name);
     }
@@ -160,7 +209,7 @@ void TQORAllocationLog::MarkUndoneInOrphans(const std::string& databaseFileName,
     // commit just played back has no live owner in another process (a committer holds the database
     // lock to the end of its commit). This process's own logs were marked through their objects
     // first, so they no longer name it.
-    for (OrphanLog& log : FindLogs(databaseFileName, false)) {
+    for (FoundLog& log : FindLogs(databaseFileName, false)) {
         if (log.lastCommitID != commitID) continue;
         std::int64_t size = 0;
         if (log.file->GetSize(size) != 0) RaiseLogError(log.name, EIO);

@@ -13,10 +13,13 @@
 // appends an undone marker with the same identity before removing the journal, and then the pages
 // are given back. The identity is the commit's own: no counter value that a peer's later commits
 // reach can pass for it. The log is emptied once the commit's journal is gone or empty, and before
-// a rollback frees its pages, so a logged page is never one that someone else owns now.
+// a rollback frees its pages; an allocation that fails after logging its page takes the entry
+// back. So a logged page is never one that someone else owns now, with one exception: the last
+// page of a log whose owner died between logging it and marking it used was free from then on,
+// and may belong to anyone by the time a recovery comes (see RecoverOrphans).
 //
 // Entries are int32 page numbers; -1 followed by a uint64 identity marks a commit, -2 followed
-// by one marks that commit undone.
+// by one marks that commit undone; -3 says the pages before it were all marked used.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -32,6 +35,12 @@ public:
 
     // Records a page about to be marked used (creating the log on first use).
     void Add(std::int32_t pageNo);
+    // Takes back the page just added: it could not be marked used after all.
+    void RetractLast();
+    // Records that every page logged so far was marked used. Needed before any of them is written
+    // (an early write of a new page): a recovery must not take a written last page for one its
+    // owner may not have obtained.
+    void MarkObtained();
     // The transaction ended: nothing it allocated may be freed by a recovery any more.
     void Clear();
     // Records that the commit with this identity starts.
@@ -43,10 +52,13 @@ public:
     void Sync();
 
     // Frees, through freePage, the pages of the logs left by dead processes, unless the log's
-    // last commit was not undone, and removes those logs. Call it holding the database lock, after
-    // any journal has been played back.
+    // last commit was not undone, and removes those logs. A log's last page may not have become
+    // its owner's (it died before marking the page used): that page is freed only when no other
+    // log names it and neverWritten says nothing was ever written into it. Call it holding the database
+    // lock, after any journal has been played back.
     static void RecoverOrphans(const std::string& databaseFileName,
-                               const std::function<void(std::int32_t)>& freePage);
+                               const std::function<void(std::int32_t)>& freePage,
+                               const std::function<bool(std::int32_t)>& neverWritten);
     // Appends the undone marker to the logs whose last commit has this identity, which belong to
     // dead processes.
     // Call it holding the database lock, after playing that commit's journal back and before
@@ -60,4 +72,5 @@ private:
     std::unique_ptr<TQOROSFile> file_;
     std::int64_t size_ = 0;
     std::uint64_t lastCommitID_ = 0; // of the last commit marker written, 0 when none
+    bool tailIsPage_ = false;        // the last entry is a page with no marker after it
 };

@@ -137,6 +137,10 @@ int TQORDatabaseFreeSpaceManager::ExtentState(std::int64_t extent) {
 
 bool TQORDatabaseFreeSpaceManager::IsPageUsed(std::int32_t pageNo) {
     BeginOperation();
+    return UsedBit(pageNo);
+}
+
+bool TQORDatabaseFreeSpaceManager::UsedBit(std::int64_t pageNo) {
     const TQORPage& pfs = MapPage(PFSPageNo(pageNo / pagesPerPFS_), QOR_PAGE_PFS, 30430);
     const std::int64_t bit = pageNo % pagesPerPFS_;
     return (pfs.Data()[bit / 8] >> (bit % 8)) & 1;
@@ -191,8 +195,10 @@ std::int32_t TQORDatabaseFreeSpaceManager::GrowFile(const std::function<void(std
     const std::int64_t oldPFS = noPagesUsed ? -1 : (total_ - 1) / pagesPerPFS_;
     const std::int64_t oldEAM = noPagesUsed ? -1 : (total_ - 1) / pagesPerEAM_;
 
+    // A process that died inside an allocation may have marked a page past the last used one
+    // without storing the new last used page: that page is its own (its log names it), not free.
     std::int64_t candidate = lastUsed_ + 1;
-    while (IsSystemPage(candidate))
+    while (IsSystemPage(candidate) || (candidate < total_ && UsedBit(candidate)))
         ++candidate;
     const std::int64_t step = GrowthStep();
     std::int64_t added = candidate >= total_ + step ? candidate - total_ + 1 : step;

@@ -55,6 +55,8 @@ private:
     std::int32_t SearchEAMPage(std::int64_t eamIndex, const std::function<void(std::int32_t)>& chosen);
     std::int32_t GrowFile(const std::function<void(std::int32_t)>& chosen);
     void SetPageUsed(std::int64_t pageNo, bool used);
+    // The page's PFS bit, within an operation.
+    bool UsedBit(std::int64_t pageNo);
     void RecomputeExtent(std::int64_t extent);
     void RecomputeLastUsedPage();
     // Clears the bits of pages first .. end - 1 in PFS pages up to lastPFS and corrects the

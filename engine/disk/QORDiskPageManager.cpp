@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "engine/core/QORException.h"
+#include "engine/core/QORLittleEndian.h"
 #include "engine/core/QORLockRetry.h"
+#include "engine/core/QORUndoGuard.h"
 #include "platform/os/QORFileSystem.h"
 #include "platform/os/QORRandom.h"
 
@@ -479,7 +481,20 @@ void TQORDiskPageManager::RevalidateCachedPage(TQORPage& page) {
 void TQORDiskPageManager::AllocatePage(TQORPage& page) {
     auto& log = allocationLogs_[page.Session()];
     if (!log) log = std::make_unique<TQORAllocationLog>(file_.FileName(), page.Session());
-    page.SetPageNo(FreeSpace().AllocatePageNo([&](std::int32_t pageNo) { log->Add(pageNo); }));
+    bool logged = false;
+    TQORUndoGuard retract([&] {
+        // The page was logged but did not become this session's: the log must not name it, or
+        // a recovery could free it after someone else took it.
+        if (logged) log->RetractLast();
+    });
+    page.SetPageNo(FreeSpace().AllocatePageNo([&](std::int32_t pageNo) {
+        log->Add(pageNo);
+        logged = true;
+    }));
+}
+
+void TQORDiskPageManager::BeforeEarlyWrites(int session) {
+    if (const auto it = allocationLogs_.find(session); it != allocationLogs_.end()) it->second->MarkObtained();
 }
 
 void TQORDiskPageManager::TransactionEnded(int session) {
@@ -496,7 +511,18 @@ void TQORDiskPageManager::RecoverAbandonedPages() {
             !FreeSpace().IsPageUsed(pageNo))
             return;
         DeallocatePage(pageNo);
-    });
+    }, [&](std::int32_t pageNo) { return !PageEverWritten(pageNo); });
+}
+
+bool TQORDiskPageManager::PageEverWritten(std::int32_t pageNo) {
+    // A freed page carries the freed stamp; a page the file grew by is zeros; anything else was
+    // written by a commit or an early write of a new page.
+    std::uint8_t header[kPageHeaderSize];
+    if (pageNo < 0 || pageNo >= header_.totalPageCount ||
+        !file_.TryReadBuffer(header, PageOffset(pageNo), kPageHeaderSize))
+        return true;
+    if (QORReadLE<std::int32_t>(header + QORPageHeader::kStamp) == QORPageHeader::kFreedStamp) return false;
+    return std::any_of(std::begin(header), std::end(header), [](std::uint8_t b) { return b != 0; });
 }
 
 void TQORDiskPageManager::DeallocatePage(std::int32_t pageNo) {

@@ -116,6 +116,7 @@ public:
 protected:
     void RevalidateCachedPage(TQORPage& page) override;
     bool CanSpillPages() const override { return true; }
+    void BeforeEarlyWrites(int session) override;
     void TransactionEnded(int session) override;
 
 private:
@@ -135,6 +136,8 @@ private:
     void MarkCommitUndone(std::uint64_t commitID);
     // Gives back the pages that transactions of dead processes allocated.
     void RecoverAbandonedPages();
+    // Whether the page on disk holds anything but the freed stamp or the zeros of new file space.
+    bool PageEverWritten(std::int32_t pageNo);
 
     TQORDatabaseFile file_;
     std::unique_ptr<TQORDatabaseFreeSpaceManager> freeSpace_;

@@ -9,6 +9,7 @@
 #include <random>
 #include <set>
 
+#include "components/QORLocalEngine.h"
 #include "platform/os/QORFaultInjection.h"
 #include "tests/engine/disk/QORCatalogueTestTable.h"
 #include "tests/engine/disk/QORDiskTestSupport.h"
@@ -38,16 +39,18 @@ protected:
 public:
     // Every third summary is large enough for pages of its own. No test assertions here: it also
     // runs in child processes.
-    static bool PostWithSummary(Connection& c, const std::string& title, int i) {
-        c.cursor->InitRecordBuffer(c.cursor->RecordBuffer.get(), false);
-        SetFieldData(0, c.cursor->FieldDefs, title.c_str(), c.cursor->RecordBuffer.get());
+    static bool PostWithSummary(TQORCursor& cursor, const std::string& title, int i) {
+        cursor.InitRecordBuffer(cursor.RecordBuffer.get(), false);
+        SetFieldData(0, cursor.FieldDefs, title.c_str(), cursor.RecordBuffer.get());
         const std::vector<std::uint8_t> summary(i % 3 == 0 ? 9000 : 200,
                                                 static_cast<std::uint8_t>('a' + i % 26));
         const TQORBLOBHeader header{0, static_cast<std::int64_t>(summary.size()),
                                     static_cast<std::int64_t>(summary.size())};
-        c.cursor->TableData()->SetBLOBData(*c.cursor, kSummary, summary.data(), header,
-                                           c.cursor->RecordBuffer.get());
-        return c.cursor->Post(true) == 0;
+        cursor.TableData()->SetBLOBData(cursor, kSummary, summary.data(), header, cursor.RecordBuffer.get());
+        return cursor.Post(true) == 0;
+    }
+    static bool PostWithSummary(Connection& c, const std::string& title, int i) {
+        return PostWithSummary(*c.cursor, title, i);
     }
 
 protected:
@@ -201,6 +204,38 @@ TEST_F(CommitCrashTest, AMultiUserWriterDeadInItsCommitLeavesNoPagesWhenAPeerCom
     EXPECT_GT(undone, 0);
 }
 
+TEST_F(CommitCrashTest, APageAWriterLoggedButDidNotTakeBeforeDyingStaysWithWhoeverTookItLater) {
+    const auto image = ReadAll(path_);
+    const TQORDiskDatabaseOptions multi{true, false, false};
+    for (std::int64_t allowed = 1; allowed < 40; ++allowed) {
+        SCOPED_TRACE("writes allowed: " + std::to_string(allowed));
+        WriteAll(path_, image);
+        {
+            // Open before the writer dies, so that nothing recovers its log until the end.
+            Connection peer(path_, multi);
+            peer.Open();
+            // The writer's process dies somewhere in its allocations: nothing it writes after
+            // that point reaches any file, its log included.
+            QORRunInChild([&] {
+                Connection c(path_, multi);
+                c.Open();
+                c.session.InTransaction = true;
+                TQORFaultInjector::Instance().StopWritesAfter(allowed);
+                for (int i = 0; i < 5; ++i)
+                    if (!PostWithSummary(c, "Dead " + std::to_string(i), 3 * i)) return 1;
+                return 0;
+            });
+            // The peer takes free pages, perhaps the one the writer logged last, and commits them.
+            for (int i = 0; i < 4; ++i)
+                ASSERT_TRUE(PostWithSummary(peer, "Peer " + std::to_string(i), 3 * i));
+        }
+        // The next opener frees what the dead writer's log names, but not the peer's pages.
+        EXPECT_EQ(Titles().count("Peer 3"), 1u);
+        const auto problems = Problems();
+        EXPECT_TRUE(problems.empty()) << problems.front();
+    }
+}
+
 // Starts body in a child process that leaves with its result (255 when it threw).
 pid_t StartChild(const std::function<int()>& body) {
     const pid_t pid = ::fork();
@@ -231,33 +266,63 @@ int KillRounds() {
 
 constexpr int kWriterBatches = 6;
 constexpr int kWriterBatch = 4;
-const TQORDiskDatabaseOptions kMultiUser{true, false, false};
 
 std::string EntryTitle(char writer, int batch, int i) {
     return std::string(1, writer) + " " + std::to_string(batch) + " " + std::to_string(i);
 }
 
+// A process's multi-user connection through the component layer, whose cursor takes the table
+// and record locks that keep the transactions of several processes apart.
+struct MultiUserPeer {
+    explicit MultiUserPeer(const std::string& path) {
+        session.DatabaseName = "videos";
+        session.DatabaseFileName = path;
+        session.MultiUser = true;
+        session.SetConnected(true);
+        cursor = std::make_unique<TQORLocalCursor>(session, "Details");
+        cursor->OpenTable(nullptr, nullptr, nullptr);
+    }
+    ~MultiUserPeer() {
+        cursor.reset();
+        session.SetConnected(false);
+    }
+    std::vector<std::string> Titles() {
+        std::vector<std::string> titles;
+        cursor->First();
+        while (cursor->GetRecord(grmNext) == grrFound) {
+            char title[64] = {};
+            GetFieldData(0, cursor->FieldDefs, title, cursor->RecordBuffer.get());
+            titles.emplace_back(title);
+        }
+        return titles;
+    }
+
+    TQORLocalSession session;
+    std::unique_ptr<TQORLocalCursor> cursor;
+};
+
 // One writer's transactions: kWriterBatches of kWriterBatch entries, with summaries.
 int RunWriter(const std::string& path, char writer) {
-    Connection c(path, kMultiUser);
-    c.Open();
+    MultiUserPeer peer(path);
     for (int batch = 0; batch < kWriterBatches; ++batch) {
-        c.session.InTransaction = true;
+        peer.session.StartTransaction();
         for (int i = 0; i < kWriterBatch; ++i)
-            if (!CommitCrashTest::PostWithSummary(c, EntryTitle(writer, batch, i), batch + i)) return 1;
-        c.session.InTransaction = false;
-        c.database->Commit(c.session.SessionID, false);
+            if (!CommitCrashTest::PostWithSummary(*peer.cursor, EntryTitle(writer, batch, i), batch + i))
+                return 1;
+        peer.session.Commit(false);
     }
     return 0;
 }
 
-// Walks the table until stop exists; 1 when it reads a title no writer wrote.
+// Walks the table until stop exists; 1 when it reads a title no writer wrote. Each read holds a
+// table read lock, which a commit must wait for; a reader that walked without pause would starve
+// the writers, whose lock attempts come tens of milliseconds apart, so it pauses between walks as
+// a person browsing would.
 int RunReader(const std::string& path, const std::string& stop) {
-    Connection c(path, kMultiUser);
-    c.Open();
-    while (!std::filesystem::exists(stop)) {
+    MultiUserPeer peer(path);
+    for (; !std::filesystem::exists(stop); ::usleep(5000)) {
         try {
-            for (const std::string& title : c.Titles())
+            for (const std::string& title : peer.Titles())
                 if (title.rfind("Old ", 0) != 0 && title.rfind("A ", 0) != 0 && title.rfind("B ", 0) != 0) return 1;
         } catch (const EQORException& e) {
             // A walk may wait too long for a writer's lock; anything else is a fault.
@@ -267,25 +332,26 @@ int RunReader(const std::string& path, const std::string& stop) {
     return 0;
 }
 
-// Disabled in the suite: some rounds of 100 still end with a leaked page, a record count short
-// of the records stored, or committed entries of the surviving writer missing. Run it with
-// --gtest_also_run_disabled_tests while the multi-user commit path is being mended.
-TEST_F(CommitCrashTest, DISABLED_KilledMultiUserWritersLeaveWholeTransactionsBesideALiveWriterAndReader) {
+TEST_F(CommitCrashTest, KilledMultiUserWritersLeaveWholeTransactionsBesideALiveWriterAndReader) {
     const auto image = ReadAll(path_);
     const std::string stop = PathOf("stop");
     // Processes that share the file wait for each other's locks as long as they normally would.
     QORSetLockRetryPolicy(savedRetry_);
-    // Kills land within the time both writers take together.
+    // Kills land within the time the first writer takes beside the other and the reader.
     auto whole = std::chrono::microseconds::max();
     for (int run = 0; run < 2; ++run) {
         WriteAll(path_, image);
+        std::filesystem::remove(stop);
+        const pid_t reader = StartChild([&] { return RunReader(path_, stop); });
         const auto started = std::chrono::steady_clock::now();
         const pid_t a = StartChild([&] { return RunWriter(path_, 'A'); });
         const pid_t b = StartChild([&] { return RunWriter(path_, 'B'); });
         ASSERT_EQ(WaitFor(a), 0);
-        ASSERT_EQ(WaitFor(b), 0);
         whole = std::min(whole, std::chrono::duration_cast<std::chrono::microseconds>(
                                     std::chrono::steady_clock::now() - started));
+        ASSERT_EQ(WaitFor(b), 0);
+        std::ofstream(stop).put('1');
+        ASSERT_EQ(WaitFor(reader), 0);
     }
     std::mt19937 random(20261213);
     int killed = 0;
