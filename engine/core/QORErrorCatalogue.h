@@ -13,7 +13,9 @@ struct TQORErrorFormat {
 
 namespace QORErrorTexts {
 inline constexpr TQORErrorFormat kAmbiguousFieldReferenceToS{"Ambiguous field reference to '%s'"};
+inline constexpr TQORErrorFormat kArgumentExpectedForFunctionSAt{"Argument expected for function '%s' at line %d, column %d"};
 inline constexpr TQORErrorFormat kBlobFieldAlreadyOpenedFieldnoD{"BLOB field already opened. FieldNo = %d, FieldName = %s"};
+inline constexpr TQORErrorFormat kBooleanExpressionExpectedButSFound{"Boolean expression expected, but '%s' found at line %d, column %d"};
 inline constexpr TQORErrorFormat kCannotCastFromSToS{"Cannot cast from '%s' to '%s'"};
 inline constexpr TQORErrorFormat kCannotCreateAnEncryptedDatabaseEncryption{"Cannot create an encrypted database: encryption is not available"};
 inline constexpr TQORErrorFormat kCannotCreateInternalFileFileAlready{"Cannot create Internal file. File already exists. StartPageNo=%d"};
@@ -53,6 +55,7 @@ inline constexpr TQORErrorFormat kInvalidNameLengthDForS{"Invalid name length %d
 inline constexpr TQORErrorFormat kInvalidPageNumber{"Invalid page number"};
 inline constexpr TQORErrorFormat kInvalidPointer{"Invalid pointer"};
 inline constexpr TQORErrorFormat kInvalidRecordSizeD{"Invalid record size = %d"};
+inline constexpr TQORErrorFormat kMissingSymbolAtLineDColumn{"Missing symbol ')' at line %d, column %d"};
 inline constexpr TQORErrorFormat kNameSIsLongerThanD{"Name '%s' is longer than %d bytes"};
 inline constexpr TQORErrorFormat kNilPointerOccured{"Nil pointer occured"};
 inline constexpr TQORErrorFormat kNotImplementedYet{"Not implemented yet"};
@@ -68,6 +71,9 @@ inline constexpr TQORErrorFormat kTableFileDecompressionErrorProbablyTable{"Tabl
 inline constexpr TQORErrorFormat kTableIsLocked{"Table is locked"};
 inline constexpr TQORErrorFormat kTableSNotExists{"Table '%s' not exists."};
 inline constexpr TQORErrorFormat kTableSNotFound{"Table '%s' not found"};
+inline constexpr TQORErrorFormat kTimeStringExpectedHhMmSsBut{"Time string expected \"HH:MM:SS\", but found \"%s\" at line %d, column %d"};
+inline constexpr TQORErrorFormat kTokenSExpectedButSFound{"Token '%s' expected, but '%s' found at line %d, column %d"};
+inline constexpr TQORErrorFormat kUnexpectedEndOfSqlCommandFound{"Unexpected end of SQL command found at line %d, column %d"};
 inline constexpr TQORErrorFormat kUnknownDatatypeS{"Unknown DataType: '%s'"};
 inline constexpr TQORErrorFormat kUnknownOperatorS{"Unknown operator: '%s'"};
 inline constexpr TQORErrorFormat kUnsupportedDataTypeS{"Unsupported data type '%s'"};
@@ -274,9 +280,16 @@ inline constexpr TQORErrorText kQORErrorCatalogue[] = {
     {20254, QORErrorTexts::kPointerIsNil.text},
     {20255, QORErrorTexts::kInvalidIndexForSearch.text},
     {20258, "No active index is set for Key search. Set Table.IndexName to the index on search fields."},
+    {20283, "Date string expected \"YYYY-MM-DD\", but found \"%s\" at line %d, column %d"},
+    {20284, QORErrorTexts::kTokenSExpectedButSFound.text},
+    {20285, QORErrorTexts::kTimeStringExpectedHhMmSsBut.text},
+    {20286, QORErrorTexts::kTokenSExpectedButSFound.text},
+    {20287, QORErrorTexts::kTimeStringExpectedHhMmSsBut.text},
+    {20288, QORErrorTexts::kTokenSExpectedButSFound.text},
     {20290, "Cannot add blob. Page is full: BlobCount=%d, BlobOffset=%d, BlobSize=%d, PageDataSize=%d, SizeInBlobPageIndex=%d"},
     {20291, QORErrorTexts::kCannotReadBlobFieldValue.text},
     {20292, "Invalid table RecordPageIndex or MostUpdated. RecordPageIndex.RecordCount=%d, MostUpdated.RecordCount=%d"},
+    {20294, "Invalid escape character length (should be a single character) at line %d, column %d"},
     {20295, "Cannot index BLOB field '%s'. Direct indexing of BLOB fields is not supported yet, please use CAST(blob_field, string) function to convert BLOB field to a string expression before indexing."},
     {20300, "Invalid blob page data. PageNo=%d, Offset=%d"},
     {20301, "Invalid large blob page list. PageNo=%d"},
@@ -313,6 +326,20 @@ inline constexpr TQORErrorText kQORErrorCatalogue[] = {
     {30051, QORErrorTexts::kCannotCastFromSToS.text},
     {30052, QORErrorTexts::kCannotCastFromSToS.text},
     {30054, "Cannot copy data into new memory"},
+    {30059, QORErrorTexts::kMissingSymbolAtLineDColumn.text},
+    {30060, "Unexpected symbol ')' found at line %d, column %d"},
+    {30061, "Unterminated string at line %d, column %d"},
+    {30062, "Invalid numeric symbol '%s' at line %d, column %d"},
+    {30063, QORErrorTexts::kUnexpectedEndOfSqlCommandFound.text},
+    {30064, "Unexpected token '%s' found at line %d, column %d"},
+    {30066, QORErrorTexts::kBooleanExpressionExpectedButSFound.text},
+    {30067, QORErrorTexts::kTokenSExpectedButSFound.text},
+    {30069, QORErrorTexts::kBooleanExpressionExpectedButSFound.text},
+    {30070, QORErrorTexts::kBooleanExpressionExpectedButSFound.text},
+    {30073, QORErrorTexts::kTokenSExpectedButSFound.text},
+    {30074, QORErrorTexts::kTokenSExpectedButSFound.text},
+    {30075, QORErrorTexts::kTokenSExpectedButSFound.text},
+    {30102, QORErrorTexts::kArgumentExpectedForFunctionSAt.text},
     {30110, QORErrorTexts::kValueIsNull.text},
     {30112, "Count of FieldNames (%d) not equal counts of KeyValues (%d)"},
     {30113, QORErrorTexts::kUnsupportedVariantTypeS.text},
@@ -320,6 +347,8 @@ inline constexpr TQORErrorText kQORErrorCatalogue[] = {
     {30115, QORErrorTexts::kFieldSNotFound.text},
     {30116, QORErrorTexts::kUnknownOperatorS.text},
     {30117, QORErrorTexts::kUnknownOperatorS.text},
+    {30118, QORErrorTexts::kUnexpectedEndOfSqlCommandFound.text},
+    {30119, "Blank SQL command"},
     {30120, "Not string argument in function '%s'"},
     {30121, QORErrorTexts::kUnknownOperatorS.text},
     {30123, "Cannot invert value with not numeric type '%s'"},
@@ -328,6 +357,7 @@ inline constexpr TQORErrorText kQORErrorCatalogue[] = {
     {30132, QORErrorTexts::kNotNumericArgumentInNumericOperator.text},
     {30133, QORErrorTexts::kNotNumericArgumentInNumericOperator.text},
     {30134, QORErrorTexts::kUnknownOperatorS.text},
+    {30136, QORErrorTexts::kUnexpectedEndOfSqlCommandFound.text},
     {30137, "Memory overrun detected"},
     {30140, QORErrorTexts::kValueIsNull.text},
     {30196, "Dataset and AO not assigned"},
@@ -347,6 +377,7 @@ inline constexpr TQORErrorText kQORErrorCatalogue[] = {
     {30344, QORErrorTexts::kCannotRenameFieldSFieldS.text},
     {30345, QORErrorTexts::kFieldSNotFound.text},
     {30346, QORErrorTexts::kCannotRenameFieldSFieldS.text},
+    {30358, "Value for parameter '%s' not found"},
     {30361, "Cannot create file: '%s' Error code: %d. ErrorMessage: %s"},
     {30364, "Cannot open file:'%s' Error code: %d. ErrorMessage: %s"},
     {30365, "Cannot close file:'%s' Error code: %d. ErrorMessage: %s"},
@@ -390,4 +421,8 @@ inline constexpr TQORErrorText kQORErrorCatalogue[] = {
     {30464, "Cannot write allocation log '%s'. ErrorCode:%d. ErrorMessage: %s"},
     {30466, QORErrorTexts::kUnsupportedDataTypeS.text},
     {30482, QORErrorTexts::kInvalidPointer.text},
+    {30492, QORErrorTexts::kMissingSymbolAtLineDColumn.text},
+    {30497, QORErrorTexts::kUnexpectedEndOfSqlCommandFound.text},
+    {30501, QORErrorTexts::kTokenSExpectedButSFound.text},
+    {30507, "Expression is nested too deeply (more than %d levels) at line %d, column %d"},
 };
