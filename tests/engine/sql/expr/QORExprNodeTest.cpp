@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/QORException.h"
-#include "engine/sql/expr/QORExprNodeCase.h"
-#include "engine/sql/expr/QORExprNodeCast.h"
 #include "engine/sql/expr/QORExpression.h"
+#include "engine/sql/functions/QORExprNodeCase.h"
+#include "engine/sql/functions/QORExprNodeCast.h"
 #include "tests/QORExpectError.h"
 #include "tests/engine/sql/expr/QORExprTestNodes.h"
 
@@ -191,7 +191,7 @@ TEST(QORExprNodeTest, ArithmeticAndResultTypes) {
     EXPECT_QOR_ERROR(30125, overflow->GetValue());
     EXPECT_TRUE(overflow->Value().IsNull());
     EXPECT_QOR_ERROR(30126, Arith(ekMultiply, C(Str("a")), C(Int(2)))->GetValue());
-    EXPECT_QOR_ERROR(30121, Arith(ekAbs, C(Int(1)))->GetValue());
+    EXPECT_QOR_ERROR(30121, Arith(ekUpper, C(Int(1)))->GetValue());
     // Types: comparisons and predicates are BOOLEAN; constants their own; incompatible children
     // and a NULL constant without type have none.
     EXPECT_EQ(Cmp(ekEqual, C(Int(1)), C(Int(1)))->GetDataType(), fdtLogical);

@@ -1,4 +1,4 @@
-#include "engine/sql/expr/QORExprNodeCase.h"
+#include "engine/sql/functions/QORExprNodeCase.h"
 
 #include "engine/core/QORCommonType.h"
 #include "engine/core/QORCompareBuffers.h"

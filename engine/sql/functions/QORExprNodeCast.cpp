@@ -1,4 +1,4 @@
-#include "engine/sql/expr/QORExprNodeCast.h"
+#include "engine/sql/functions/QORExprNodeCast.h"
 
 #include <unicode/utf16.h>
 #include <unicode/utf8.h>
@@ -25,9 +25,7 @@ std::int32_t TQORExprNodeCast::StringSize() const {
 
 const TQORVariant& TQORExprNodeCast::GetValue() {
     const auto base = TQORTypeCatalogue::BaseTypeOf(targetType_);
-    if (base == bdtNone)
-        throw EQORException(30466,
-                            TQORTypeCatalogue::FieldTypeName(targetType_));
+    if (base == bdtNone) throw EQORException(30466, TQORTypeCatalogue::FieldTypeName(targetType_));
     TQORUndoGuard clear([&] { value_.Clear(base); });
     value_.Assign(Child(0).GetValue(), true);
     value_.ConvertTo(base);
