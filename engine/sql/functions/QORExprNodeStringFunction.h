@@ -34,4 +34,6 @@ public:
 
 private:
     void Compute();
+    // SUBSTRING's part of UTF-8 text, by the start and length children.
+    std::string_view Substring(std::string_view text) const;
 };
