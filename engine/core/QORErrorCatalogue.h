@@ -33,8 +33,10 @@ inline constexpr TQORErrorFormat kCannotUnlockSessionsFile{"Cannot unlock sessio
 inline constexpr TQORErrorFormat kCannotWriteToFile{"Cannot Write to file: '%s' Position = %d, Count = %d, FilePosition = %d, FileSize = %d, ErrorCode:%d. ErrorMessage: %s"};
 inline constexpr TQORErrorFormat kCannotWriteToReadOnlyStream{"Cannot write to read only stream"};
 inline constexpr TQORErrorFormat kCannotWriteToStreamPositionD{"Cannot write to stream. Position = %d, Stream size = %d, Block size = %d, Bytes Write = %d"};
+inline constexpr TQORErrorFormat kConstDateformatStringExpectedButS{"Const DateFormat string expected, but '%s' found at line %d, column %d"};
 inline constexpr TQORErrorFormat kConstraintSViolatedValueInField{"Constraint '%s' violated. Value in field '%s' cannot be null"};
 inline constexpr TQORErrorFormat kDatabaseIsLocked{"Database is locked"};
+inline constexpr TQORErrorFormat kElseResultExpressionForCaseFunction{"'Else Result Expression' for CASE function expected, but '%s' found at line %d, column %d"};
 inline constexpr TQORErrorFormat kErrorCreatingTableNoFieldsWere{"Error creating table - no fields were specified"};
 inline constexpr TQORErrorFormat kErrorDatabaseFileIsNotOpened{"Error - database file is not opened."};
 inline constexpr TQORErrorFormat kErrorDatabaseFileSIsIn{"Error - database file %s is in use."};
@@ -47,6 +49,7 @@ inline constexpr TQORErrorFormat kIndexErrorInvalidPageNumber{"Index error: inva
 inline constexpr TQORErrorFormat kIndexErrorInvalidPosition{"Index error: invalid position"};
 inline constexpr TQORErrorFormat kIndexErrorPageIsEmpty{"Index error: page is empty"};
 inline constexpr TQORErrorFormat kIndexSNotFound{"Index '%s' not found"};
+inline constexpr TQORErrorFormat kInputExpressionForCaseFunctionExpected{"Input expression for CASE function expected, but '%s' found at line %d, column %d"};
 inline constexpr TQORErrorFormat kInvalidBlobSizeD{"Invalid BLOB size = %d"};
 inline constexpr TQORErrorFormat kInvalidFieldNumberFieldnoDFieldcount{"Invalid field number - FieldNo = %d, FieldCount = %d"};
 inline constexpr TQORErrorFormat kInvalidIndexForSearch{"Invalid index for search"};
@@ -64,9 +67,11 @@ inline constexpr TQORErrorFormat kNotReleasedPageIsAllocated{"Not released page 
 inline constexpr TQORErrorFormat kPageDCannotBeAddressedTotalpagecount{"Page: %d cannot be addressed. TotalPageCount=%d"};
 inline constexpr TQORErrorFormat kPointerIsNil{"Pointer is nil"};
 inline constexpr TQORErrorFormat kRecordNotFound{"Record not found"};
+inline constexpr TQORErrorFormat kSearchConditionForCaseFunctionExpected{"Search Condition for CASE function expected, but '%s' found at line %d, column %d"};
 inline constexpr TQORErrorFormat kSomeTableLocksStillExist{"Some table locks still exist"};
 inline constexpr TQORErrorFormat kStreamBlockSizeIsNotAllowed{"Stream block size = 0 is not allowed"};
 inline constexpr TQORErrorFormat kStreamSizeTooSmall{"Stream size = %d too small. Should be at least = %d"};
+inline constexpr TQORErrorFormat kStringArgumentExpectedForFunctionS{"String argument expected for function '%s', but '%s' found at line %d, column %d"};
 inline constexpr TQORErrorFormat kTableFileDecompressionErrorProbablyTable{"Table file decompression error. Probably table is corrupted"};
 inline constexpr TQORErrorFormat kTableIsLocked{"Table is locked"};
 inline constexpr TQORErrorFormat kTableSNotExists{"Table '%s' not exists."};
@@ -79,6 +84,7 @@ inline constexpr TQORErrorFormat kUnknownOperatorS{"Unknown operator: '%s'"};
 inline constexpr TQORErrorFormat kUnsupportedDataTypeS{"Unsupported data type '%s'"};
 inline constexpr TQORErrorFormat kUnsupportedVariantTypeS{"Unsupported Variant Type %s"};
 inline constexpr TQORErrorFormat kValueIsNull{"Value is Null"};
+inline constexpr TQORErrorFormat kWhenExpressionForCaseFunctionExpected{"When Expression for CASE function expected, but '%s' found at line %d, column %d"};
 inline constexpr TQORErrorFormat kWrongPageTypeFoundSBut{"Wrong page type. Found '%s', but wanted: '%s'"};
 } // namespace QORErrorTexts
 
@@ -280,6 +286,22 @@ inline constexpr TQORErrorText kQORErrorCatalogue[] = {
     {20254, QORErrorTexts::kPointerIsNil.text},
     {20255, QORErrorTexts::kInvalidIndexForSearch.text},
     {20258, "No active index is set for Key search. Set Table.IndexName to the index on search fields."},
+    {20261, QORErrorTexts::kTokenSExpectedButSFound.text},
+    {20262, QORErrorTexts::kArgumentExpectedForFunctionSAt.text},
+    {20263, QORErrorTexts::kTokenSExpectedButSFound.text},
+    {20264, QORErrorTexts::kTokenSExpectedButSFound.text},
+    {20265, QORErrorTexts::kArgumentExpectedForFunctionSAt.text},
+    {20266, QORErrorTexts::kTokenSExpectedButSFound.text},
+    {20267, "comma (\",\") expected but not found at line %d, column %d"},
+    {20268, QORErrorTexts::kArgumentExpectedForFunctionSAt.text},
+    {20275, QORErrorTexts::kTokenSExpectedButSFound.text},
+    {20276, "COALESCE arguments are missed at line %d, column %d"},
+    {20277, QORErrorTexts::kTokenSExpectedButSFound.text},
+    {20278, QORErrorTexts::kTokenSExpectedButSFound.text},
+    {20279, QORErrorTexts::kTokenSExpectedButSFound.text},
+    {20280, QORErrorTexts::kTokenSExpectedButSFound.text},
+    {20281, QORErrorTexts::kArgumentExpectedForFunctionSAt.text},
+    {20282, QORErrorTexts::kTokenSExpectedButSFound.text},
     {20283, "Date string expected \"YYYY-MM-DD\", but found \"%s\" at line %d, column %d"},
     {20284, QORErrorTexts::kTokenSExpectedButSFound.text},
     {20285, QORErrorTexts::kTimeStringExpectedHhMmSsBut.text},
@@ -339,7 +361,38 @@ inline constexpr TQORErrorText kQORErrorCatalogue[] = {
     {30073, QORErrorTexts::kTokenSExpectedButSFound.text},
     {30074, QORErrorTexts::kTokenSExpectedButSFound.text},
     {30075, QORErrorTexts::kTokenSExpectedButSFound.text},
+    {30076, QORErrorTexts::kTokenSExpectedButSFound.text},
+    {30077, "Cannot convert an expression to specified type: '%s'"},
+    {30078, QORErrorTexts::kTokenSExpectedButSFound.text},
+    {30079, QORErrorTexts::kArgumentExpectedForFunctionSAt.text},
+    {30080, QORErrorTexts::kTokenSExpectedButSFound.text},
+    {30081, QORErrorTexts::kArgumentExpectedForFunctionSAt.text},
+    {30082, QORErrorTexts::kTokenSExpectedButSFound.text},
+    {30083, QORErrorTexts::kTokenSExpectedButSFound.text},
+    {30084, QORErrorTexts::kTokenSExpectedButSFound.text},
+    {30085, QORErrorTexts::kArgumentExpectedForFunctionSAt.text},
+    {30086, QORErrorTexts::kTokenSExpectedButSFound.text},
+    {30089, QORErrorTexts::kTokenSExpectedButSFound.text},
+    {30090, QORErrorTexts::kTokenSExpectedButSFound.text},
+    {30091, QORErrorTexts::kTokenSExpectedButSFound.text},
+    {30092, QORErrorTexts::kStringArgumentExpectedForFunctionS.text},
+    {30093, QORErrorTexts::kTokenSExpectedButSFound.text},
+    {30094, QORErrorTexts::kArgumentExpectedForFunctionSAt.text},
+    {30095, QORErrorTexts::kTokenSExpectedButSFound.text},
+    {30096, QORErrorTexts::kConstDateformatStringExpectedButS.text},
+    {30097, QORErrorTexts::kTokenSExpectedButSFound.text},
+    {30098, QORErrorTexts::kTokenSExpectedButSFound.text},
+    {30099, QORErrorTexts::kArgumentExpectedForFunctionSAt.text},
+    {30100, QORErrorTexts::kTokenSExpectedButSFound.text},
+    {30101, QORErrorTexts::kArgumentExpectedForFunctionSAt.text},
     {30102, QORErrorTexts::kArgumentExpectedForFunctionSAt.text},
+    {30103, QORErrorTexts::kTokenSExpectedButSFound.text},
+    {30104, QORErrorTexts::kTokenSExpectedButSFound.text},
+    {30105, QORErrorTexts::kTokenSExpectedButSFound.text},
+    {30106, QORErrorTexts::kTokenSExpectedButSFound.text},
+    {30107, QORErrorTexts::kArgumentExpectedForFunctionSAt.text},
+    {30108, QORErrorTexts::kTokenSExpectedButSFound.text},
+    {30109, QORErrorTexts::kConstDateformatStringExpectedButS.text},
     {30110, QORErrorTexts::kValueIsNull.text},
     {30112, "Count of FieldNames (%d) not equal counts of KeyValues (%d)"},
     {30113, QORErrorTexts::kUnsupportedVariantTypeS.text},
@@ -374,6 +427,7 @@ inline constexpr TQORErrorText kQORErrorCatalogue[] = {
     {30320, "Constraint unique '%s' violated. Duplicate found."},
     {30321, "Invalid constraint column count %d"},
     {30330, QORErrorTexts::kConstraintSViolatedValueInField.text},
+    {30334, QORErrorTexts::kTokenSExpectedButSFound.text},
     {30337, QORErrorTexts::kFieldSNotFound.text},
     {30338, QORErrorTexts::kUnknownOperatorS.text},
     {30339, "The method '%s' not overrided in class '%s'"},
@@ -423,10 +477,31 @@ inline constexpr TQORErrorText kQORErrorCatalogue[] = {
     {30462, "Database '%s' has an interrupted commit that only a writer can roll back"},
     {30463, "Database '%s' has a damaged commit journal (%s): the database needs repair"},
     {30464, "Cannot write allocation log '%s'. ErrorCode:%d. ErrorMessage: %s"},
+    {30465, QORErrorTexts::kTokenSExpectedButSFound.text},
     {30466, QORErrorTexts::kUnsupportedDataTypeS.text},
+    {30467, QORErrorTexts::kInputExpressionForCaseFunctionExpected.text},
+    {30468, QORErrorTexts::kTokenSExpectedButSFound.text},
+    {30469, QORErrorTexts::kWhenExpressionForCaseFunctionExpected.text},
+    {30470, QORErrorTexts::kTokenSExpectedButSFound.text},
+    {30471, QORErrorTexts::kElseResultExpressionForCaseFunction.text},
+    {30472, QORErrorTexts::kTokenSExpectedButSFound.text},
+    {30474, QORErrorTexts::kSearchConditionForCaseFunctionExpected.text},
+    {30475, QORErrorTexts::kTokenSExpectedButSFound.text},
+    {30476, QORErrorTexts::kWhenExpressionForCaseFunctionExpected.text},
+    {30477, QORErrorTexts::kElseResultExpressionForCaseFunction.text},
+    {30478, QORErrorTexts::kTokenSExpectedButSFound.text},
+    {30479, QORErrorTexts::kTokenSExpectedButSFound.text},
+    {30480, QORErrorTexts::kStringArgumentExpectedForFunctionS.text},
+    {30481, QORErrorTexts::kTokenSExpectedButSFound.text},
     {30482, QORErrorTexts::kInvalidPointer.text},
     {30492, QORErrorTexts::kMissingSymbolAtLineDColumn.text},
     {30497, QORErrorTexts::kUnexpectedEndOfSqlCommandFound.text},
     {30501, QORErrorTexts::kTokenSExpectedButSFound.text},
+    {30502, QORErrorTexts::kTokenSExpectedButSFound.text},
+    {30503, QORErrorTexts::kArgumentExpectedForFunctionSAt.text},
+    {30504, QORErrorTexts::kArgumentExpectedForFunctionSAt.text},
+    {30505, QORErrorTexts::kTokenSExpectedButSFound.text},
+    {30506, QORErrorTexts::kTokenSExpectedButSFound.text},
     {30507, "Expression is nested too deeply (more than %d levels) at line %d, column %d"},
+    {30508, QORErrorTexts::kTokenSExpectedButSFound.text},
 };
