@@ -504,7 +504,7 @@ TQORExprNode::Ptr TQORExpressionParser::Subquery(int minParentheses, bool oneCol
         return nullptr;
     }
     return Track(std::make_unique<TQORExprNodeSubquery>(
-        std::make_unique<TQORPendingSubquery>(lexer_, lexer_.CommandIndex(), select), oneColumn, oneRow));
+        std::make_unique<TQORPendingSubquery>(lexer_.CommandIndex(), select), oneColumn, oneRow));
 }
 
 // 10. a one-row one-column subquery | NULL | a NULL parameter | value expression.

@@ -1,17 +1,15 @@
 #pragma once
-// A subquery as the expression parser leaves it: where its SELECT starts in the lexer (command
-// and token index), so that the statement layer can build and run it from its text. Until that
-// layer builds subqueries, running one raises 30040 "Not implemented yet".
+// A subquery as the expression parser leaves it: where its SELECT starts in the lexer the
+// expression was parsed from (command and token index), so that the statement layer, which keeps
+// that lexer, can build and run it from its text. Until that layer builds subqueries, running one
+// raises 30040 "Not implemented yet".
 #include "engine/sql/expr/QORSubquery.h"
-
-class TQORLexer;
 
 class TQORPendingSubquery : public TQORSubquery {
 public:
-    TQORPendingSubquery(const TQORLexer& lexer, int commandIndex, int tokenIndex)
-        : lexer_(lexer), commandIndex_(commandIndex), tokenIndex_(tokenIndex) {}
+    TQORPendingSubquery(int commandIndex, int tokenIndex)
+        : commandIndex_(commandIndex), tokenIndex_(tokenIndex) {}
 
-    const TQORLexer& Lexer() const { return lexer_; }
     int CommandIndex() const { return commandIndex_; }
     int TokenIndex() const { return tokenIndex_; }
 
@@ -23,7 +21,6 @@ public:
     TQORSubqueryResult& Execute() override;
 
 private:
-    const TQORLexer& lexer_;
     int commandIndex_;
     int tokenIndex_;
 };

@@ -192,10 +192,22 @@ TEST(ExpressionParser, SearchConditionsLeaveTheLexerAfterThemAndKeepSubqueries) 
     // IN (SELECT ...) keeps where its SELECT starts; evaluating it waits for the statement layer.
     TQORExprNode& in = root.Child(1);
     ASSERT_EQ(in.Kind(), ekIn);
-    ASSERT_NE(dynamic_cast<TQORExprNodeSubquery*>(&in.Child(1)), nullptr);
-    EXPECT_QOR_ERROR(30040, in.Child(1).GetValue());
-    auto& scalar = dynamic_cast<TQORExprNodeComparison&>(root.Child(2));
-    EXPECT_NE(dynamic_cast<TQORExprNodeSubquery*>(&scalar.Child(1)), nullptr);
+    auto* list = dynamic_cast<TQORExprNodeSubquery*>(&in.Child(1));
+    ASSERT_NE(list, nullptr);
+    EXPECT_TRUE(list->OneColumn());
+    EXPECT_FALSE(list->OneRow());
+    const auto& listStart = dynamic_cast<const TQORPendingSubquery&>(list->Subquery());
+    EXPECT_EQ(listStart.CommandIndex(), 0);
+    EXPECT_EQ(lexer.TokenAt(listStart.TokenIndex()).Text, "SELECT");
+    EXPECT_EQ(lexer.TokenAt(listStart.TokenIndex() + 1).Text, "y");
+    EXPECT_QOR_ERROR(30040, list->GetValue());
+    // A subquery compared as a value must give one row.
+    auto* scalar = dynamic_cast<TQORExprNodeSubquery*>(&root.Child(2).Child(1));
+    ASSERT_NE(scalar, nullptr);
+    EXPECT_TRUE(scalar->OneRow());
+    EXPECT_EQ(
+        lexer.TokenAt(dynamic_cast<const TQORPendingSubquery&>(scalar->Subquery()).TokenIndex() + 1).Text,
+        "MAX");
 }
 
 TEST_F(FilterParserTest, FiltersSelectTheirRecords) {
