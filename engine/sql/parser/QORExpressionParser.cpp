@@ -183,8 +183,8 @@ TQORExprNode::Ptr TQORExpressionParser::Condition() {
                 continue;
             }
             Ptr nested = root->ReleaseChild(i);
-            for (int j = 0; j < nested->ChildCount(); ++j)
-                root->InsertChild(i + j, nested->ReleaseChild(j));
+            for (int j = i; nested->ChildCount() > 0; ++j)
+                root->InsertChild(j, nested->ReleaseChild(0));
         }
     }
     return root;

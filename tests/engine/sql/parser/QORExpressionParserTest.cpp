@@ -161,6 +161,16 @@ TEST(ExpressionParser, TreeShapes) {
     auto days = root("CURRENT_DATE - 1");
     ASSERT_EQ(days->Root()->Kind(), ekPlus);
     EXPECT_EQ(days->Root()->Child(1).Kind(), ekMinus);
+    // Nested ANDs at the top of a condition become one list of conjuncts, in order.
+    TQORLexer lexer("(a = 1 AND (b = 2 AND c = 3)) AND d = 4 AND (e = 5 OR f = 6)", nullptr);
+    lexer.NextCommand();
+    TQORExpression condition;
+    TQORExpressionParser::ParseSearchCondition(condition, lexer);
+    ASSERT_EQ(condition.Root()->Kind(), ekAnd);
+    ASSERT_EQ(condition.Root()->ChildCount(), 5);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(condition.Root()->Child(i).Child(1).Value().AsInteger(), i + 1);
+    EXPECT_EQ(condition.Root()->Child(4).Kind(), ekOr);
     // An integer is INTEGER below 2147483647, LARGEINT from there; a point makes a FLOAT.
     EXPECT_EQ(root("2147483646")->Root()->Value().DataType(), bdtInteger);
     EXPECT_EQ(root("2147483647")->Root()->Value().DataType(), bdtLargeInt);
