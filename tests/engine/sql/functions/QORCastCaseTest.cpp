@@ -64,4 +64,10 @@ TEST(QORCastCaseTest, CastAndCase) {
     EXPECT_EQ(coalesce.GetValue().AsString(), "x");
     TQORExprNodeCase allNull(List(C(Null(bdtString))));
     EXPECT_TRUE(allNull.GetValue().IsNull());
+    // The keyword NULL has no type of its own and takes the others'.
+    EXPECT_EQ(TQORExprNodeCase(List(C(TQORVariant()), C(Int(1)))).GetDataType(), fdtInteger);
+    TQORExprNodeCase elseNull(nullptr, C(TQORVariant()));
+    elseNull.AddWhen(C(Bool(false)), C(Str("x")));
+    EXPECT_EQ(elseNull.GetDataType(), fdtString);
+    EXPECT_QOR_ERROR(30283, TQORExprNodeCase(List(C(TQORVariant()))).GetDataType());
 }
