@@ -58,12 +58,11 @@ public:
     TQORFieldDataType ParsedType() const;
 
     enum class Element : std::uint8_t;
+
+private:
     struct Step {
         Element element;
         std::string literal; // the text of a literal step
     };
-    const std::vector<Step>& Steps() const { return steps_; }
-
-private:
     std::vector<Step> steps_;
 };

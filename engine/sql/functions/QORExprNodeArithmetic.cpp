@@ -188,6 +188,8 @@ void TQORExprNodeArithmetic::ComputeFunction() {
             value_.Multiply(TQORVariant(value_));
         else if (value_.AsFloat() < 0)
             value_.Negate();
+        // Float arithmetic overflows to an infinity rather than failing.
+        if (!value_.IsNull() && !std::isfinite(value_.AsFloat())) value_.Clear();
         return;
     }
     case ekSign: {

@@ -21,10 +21,11 @@
 // finite number or does not fit the result type, gives NULL too: LOG of 0 or less, SQRT below 0,
 // ACOS and ASIN outside -1..1, POWER without a real result or beyond the float range, EXP beyond
 // the float range, CEIL, FLOOR and one-argument ROUND beyond INTEGER, RAND of less than 1. ABS and
-// SQR compute in the type of x and raise 30125 on overflow there, as negation and "*" do. ROUND's
-// digits are clamped to -400..400 (every double is whole at 400 digits and rounds to zero at -400
-// unless a directed mode rounds it away from zero, which then leaves the float range: NULL). RAND
-// draws below at most 2147483647, so that its result fits INTEGER.
+// SQR compute in the type of x: an integer overflow raises 30125, as negation and "*" do, and a
+// float result beyond the float range is NULL. ROUND's digits are clamped to -400..400 (every
+// double is whole at 400 digits and rounds to zero at -400 unless a directed mode rounds it away
+// from zero, which then leaves the float range: NULL). RAND draws below at most 2147483647, so
+// that its result fits INTEGER.
 // A kind that the node does not compute raises 30121 "Unknown operator: '%s'".
 #include <cstdint>
 

@@ -38,7 +38,6 @@ public:
     // TOSTRING: the format's size; the other kinds 0.
     std::int32_t GetDataSize() const override;
 
-    const TDateFormater* Formater() const { return formater_.get(); }
     TQORDatePart Part() const { return part_; }
 
 private:

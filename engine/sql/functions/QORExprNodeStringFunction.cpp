@@ -130,6 +130,9 @@ void TQORExprNodeStringFunction::Compute() {
     const auto type = s.IsStringType() ? s.DataType() : TQORBaseDataType(bdtString);
     value_.Clear(type);
     if (s.IsNull()) return;
+    if (kind_ == ekSubstring)
+        for (int i = 1; i < ChildCount(); ++i)
+            if (Child(i).GetValue().IsNull()) return;
     if (s.IsWide()) {
         const std::u16string text = s.AsWideString();
         switch (kind_) {

@@ -14,8 +14,8 @@
 //                  0 when absent, when sought is empty or either is NULL; narrow and wide mix
 //   ekSubstring    (s, start [, length]): the characters from start (1-based; below 1 counts as 1)
 //                  on, length of them or to the end; a negative length takes none
-// UPPER, LOWER, the trims and SUBSTRING give NULL for NULL, and the engine keeps no empty strings,
-// so an empty result is NULL as well.
+// UPPER, LOWER, the trims and SUBSTRING give NULL for NULL (SUBSTRING also for a NULL start or
+// length), and the engine keeps no empty strings, so an empty result is NULL as well.
 #include "engine/sql/expr/QORExprNode.h"
 
 class TQORExprNodeStringFunction : public TQORExprNode {

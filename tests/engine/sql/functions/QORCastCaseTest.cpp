@@ -25,6 +25,17 @@ TEST(QORCastCaseTest, CastAndCase) {
     EXPECT_QOR_ERROR(30051, bad.GetValue());
     EXPECT_TRUE(bad.Value().IsNull());
     EXPECT_QOR_ERROR(30466, TQORExprNodeCast(fdtNone, C(Int(1))).GetValue());
+    // Sizes: any number, NULL for the default, nothing kept below 1.
+    TQORVariant huge;
+    huge.SetAsLargeInt(1'000'000'000'000);
+    EXPECT_EQ(TQORExprNodeCast(fdtString, C(Str("abcdef")), C(huge)).GetValue().AsString(), "abcdef");
+    EXPECT_EQ(TQORExprNodeCast(fdtString, C(Str("abcdef")), C(huge)).GetDataSize(), INT32_MAX);
+    TQORVariant twoAndHalf;
+    twoAndHalf.SetAsFloat(2.5);
+    EXPECT_EQ(TQORExprNodeCast(fdtString, C(Str("abcdef")), C(twoAndHalf)).GetValue().AsString(), "ab");
+    EXPECT_TRUE(TQORExprNodeCast(fdtString, C(Str("abcdef")), C(Int(-1))).GetValue().IsNull());
+    EXPECT_EQ(TQORExprNodeCast(fdtString, C(Str("abc")), C(Null(bdtInteger))).GetDataSize(),
+              TQORExprNodeCast::kDefaultStringSize);
     EXPECT_TRUE(TQORExprNodeCast(fdtInteger, C(Null(bdtString))).GetValue().IsNull());
 
     // Simple CASE: NULL input matches a NULL WHEN; case is ignored.
@@ -53,4 +64,10 @@ TEST(QORCastCaseTest, CastAndCase) {
     EXPECT_EQ(coalesce.GetValue().AsString(), "x");
     TQORExprNodeCase allNull(List(C(Null(bdtString))));
     EXPECT_TRUE(allNull.GetValue().IsNull());
+    // The keyword NULL has no type of its own and takes the others'.
+    EXPECT_EQ(TQORExprNodeCase(List(C(TQORVariant()), C(Int(1)))).GetDataType(), fdtInteger);
+    TQORExprNodeCase elseNull(nullptr, C(TQORVariant()));
+    elseNull.AddWhen(C(Bool(false)), C(Str("x")));
+    EXPECT_EQ(elseNull.GetDataType(), fdtString);
+    EXPECT_QOR_ERROR(30283, TQORExprNodeCase(List(C(TQORVariant()))).GetDataType());
 }

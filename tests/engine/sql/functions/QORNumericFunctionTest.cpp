@@ -86,6 +86,8 @@ TEST(QORNumericFunctionTest, DomainErrors) {
     Expect(Fn(ekRound, C(Float(123.0)), C(Float(-1e12))), 0, fdtFloat, "digits below int");
     Expect(Round(1, -400, TQORRoundMode::RndUp), kNull, fdtFloat, "rounded away beyond the float range");
     Expect(Round(-1e300, -300, TQORRoundMode::RndNeg), -1e300, fdtFloat, "large negative digits");
+    Expect(Fn(ekSqr, C(Float(1e200))), kNull, fdtFloat, "SQR beyond the float range");
+    Expect(Fn(ekSin, C(Float(HUGE_VAL))), kNull, fdtFloat, "SIN of an infinity");
     Expect(Fn(ekSqrt, C(Null(bdtFloat))), kNull, fdtFloat, "NULL argument");
     Expect(Fn(ekRound, C(Float(1.5)), C(Null(bdtInteger))), kNull, fdtFloat, "NULL digits");
     Expect(Fn(ekPower, C(Int(2)), C(Null(bdtInteger))), kNull, fdtFloat, "NULL exponent");
@@ -115,6 +117,7 @@ TEST(QORNumericFunctionTest, RoundingModes) {
         {1.005, 2, {1.0, 1.01, 1.0, 1.0, 1.01, 1.0, 1.01, 1.0, 1.01}}, // 100.49999... is a half
         {-1250, -2, {-1200, -1200, -1300, -1200, -1300, -1300, -1200, -1200, -1300}},
         {0.1 + 0.2, 1, {0.3, 0.3, 0.3, 0.3, 0.3, 0.3, 0.3, 0.3, 0.3}}, // 3.0000000000000004 is 3
+        {0.7 - 0.4, 1, {0.3, 0.3, 0.3, 0.3, 0.3, 0.3, 0.3, 0.3, 0.3}}, // 2.9999999999999996 is 3
         {7, 0, {7, 7, 7, 7, 7, 7, 7, 7, 7}},
         {0, 3, {0, 0, 0, 0, 0, 0, 0, 0, 0}},
     };

@@ -49,6 +49,8 @@ TEST(QORStringFunctionTest, Values) {
         {StrFn(ekSubstring, C(Str("abc")), C(Float(1e30)), C(Float(-1e30))), "NULL"},
         {StrFn(ekSubstring, C(Str("abc")), C(Int(2)), C(Float(1e30))), "bc"},
         {StrFn(ekSubstring, C(Null(bdtString)), C(Int(1))), "NULL"},
+        {StrFn(ekSubstring, C(Str("abc")), C(Null(bdtInteger))), "NULL"},
+        {StrFn(ekSubstring, C(Str("abc")), C(Int(1)), C(Null(bdtInteger))), "NULL"},
         {StrFn(ekConcatenate, C(Int(1)), C(Int(2))), "12"},
         {StrFn(ekConcatenate, C(Str("a")), C(Null(bdtString)), C(Str("b"))), "ab"},
         {StrFn(ekConcatenate, C(Null(bdtString)), C(Str("b"))), "b"},
