@@ -6,6 +6,7 @@
 
 #include "engine/core/QORBaseSession.h"
 #include "engine/memory/QORMemoryDatabaseData.h"
+#include "engine/sql/expr/QORExprNodeAggregated.h"
 #include "engine/sql/expr/QORExprNodeComparison.h"
 #include "engine/sql/expr/QORExprNodeSubquery.h"
 #include "engine/sql/parser/QORExpressionParser.h"
@@ -154,6 +155,10 @@ TEST(ExpressionParser, TreeShapes) {
     auto product = root("a * b / c");
     ASSERT_EQ(product->Root()->Kind(), ekDivide);
     EXPECT_EQ(product->Root()->Child(0).Kind(), ekMultiply);
+    // DISTINCT stands between an aggregate's name and its parenthesis.
+    auto distinct = root("COUNT DISTINCT (Category)");
+    ASSERT_EQ(distinct->Root()->Kind(), ekCount);
+    EXPECT_TRUE(dynamic_cast<TQORExprNodeAggregated&>(*distinct->Root()).Distinct());
     // A string column plus a number is arithmetic; plus a string it is a concatenation.
     EXPECT_EQ(root("Title + 1")->Root()->Kind(), ekPlus);
     EXPECT_EQ(root("Title + 'x'")->Root()->Kind(), ekConcatenate);
