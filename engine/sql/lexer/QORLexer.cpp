@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <string_view>
 
 #include "engine/core/QORException.h"
 
@@ -15,29 +16,10 @@ bool IsDigit(char c) {
     return c >= '0' && c <= '9';
 }
 
-// Characters that end a word and start a token of their own ("." and the signs are handled by
-// the number and word readers).
+// Characters that end a word (or a number, but for the point and the sign after an exponent,
+// which the number reader takes first); ";" ends the command.
 bool IsDelimiter(char c) {
-    switch (c) {
-    case '>':
-    case '<':
-    case '=':
-    case '(':
-    case ')':
-    case ',':
-    case '/':
-    case '*':
-    case ':':
-    case '?':
-    case '|':
-    case '.':
-    case '+':
-    case '-':
-    case ';':
-        return true;
-    default:
-        return IsSeparator(c);
-    }
+    return std::string_view("><=(),/*:?|.+-;").find(c) != std::string_view::npos || IsSeparator(c);
 }
 
 bool IsUtf8Continuation(char c) {
