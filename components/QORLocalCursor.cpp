@@ -9,12 +9,21 @@
 #include "engine/core/QORTableData.h"
 #include "engine/core/QORTableLockTypes.h"
 #include "engine/core/QORUndoGuard.h"
+#include "engine/sql/parser/QORExpressionParser.h"
 #include "platform/os/QORCaseMapping.h"
 #include "platform/os/QORClock.h"
 
 namespace {
+// The filter grammar's parser, bound to the cursor.
+std::unique_ptr<TQORExpression> ParseFilter(TQORCursor& cursor, const std::string& text, bool caseInsensitive,
+                                            bool partialCompare) {
+    auto expression = std::make_unique<TQORExpression>();
+    TQORExpressionParser::ParseFilter(*expression, cursor, text, caseInsensitive, partialCompare);
+    return expression;
+}
+
 TQORFilterParser& FilterParser() {
-    static TQORFilterParser parser;
+    static TQORFilterParser parser = ParseFilter;
     return parser;
 }
 
@@ -37,7 +46,7 @@ TQORLocalCursor::~TQORLocalCursor() {
 }
 
 void TQORLocalCursor::SetFilterParser(TQORFilterParser parser) {
-    FilterParser() = std::move(parser);
+    FilterParser() = parser ? std::move(parser) : ParseFilter;
 }
 
 TQORTableData& TQORLocalCursor::Table() const {
@@ -68,7 +77,8 @@ int TQORLocalCursor::Fail(int code, std::string text) {
 }
 
 void TQORLocalCursor::CheckTableExists(int code) const {
-    if (!database_.TableExists(TableName)) throw EQORException(code, QORErrorTexts::kTableSNotFound, TableName);
+    if (!database_.TableExists(TableName))
+        throw EQORException(code, QORErrorTexts::kTableSNotFound, TableName);
 }
 
 void TQORLocalCursor::CreateTable(const TQORFieldDefs& fieldDefs, const TQORIndexDefs& indexDefs,
@@ -132,8 +142,7 @@ void TQORLocalCursor::OpenTable(const TQORFieldDefs* fieldDefs, const TQORIndexD
     if (open_) return;
     TQORDatabaseLock lock(database_);
     if (!database_.TableExists(TableName)) {
-        if (database_.IsFile() || !MayCreateTables || !fieldDefs)
-            throw EQORException(10028, TableName);
+        if (database_.IsFile() || !MayCreateTables || !fieldDefs) throw EQORException(10028, TableName);
         const TQORIndexDefs noIndexes;
         const TQORConstraintDefs noConstraints;
         database_.GetTableData(*this).CreateTable(*this, *fieldDefs, indexDefs ? *indexDefs : noIndexes,
@@ -202,8 +211,7 @@ TQORIndexDefs& TQORLocalCursor::GetIndexDefs() {
 
 void TQORLocalCursor::AddIndex(const TQORIndexDef& indexDef) {
     TQORTableData& table = Table();
-    if (table.IndexManager().IndexDefs().FindByName(indexDef.Name))
-        throw EQORException(20022, indexDef.Name);
+    if (table.IndexManager().IndexDefs().FindByName(indexDef.Name)) throw EQORException(20022, indexDef.Name);
     table.AddIndex(indexDef, this);
     RefreshDefinitions();
 }
@@ -258,12 +266,9 @@ std::int32_t TQORLocalCursor::FindIndexForFields(const std::vector<std::string>&
 void TQORLocalCursor::CopyFieldValue(std::int32_t fieldNo, bool projected, TQORCursor& destination,
                                      std::int32_t destinationFieldNo) {
     const TQORFieldDefs& fields = projected && ProjectedFieldDefs.Count() ? ProjectedFieldDefs : FieldDefs;
-    if (fieldNo < 0 || fieldNo >= fields.Count())
-        throw EQORException(10501, fieldNo,
-                            fields.Count());
+    if (fieldNo < 0 || fieldNo >= fields.Count()) throw EQORException(10501, fieldNo, fields.Count());
     if (destinationFieldNo < 0 || destinationFieldNo >= destination.FieldDefs.Count())
-        throw EQORException(10502, destinationFieldNo,
-                            destination.FieldDefs.Count());
+        throw EQORException(10502, destinationFieldNo, destination.FieldDefs.Count());
     const TQORFieldDef& source = fields.Field(fieldNo);
     const std::int32_t sourceNo = &fields == &FieldDefs ? fieldNo : source.TableFieldNo;
     const TQORFieldDef& target = destination.FieldDefs.Field(destinationFieldNo);
@@ -551,7 +556,6 @@ void TQORLocalCursor::SortBy(const std::vector<std::string>& fieldNames,
 
 std::unique_ptr<TQORExpression> TQORLocalCursor::ParseText(const std::string& text, bool caseInsensitive,
                                                            bool partial) {
-    if (!FilterParser()) throw EQORException(30040);
     return FilterParser()(*this, text, caseInsensitive, partial);
 }
 
@@ -600,9 +604,7 @@ bool TQORLocalCursor::LocateValue(const std::string& expression, bool flag, cons
 
 TQORStream* TQORLocalCursor::OpenBlob(std::int32_t fieldNo, int mode) {
     const TQORFieldDefs& fields = ProjectedFieldDefs.Count() ? ProjectedFieldDefs : FieldDefs;
-    if (fieldNo < 0 || fieldNo >= fields.Count())
-        throw EQORException(10110, fieldNo,
-                            fields.Count());
+    if (fieldNo < 0 || fieldNo >= fields.Count()) throw EQORException(10110, fieldNo, fields.Count());
     const std::int32_t tableFieldNo = &fields == &FieldDefs ? fieldNo : fields.Field(fieldNo).TableFieldNo;
     const bool writable = mode != 0;
     if (writable)

@@ -22,9 +22,8 @@
 
 class TQORDatabaseData;
 
-// Turns a filter text into an expression bound to the cursor. The filter grammar lives with the
-// SQL parsers; until one is installed, filters and expression locates given as text fail with
-// 30040.
+// Turns a filter text into an expression bound to the cursor: the filter grammar's parser
+// (TQORExpressionParser::ParseFilter) unless another one is installed.
 using TQORFilterParser = std::function<std::unique_ptr<TQORExpression>(
     TQORCursor& cursor, const std::string& text, bool caseInsensitive, bool partialCompare)>;
 
@@ -38,6 +37,7 @@ public:
     TQORLocalCursor(TQORLocalSession& session, std::string tableName);
     ~TQORLocalCursor() override;
 
+    // Installs the parser of filter texts; an empty one puts the filter grammar's back.
     static void SetFilterParser(TQORFilterParser parser);
 
     void CreateTable(const TQORFieldDefs& fieldDefs, const TQORIndexDefs& indexDefs,

@@ -10,7 +10,7 @@ cd "$(dirname "$0")/.."
 export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
 
 seconds=${QOR_FUZZ_SECONDS:-60}
-targets=(${QOR_FUZZ_TARGETS:-open_database check_database definitions})
+targets=(${QOR_FUZZ_TARGETS:-open_database check_database definitions filter})
 
 # clang and its libFuzzer runtime, besides what the normal build needs.
 bash scripts/setup.sh
@@ -41,7 +41,11 @@ mkdir -p "$dir/findings"
 status=0
 for target in "${targets[@]}"; do
   corpus="$dir/corpus/$target"
-  seed="$seeds/databases"; [ "$target" = definitions ] && seed="$seeds/definitions"
+  case "$target" in
+    definitions) seed="$seeds/definitions" ;;
+    filter) seed=fuzz/corpus/filter ;;
+    *) seed="$seeds/databases" ;;
+  esac
   mkdir -p "$corpus"
   echo "== qor_fuzz_$target for ${seconds} s"
   log="$dir/findings/$target.log"

@@ -13,7 +13,9 @@ struct TQORErrorFormat {
 
 namespace QORErrorTexts {
 inline constexpr TQORErrorFormat kAmbiguousFieldReferenceToS{"Ambiguous field reference to '%s'"};
+inline constexpr TQORErrorFormat kArgumentExpectedForFunctionSAt{"Argument expected for function '%s' at line %d, column %d"};
 inline constexpr TQORErrorFormat kBlobFieldAlreadyOpenedFieldnoD{"BLOB field already opened. FieldNo = %d, FieldName = %s"};
+inline constexpr TQORErrorFormat kBooleanExpressionExpectedButSFound{"Boolean expression expected, but '%s' found at line %d, column %d"};
 inline constexpr TQORErrorFormat kCannotCastFromSToS{"Cannot cast from '%s' to '%s'"};
 inline constexpr TQORErrorFormat kCannotCreateAnEncryptedDatabaseEncryption{"Cannot create an encrypted database: encryption is not available"};
 inline constexpr TQORErrorFormat kCannotCreateInternalFileFileAlready{"Cannot create Internal file. File already exists. StartPageNo=%d"};
@@ -31,8 +33,10 @@ inline constexpr TQORErrorFormat kCannotUnlockSessionsFile{"Cannot unlock sessio
 inline constexpr TQORErrorFormat kCannotWriteToFile{"Cannot Write to file: '%s' Position = %d, Count = %d, FilePosition = %d, FileSize = %d, ErrorCode:%d. ErrorMessage: %s"};
 inline constexpr TQORErrorFormat kCannotWriteToReadOnlyStream{"Cannot write to read only stream"};
 inline constexpr TQORErrorFormat kCannotWriteToStreamPositionD{"Cannot write to stream. Position = %d, Stream size = %d, Block size = %d, Bytes Write = %d"};
+inline constexpr TQORErrorFormat kConstDateformatStringExpectedButS{"Const DateFormat string expected, but '%s' found at line %d, column %d"};
 inline constexpr TQORErrorFormat kConstraintSViolatedValueInField{"Constraint '%s' violated. Value in field '%s' cannot be null"};
 inline constexpr TQORErrorFormat kDatabaseIsLocked{"Database is locked"};
+inline constexpr TQORErrorFormat kElseResultExpressionForCaseFunction{"'Else Result Expression' for CASE function expected, but '%s' found at line %d, column %d"};
 inline constexpr TQORErrorFormat kErrorCreatingTableNoFieldsWere{"Error creating table - no fields were specified"};
 inline constexpr TQORErrorFormat kErrorDatabaseFileIsNotOpened{"Error - database file is not opened."};
 inline constexpr TQORErrorFormat kErrorDatabaseFileSIsIn{"Error - database file %s is in use."};
@@ -45,6 +49,7 @@ inline constexpr TQORErrorFormat kIndexErrorInvalidPageNumber{"Index error: inva
 inline constexpr TQORErrorFormat kIndexErrorInvalidPosition{"Index error: invalid position"};
 inline constexpr TQORErrorFormat kIndexErrorPageIsEmpty{"Index error: page is empty"};
 inline constexpr TQORErrorFormat kIndexSNotFound{"Index '%s' not found"};
+inline constexpr TQORErrorFormat kInputExpressionForCaseFunctionExpected{"Input expression for CASE function expected, but '%s' found at line %d, column %d"};
 inline constexpr TQORErrorFormat kInvalidBlobSizeD{"Invalid BLOB size = %d"};
 inline constexpr TQORErrorFormat kInvalidFieldNumberFieldnoDFieldcount{"Invalid field number - FieldNo = %d, FieldCount = %d"};
 inline constexpr TQORErrorFormat kInvalidIndexForSearch{"Invalid index for search"};
@@ -53,6 +58,7 @@ inline constexpr TQORErrorFormat kInvalidNameLengthDForS{"Invalid name length %d
 inline constexpr TQORErrorFormat kInvalidPageNumber{"Invalid page number"};
 inline constexpr TQORErrorFormat kInvalidPointer{"Invalid pointer"};
 inline constexpr TQORErrorFormat kInvalidRecordSizeD{"Invalid record size = %d"};
+inline constexpr TQORErrorFormat kMissingSymbolAtLineDColumn{"Missing symbol ')' at line %d, column %d"};
 inline constexpr TQORErrorFormat kNameSIsLongerThanD{"Name '%s' is longer than %d bytes"};
 inline constexpr TQORErrorFormat kNilPointerOccured{"Nil pointer occured"};
 inline constexpr TQORErrorFormat kNotImplementedYet{"Not implemented yet"};
@@ -61,18 +67,24 @@ inline constexpr TQORErrorFormat kNotReleasedPageIsAllocated{"Not released page 
 inline constexpr TQORErrorFormat kPageDCannotBeAddressedTotalpagecount{"Page: %d cannot be addressed. TotalPageCount=%d"};
 inline constexpr TQORErrorFormat kPointerIsNil{"Pointer is nil"};
 inline constexpr TQORErrorFormat kRecordNotFound{"Record not found"};
+inline constexpr TQORErrorFormat kSearchConditionForCaseFunctionExpected{"Search Condition for CASE function expected, but '%s' found at line %d, column %d"};
 inline constexpr TQORErrorFormat kSomeTableLocksStillExist{"Some table locks still exist"};
 inline constexpr TQORErrorFormat kStreamBlockSizeIsNotAllowed{"Stream block size = 0 is not allowed"};
 inline constexpr TQORErrorFormat kStreamSizeTooSmall{"Stream size = %d too small. Should be at least = %d"};
+inline constexpr TQORErrorFormat kStringArgumentExpectedForFunctionS{"String argument expected for function '%s', but '%s' found at line %d, column %d"};
 inline constexpr TQORErrorFormat kTableFileDecompressionErrorProbablyTable{"Table file decompression error. Probably table is corrupted"};
 inline constexpr TQORErrorFormat kTableIsLocked{"Table is locked"};
 inline constexpr TQORErrorFormat kTableSNotExists{"Table '%s' not exists."};
 inline constexpr TQORErrorFormat kTableSNotFound{"Table '%s' not found"};
+inline constexpr TQORErrorFormat kTimeStringExpectedHhMmSsBut{"Time string expected \"HH:MM:SS\", but found \"%s\" at line %d, column %d"};
+inline constexpr TQORErrorFormat kTokenSExpectedButSFound{"Token '%s' expected, but '%s' found at line %d, column %d"};
+inline constexpr TQORErrorFormat kUnexpectedEndOfSqlCommandFound{"Unexpected end of SQL command found at line %d, column %d"};
 inline constexpr TQORErrorFormat kUnknownDatatypeS{"Unknown DataType: '%s'"};
 inline constexpr TQORErrorFormat kUnknownOperatorS{"Unknown operator: '%s'"};
 inline constexpr TQORErrorFormat kUnsupportedDataTypeS{"Unsupported data type '%s'"};
 inline constexpr TQORErrorFormat kUnsupportedVariantTypeS{"Unsupported Variant Type %s"};
 inline constexpr TQORErrorFormat kValueIsNull{"Value is Null"};
+inline constexpr TQORErrorFormat kWhenExpressionForCaseFunctionExpected{"When Expression for CASE function expected, but '%s' found at line %d, column %d"};
 inline constexpr TQORErrorFormat kWrongPageTypeFoundSBut{"Wrong page type. Found '%s', but wanted: '%s'"};
 } // namespace QORErrorTexts
 
@@ -274,9 +286,32 @@ inline constexpr TQORErrorText kQORErrorCatalogue[] = {
     {20254, QORErrorTexts::kPointerIsNil.text},
     {20255, QORErrorTexts::kInvalidIndexForSearch.text},
     {20258, "No active index is set for Key search. Set Table.IndexName to the index on search fields."},
+    {20261, QORErrorTexts::kTokenSExpectedButSFound.text},
+    {20262, QORErrorTexts::kArgumentExpectedForFunctionSAt.text},
+    {20263, QORErrorTexts::kTokenSExpectedButSFound.text},
+    {20264, QORErrorTexts::kTokenSExpectedButSFound.text},
+    {20265, QORErrorTexts::kArgumentExpectedForFunctionSAt.text},
+    {20266, QORErrorTexts::kTokenSExpectedButSFound.text},
+    {20267, "comma (\",\") expected but not found at line %d, column %d"},
+    {20268, QORErrorTexts::kArgumentExpectedForFunctionSAt.text},
+    {20275, QORErrorTexts::kTokenSExpectedButSFound.text},
+    {20276, "COALESCE arguments are missed at line %d, column %d"},
+    {20277, QORErrorTexts::kTokenSExpectedButSFound.text},
+    {20278, QORErrorTexts::kTokenSExpectedButSFound.text},
+    {20279, QORErrorTexts::kTokenSExpectedButSFound.text},
+    {20280, QORErrorTexts::kTokenSExpectedButSFound.text},
+    {20281, QORErrorTexts::kArgumentExpectedForFunctionSAt.text},
+    {20282, QORErrorTexts::kTokenSExpectedButSFound.text},
+    {20283, "Date string expected \"YYYY-MM-DD\", but found \"%s\" at line %d, column %d"},
+    {20284, QORErrorTexts::kTokenSExpectedButSFound.text},
+    {20285, QORErrorTexts::kTimeStringExpectedHhMmSsBut.text},
+    {20286, QORErrorTexts::kTokenSExpectedButSFound.text},
+    {20287, QORErrorTexts::kTimeStringExpectedHhMmSsBut.text},
+    {20288, QORErrorTexts::kTokenSExpectedButSFound.text},
     {20290, "Cannot add blob. Page is full: BlobCount=%d, BlobOffset=%d, BlobSize=%d, PageDataSize=%d, SizeInBlobPageIndex=%d"},
     {20291, QORErrorTexts::kCannotReadBlobFieldValue.text},
     {20292, "Invalid table RecordPageIndex or MostUpdated. RecordPageIndex.RecordCount=%d, MostUpdated.RecordCount=%d"},
+    {20294, "Invalid escape character length (should be a single character) at line %d, column %d"},
     {20295, "Cannot index BLOB field '%s'. Direct indexing of BLOB fields is not supported yet, please use CAST(blob_field, string) function to convert BLOB field to a string expression before indexing."},
     {20300, "Invalid blob page data. PageNo=%d, Offset=%d"},
     {20301, "Invalid large blob page list. PageNo=%d"},
@@ -313,6 +348,51 @@ inline constexpr TQORErrorText kQORErrorCatalogue[] = {
     {30051, QORErrorTexts::kCannotCastFromSToS.text},
     {30052, QORErrorTexts::kCannotCastFromSToS.text},
     {30054, "Cannot copy data into new memory"},
+    {30059, QORErrorTexts::kMissingSymbolAtLineDColumn.text},
+    {30060, "Unexpected symbol ')' found at line %d, column %d"},
+    {30061, "Unterminated string at line %d, column %d"},
+    {30062, "Invalid numeric symbol '%s' at line %d, column %d"},
+    {30063, QORErrorTexts::kUnexpectedEndOfSqlCommandFound.text},
+    {30064, "Unexpected token '%s' found at line %d, column %d"},
+    {30066, QORErrorTexts::kBooleanExpressionExpectedButSFound.text},
+    {30067, QORErrorTexts::kTokenSExpectedButSFound.text},
+    {30069, QORErrorTexts::kBooleanExpressionExpectedButSFound.text},
+    {30070, QORErrorTexts::kBooleanExpressionExpectedButSFound.text},
+    {30073, QORErrorTexts::kTokenSExpectedButSFound.text},
+    {30074, QORErrorTexts::kTokenSExpectedButSFound.text},
+    {30075, QORErrorTexts::kTokenSExpectedButSFound.text},
+    {30076, QORErrorTexts::kTokenSExpectedButSFound.text},
+    {30077, "Cannot convert an expression to specified type: '%s'"},
+    {30078, QORErrorTexts::kTokenSExpectedButSFound.text},
+    {30079, QORErrorTexts::kArgumentExpectedForFunctionSAt.text},
+    {30080, QORErrorTexts::kTokenSExpectedButSFound.text},
+    {30081, QORErrorTexts::kArgumentExpectedForFunctionSAt.text},
+    {30082, QORErrorTexts::kTokenSExpectedButSFound.text},
+    {30083, QORErrorTexts::kTokenSExpectedButSFound.text},
+    {30084, QORErrorTexts::kTokenSExpectedButSFound.text},
+    {30085, QORErrorTexts::kArgumentExpectedForFunctionSAt.text},
+    {30086, QORErrorTexts::kTokenSExpectedButSFound.text},
+    {30089, QORErrorTexts::kTokenSExpectedButSFound.text},
+    {30090, QORErrorTexts::kTokenSExpectedButSFound.text},
+    {30091, QORErrorTexts::kTokenSExpectedButSFound.text},
+    {30092, QORErrorTexts::kStringArgumentExpectedForFunctionS.text},
+    {30093, QORErrorTexts::kTokenSExpectedButSFound.text},
+    {30094, QORErrorTexts::kArgumentExpectedForFunctionSAt.text},
+    {30095, QORErrorTexts::kTokenSExpectedButSFound.text},
+    {30096, QORErrorTexts::kConstDateformatStringExpectedButS.text},
+    {30097, QORErrorTexts::kTokenSExpectedButSFound.text},
+    {30098, QORErrorTexts::kTokenSExpectedButSFound.text},
+    {30099, QORErrorTexts::kArgumentExpectedForFunctionSAt.text},
+    {30100, QORErrorTexts::kTokenSExpectedButSFound.text},
+    {30101, QORErrorTexts::kArgumentExpectedForFunctionSAt.text},
+    {30102, QORErrorTexts::kArgumentExpectedForFunctionSAt.text},
+    {30103, QORErrorTexts::kTokenSExpectedButSFound.text},
+    {30104, QORErrorTexts::kTokenSExpectedButSFound.text},
+    {30105, QORErrorTexts::kTokenSExpectedButSFound.text},
+    {30106, QORErrorTexts::kTokenSExpectedButSFound.text},
+    {30107, QORErrorTexts::kArgumentExpectedForFunctionSAt.text},
+    {30108, QORErrorTexts::kTokenSExpectedButSFound.text},
+    {30109, QORErrorTexts::kConstDateformatStringExpectedButS.text},
     {30110, QORErrorTexts::kValueIsNull.text},
     {30112, "Count of FieldNames (%d) not equal counts of KeyValues (%d)"},
     {30113, QORErrorTexts::kUnsupportedVariantTypeS.text},
@@ -320,14 +400,19 @@ inline constexpr TQORErrorText kQORErrorCatalogue[] = {
     {30115, QORErrorTexts::kFieldSNotFound.text},
     {30116, QORErrorTexts::kUnknownOperatorS.text},
     {30117, QORErrorTexts::kUnknownOperatorS.text},
+    {30118, QORErrorTexts::kUnexpectedEndOfSqlCommandFound.text},
+    {30119, "Blank SQL command"},
     {30120, "Not string argument in function '%s'"},
     {30121, QORErrorTexts::kUnknownOperatorS.text},
     {30123, "Cannot invert value with not numeric type '%s'"},
     {30125, "Arithmetic overflow in numeric operator '%s'"},
     {30128, "Division error: %s"},
+    {30129, "AM/PM word expected, but '%s' found"},
+    {30130, QORErrorTexts::kUnknownOperatorS.text},
     {30132, QORErrorTexts::kNotNumericArgumentInNumericOperator.text},
     {30133, QORErrorTexts::kNotNumericArgumentInNumericOperator.text},
     {30134, QORErrorTexts::kUnknownOperatorS.text},
+    {30136, QORErrorTexts::kUnexpectedEndOfSqlCommandFound.text},
     {30137, "Memory overrun detected"},
     {30140, QORErrorTexts::kValueIsNull.text},
     {30196, "Dataset and AO not assigned"},
@@ -342,11 +427,15 @@ inline constexpr TQORErrorText kQORErrorCatalogue[] = {
     {30320, "Constraint unique '%s' violated. Duplicate found."},
     {30321, "Invalid constraint column count %d"},
     {30330, QORErrorTexts::kConstraintSViolatedValueInField.text},
+    {30334, QORErrorTexts::kTokenSExpectedButSFound.text},
+    {30337, QORErrorTexts::kFieldSNotFound.text},
+    {30338, QORErrorTexts::kUnknownOperatorS.text},
     {30339, "The method '%s' not overrided in class '%s'"},
     {30343, QORErrorTexts::kFieldSNotFound.text},
     {30344, QORErrorTexts::kCannotRenameFieldSFieldS.text},
     {30345, QORErrorTexts::kFieldSNotFound.text},
     {30346, QORErrorTexts::kCannotRenameFieldSFieldS.text},
+    {30358, "Value for parameter '%s' not found"},
     {30361, "Cannot create file: '%s' Error code: %d. ErrorMessage: %s"},
     {30364, "Cannot open file:'%s' Error code: %d. ErrorMessage: %s"},
     {30365, "Cannot close file:'%s' Error code: %d. ErrorMessage: %s"},
@@ -388,6 +477,31 @@ inline constexpr TQORErrorText kQORErrorCatalogue[] = {
     {30462, "Database '%s' has an interrupted commit that only a writer can roll back"},
     {30463, "Database '%s' has a damaged commit journal (%s): the database needs repair"},
     {30464, "Cannot write allocation log '%s'. ErrorCode:%d. ErrorMessage: %s"},
+    {30465, QORErrorTexts::kTokenSExpectedButSFound.text},
     {30466, QORErrorTexts::kUnsupportedDataTypeS.text},
+    {30467, QORErrorTexts::kInputExpressionForCaseFunctionExpected.text},
+    {30468, QORErrorTexts::kTokenSExpectedButSFound.text},
+    {30469, QORErrorTexts::kWhenExpressionForCaseFunctionExpected.text},
+    {30470, QORErrorTexts::kTokenSExpectedButSFound.text},
+    {30471, QORErrorTexts::kElseResultExpressionForCaseFunction.text},
+    {30472, QORErrorTexts::kTokenSExpectedButSFound.text},
+    {30474, QORErrorTexts::kSearchConditionForCaseFunctionExpected.text},
+    {30475, QORErrorTexts::kTokenSExpectedButSFound.text},
+    {30476, QORErrorTexts::kWhenExpressionForCaseFunctionExpected.text},
+    {30477, QORErrorTexts::kElseResultExpressionForCaseFunction.text},
+    {30478, QORErrorTexts::kTokenSExpectedButSFound.text},
+    {30479, QORErrorTexts::kTokenSExpectedButSFound.text},
+    {30480, QORErrorTexts::kStringArgumentExpectedForFunctionS.text},
+    {30481, QORErrorTexts::kTokenSExpectedButSFound.text},
     {30482, QORErrorTexts::kInvalidPointer.text},
+    {30492, QORErrorTexts::kMissingSymbolAtLineDColumn.text},
+    {30497, QORErrorTexts::kUnexpectedEndOfSqlCommandFound.text},
+    {30501, QORErrorTexts::kTokenSExpectedButSFound.text},
+    {30502, QORErrorTexts::kTokenSExpectedButSFound.text},
+    {30503, QORErrorTexts::kArgumentExpectedForFunctionSAt.text},
+    {30504, QORErrorTexts::kArgumentExpectedForFunctionSAt.text},
+    {30505, QORErrorTexts::kTokenSExpectedButSFound.text},
+    {30506, QORErrorTexts::kTokenSExpectedButSFound.text},
+    {30507, "Expression is nested too deeply (more than %d levels) at line %d, column %d"},
+    {30508, QORErrorTexts::kTokenSExpectedButSFound.text},
 };

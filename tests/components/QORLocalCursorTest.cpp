@@ -240,6 +240,11 @@ TEST_P(LocalCursorTest, FiltersReadMemoTextsThroughTheTable) {
     filter->SetRoot(Like(F("Summary"), C(Str("%storm%")), true));
     c.SetFilterExpression(std::move(filter));
     EXPECT_EQ(Titles(c), (std::vector<std::string>{"Storm", "Late storm"}));
+    // The same filter as text, through the filter grammar with the case-insensitive option.
+    c.SetFilter("Summary LIKE '%storm%'", true, false);
+    EXPECT_EQ(Titles(c), (std::vector<std::string>{"Storm", "Late storm"}));
+    c.SetFilter("Summary LIKE '%storm%'", false, false);
+    EXPECT_EQ(Titles(c), (std::vector<std::string>{"Storm"}));
 }
 
 TEST_P(LocalCursorTest, TableOperationsCheckTheirNames) {
@@ -251,10 +256,6 @@ TEST_P(LocalCursorTest, TableOperationsCheckTheirNames) {
     EXPECT_QOR_ERROR(20132, missing.DeleteTable());
     EXPECT_QOR_ERROR(20133, missing.EmptyTable());
     EXPECT_QOR_ERROR(10028, missing.OpenTable(nullptr, nullptr, nullptr));
-    // Filters given as text need the filter grammar.
-    c.OpenTable(nullptr, nullptr, nullptr);
-    EXPECT_QOR_ERROR(30040, c.SetFilter("Title = 'A'", false, false));
-    c.CloseTable();
     c.DeleteTable();
     EXPECT_FALSE(session_.TableExists("Movies_New"));
     EXPECT_QOR_ERROR(20229, session_.Commit(false));

@@ -63,9 +63,12 @@ const char* QORToolUsage() {
            "                 in any case) to a table, committing every N rows (default 1000);\n"
            "                 an empty field is NULL; --multi-user lets other processes use\n"
            "                 the database at the same time\n"
-           "  export FILE TABLE [--output CSVFILE]\n"
+           "  export FILE TABLE [--output CSVFILE] [--filter TEXT]\n"
            "                 write a table as CSV (a header, then every record in storage\n"
-           "                 order; NULL as an empty field) to standard output or CSVFILE\n"
+           "                 order; NULL as an empty field) to standard output or CSVFILE;\n"
+           "                 with --filter only the records for which the filter is TRUE\n"
+           "                 (for example \"Marked = TRUE\", \"Category = 'Drama'\"; case-\n"
+           "                 sensitive, columns named like keywords in brackets: [Year])\n"
            "  help           show this text\n"
            "\n"
            "Exit status: 0 success (check: clean), 1 failure (check: damage found; import: a\n"
@@ -113,6 +116,14 @@ std::optional<TQORToolCommandLine> QORParseToolCommandLine(const std::vector<std
         }
         if (line.command == "create" && args[i] == "--force") {
             line.force = true;
+            continue;
+        }
+        if (line.command == "export" && args[i] == "--filter") {
+            if (i + 1 >= args.size()) {
+                error = "--filter needs a filter text";
+                return std::nullopt;
+            }
+            line.filter = args[++i];
             continue;
         }
         if (line.command == "export" && args[i] == "--output") {

@@ -10,12 +10,13 @@ struct TQORToolCommandLine {
     int pageSize = 4096;
     int extentPages = 8;
     int maxConnections = 500;
-    bool catalogue = false;  // create: the catalogue's database
-    bool force = false;      // create: replace an existing database file
-    std::string tableName;   // import, export
-    std::string csvFileName; // import: the input; export: the output, empty for standard output
-    int batchRows = 1000;    // import: rows per transaction
-    bool multiUser = false;  // import: open the database in multi-user mode
+    bool catalogue = false;            // create: the catalogue's database
+    bool force = false;                // create: replace an existing database file
+    std::string tableName;             // import, export
+    std::string csvFileName;           // import: the input; export: the output, empty for standard output
+    std::optional<std::string> filter; // export: only the records for which this filter is TRUE
+    int batchRows = 1000;              // import: rows per transaction
+    bool multiUser = false;            // import: open the database in multi-user mode
 };
 
 // The parsed command line, or nothing with the reason in error (also when there is no command).

@@ -8,8 +8,8 @@
 
 #include "components/QORCatalogueDatabase.h"
 #include "engine/core/QORException.h"
-#include "engine/disk/QORDiskEngine.h"
 #include "engine/core/QORPageTypes.h"
+#include "engine/disk/QORDiskEngine.h"
 #include "tools/qor/QORCsvReader.h"
 #include "tools/qor/QORDatabaseExplorer.h"
 #include "tools/qor/QORPageOwnership.h"
@@ -55,7 +55,8 @@ int QORCreateDatabase(const TQORToolCommandLine& line, std::ostream& out) {
         out << "Created " << line.fileName << " with table " << kQORCatalogueTableName << "\n";
         return 0;
     }
-    QORCreateDiskDatabaseFile(line.fileName, {line.pageSize, line.extentPages, line.maxConnections, existing});
+    QORCreateDiskDatabaseFile(line.fileName,
+                              {line.pageSize, line.extentPages, line.maxConnections, existing});
     out << "Created " << line.fileName << "\n";
     return 0;
 }
@@ -147,6 +148,8 @@ int QORImportTable(const TQORToolCommandLine& line, std::ostream& out) {
 
 int QORExportTable(const TQORToolCommandLine& line, std::ostream& out) {
     TQORToolTable table(line.fileName, line.tableName, false);
+    // A filter that does not parse fails here, before any output is written.
+    if (line.filter) table.Cursor().SetFilter(*line.filter, false, false);
     if (line.csvFileName.empty()) {
         TQORTableExporter(table).Export(out);
         out.flush();

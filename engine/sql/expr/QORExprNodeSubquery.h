@@ -25,6 +25,10 @@ public:
         return subquery_->CanEvaluateAt(source);
     }
 
+    const TQORSubquery& Subquery() const { return *subquery_; }
+    bool OneColumn() const { return oneColumn_; }
+    bool OneRow() const { return oneRow_; }
+
     bool HasRows();
     // Whether the first column holds value (exact, case-sensitive). For an uncorrelated subquery
     // the answer for the last value asked is kept and reused for an equal value.

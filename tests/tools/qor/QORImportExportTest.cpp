@@ -244,6 +244,35 @@ TEST_F(ImportExportTest, CatalogueEntriesImportAndExportBackToTheSameContent) {
     EXPECT_EQ(Qor("check " + db).status, 0);
 }
 
+TEST_F(ImportExportTest, ExportWithAFilterWritesTheRecordsItSelects) {
+    const std::string db = Catalogue("videos.QOR");
+    const auto columns = CatalogueColumns();
+    std::string csv = CsvLine(columns), marked = csv, titles = csv;
+    for (int i = 0; i < 60; ++i) {
+        const std::string line = CsvLine(CatalogueRow(columns, "Film " + std::to_string(i), i));
+        csv += line;
+        if (i % 7 != 0 && i % 2 == 1) marked += line;
+        if (i == 7 || (i >= 10 && i < 20)) titles += line;
+    }
+    WriteText(PathOf("in.csv"), csv);
+    ASSERT_EQ(Qor("import " + db + " Details " + PathOf("in.csv")).status, 0);
+
+    const RunResult filtered = Qor("export " + db + " Details --filter \"Marked = TRUE\"");
+    ASSERT_EQ(filtered.status, 0) << filtered.err;
+    EXPECT_EQ(filtered.out, marked);
+    const RunResult one =
+        Qor("export " + db + " Details --filter \"Title = 'Film 7' OR Title LIKE 'Film 1_'\"");
+    ASSERT_EQ(one.status, 0) << one.err;
+    EXPECT_EQ(one.out, titles);
+    // A filter that does not parse writes nothing and names the engine's error and its place.
+    const RunResult bad =
+        Qor("export " + db + " Details --output " + PathOf("out.csv") + " --filter \"Marked IS MAYBE\"");
+    EXPECT_EQ(bad.status, 1);
+    EXPECT_NE(bad.err.find("'MAYBE' found at line 1, column 11 - Native error: 30067"), std::string::npos)
+        << bad.err;
+    EXPECT_FALSE(std::filesystem::exists(PathOf("out.csv")));
+}
+
 // Two processes add their own rows to one file at once, each in many small transactions.
 TEST_F(ImportExportTest, TwoMultiUserImportsIntoOneFileBothFinish) {
     const std::string db = Catalogue("shared.QOR");

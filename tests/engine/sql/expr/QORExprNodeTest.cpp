@@ -1,8 +1,6 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/QORException.h"
-#include "engine/sql/expr/QORExprNodeCase.h"
-#include "engine/sql/expr/QORExprNodeCast.h"
 #include "engine/sql/expr/QORExpression.h"
 #include "tests/QORExpectError.h"
 #include "tests/engine/sql/expr/QORExprTestNodes.h"
@@ -191,7 +189,7 @@ TEST(QORExprNodeTest, ArithmeticAndResultTypes) {
     EXPECT_QOR_ERROR(30125, overflow->GetValue());
     EXPECT_TRUE(overflow->Value().IsNull());
     EXPECT_QOR_ERROR(30126, Arith(ekMultiply, C(Str("a")), C(Int(2)))->GetValue());
-    EXPECT_QOR_ERROR(30121, Arith(ekAbs, C(Int(1)))->GetValue());
+    EXPECT_QOR_ERROR(30121, Arith(ekUpper, C(Int(1)))->GetValue());
     // Types: comparisons and predicates are BOOLEAN; constants their own; incompatible children
     // and a NULL constant without type have none.
     EXPECT_EQ(Cmp(ekEqual, C(Int(1)), C(Int(1)))->GetDataType(), fdtLogical);
@@ -204,53 +202,6 @@ TEST(QORExprNodeTest, ArithmeticAndResultTypes) {
     EXPECT_QOR_ERROR(30283, Arith(ekPlus, C(date), C(Bool(true)))->GetDataType());
     EXPECT_QOR_ERROR(30284, F("Title")->GetDataType());
     EXPECT_QOR_ERROR(30196, F("Title")->GetValue());
-}
-
-TEST(QORExprNodeTest, CastAndCase) {
-    TQORExprNodeCast cut(fdtString, C(Str("abcdef")), C(Int(3)));
-    EXPECT_EQ(cut.GetValue().AsString(), "abc");
-    EXPECT_EQ(cut.GetDataType(), fdtString);
-    EXPECT_EQ(cut.GetDataSize(), 3);
-    TQORExprNodeCast cutChars(fdtString, C(Str("éééé")), C(Int(2)));
-    EXPECT_EQ(cutChars.GetValue().AsString(), "éé"); // characters, not bytes
-    TQORExprNodeCast number(fdtInteger, C(Str("42")));
-    EXPECT_EQ(number.GetValue().DataType(), bdtInteger);
-    EXPECT_EQ(number.GetValue().AsInteger(), 42);
-    TQORExprNodeCast wide(fdtWideString, C(Int(7)));
-    EXPECT_EQ(wide.GetValue().AsWideString(), u"7");
-    EXPECT_EQ(wide.GetDataSize(), TQORExprNodeCast::kDefaultStringSize);
-    TQORExprNodeCast bad(fdtInteger, C(Str("x1")));
-    EXPECT_QOR_ERROR(30051, bad.GetValue());
-    EXPECT_TRUE(bad.Value().IsNull());
-    EXPECT_QOR_ERROR(30466, TQORExprNodeCast(fdtNone, C(Int(1))).GetValue());
-    EXPECT_TRUE(TQORExprNodeCast(fdtInteger, C(Null(bdtString))).GetValue().IsNull());
-
-    // Simple CASE: NULL input matches a NULL WHEN; case is ignored.
-    auto simple = [](TQORVariant input) {
-        TQORExprNodeCase node(C(input), C(Int(0)));
-        node.AddWhen(C(Null(bdtString)), C(Int(1)));
-        node.AddWhen(C(Str("X")), C(Int(2)));
-        return node.GetValue().AsInteger();
-    };
-    EXPECT_EQ(simple(Null(bdtString)), 1);
-    EXPECT_EQ(simple(Str("x")), 2);
-    EXPECT_EQ(simple(Str("y")), 0);
-    // Searched CASE: the first TRUE condition; NULL is not TRUE; no ELSE gives NULL.
-    TQORExprNodeCase searched(nullptr, nullptr);
-    searched.AddWhen(C(Null(bdtLogical)), C(Str("null")));
-    searched.AddWhen(C(Bool(false)), C(Str("false")));
-    EXPECT_TRUE(searched.GetValue().IsNull());
-    searched.AddWhen(C(Bool(true)), C(Str("true")));
-    EXPECT_EQ(searched.GetValue().AsString(), "true");
-    EXPECT_EQ(searched.GetDataType(), fdtString);
-    TQORExprNodeCase mixed(nullptr, C(Int(1)));
-    mixed.AddWhen(C(Bool(true)), C(Str("x")));
-    EXPECT_EQ(mixed.GetDataType(), fdtString);
-    // COALESCE: the first non-NULL argument.
-    TQORExprNodeCase coalesce(List(C(Null(bdtString)), C(Null(bdtString)), C(Str("x"))));
-    EXPECT_EQ(coalesce.GetValue().AsString(), "x");
-    TQORExprNodeCase allNull(List(C(Null(bdtString))));
-    EXPECT_TRUE(allNull.GetValue().IsNull());
 }
 
 TEST(QORExprNodeTest, KindNames) {

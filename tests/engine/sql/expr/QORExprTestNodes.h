@@ -5,11 +5,11 @@
 #include <utility>
 #include <vector>
 
-#include "engine/sql/expr/QORExprNodeArithmetic.h"
 #include "engine/sql/expr/QORExprNodeBoolean.h"
 #include "engine/sql/expr/QORExprNodeComparison.h"
 #include "engine/sql/expr/QORExprNodeConst.h"
 #include "engine/sql/expr/QORExprNodeField.h"
+#include "engine/sql/functions/QORExprNodeArithmetic.h"
 
 namespace qortest {
 

@@ -1,8 +1,9 @@
-#include "engine/sql/expr/QORExprNodeCase.h"
+#include "engine/sql/functions/QORExprNodeCase.h"
 
 #include "engine/core/QORCommonType.h"
 #include "engine/core/QORCompareBuffers.h"
 #include "engine/core/QORException.h"
+#include "engine/sql/expr/QORExprNodeConst.h"
 
 TQORExprNodeCase::TQORExprNodeCase(Ptr input, Ptr elseValue) : TQORExprNode(ekCase) {
     hasInput_ = input != nullptr;
@@ -60,10 +61,21 @@ std::vector<int> TQORExprNodeCase::ResultChildren() const {
     return results;
 }
 
+namespace {
+
+// The keyword NULL without a type: it fits any result type.
+bool IsUntypedNull(const TQORExprNode& node) {
+    const auto* constant = dynamic_cast<const TQORExprNodeConst*>(&node);
+    return constant && constant->Value().DataType() == bdtNone;
+}
+
+} // namespace
+
 TQORFieldDataType TQORExprNodeCase::GetDataType() const {
     TQORFieldDataType type = fdtNone;
     bool first = true;
     for (const int i : ResultChildren()) {
+        if (IsUntypedNull(Child(i))) continue;
         const auto childType = Child(i).GetDataType();
         type = first ? childType : CommonFieldType(type, childType, false);
         first = false;

@@ -19,7 +19,8 @@ public:
     void AddWhen(Ptr when, Ptr then);
 
     const TQORVariant& GetValue() override;
-    // The common field type of the result expressions (THEN values and ELSE, or the arguments).
+    // The common field type of the result expressions (THEN values and ELSE, or the arguments);
+    // an untyped NULL constant among them fits any type. 30283 when there is none.
     TQORFieldDataType GetDataType() const override;
     // The largest size among the result expressions.
     std::int32_t GetDataSize() const override;

@@ -1,4 +1,7 @@
-#include "engine/sql/expr/QORExprNodeCast.h"
+#include "engine/sql/functions/QORExprNodeCast.h"
+
+#include <algorithm>
+#include <cmath>
 
 #include <unicode/utf16.h>
 #include <unicode/utf8.h>
@@ -20,19 +23,22 @@ TQORExprNodeCast::TQORExprNodeCast(TQORFieldDataType targetType, Ptr value, Ptr 
 
 std::int32_t TQORExprNodeCast::StringSize() const {
     if (ChildCount() < 2) return kDefaultStringSize;
-    return Child(1).GetValue().AsInteger();
+    const TQORVariant& size = Child(1).GetValue();
+    if (size.IsNull()) return kDefaultStringSize;
+    // Any number is a size: fractions are cut off, and negative sizes keep nothing.
+    const double chars = std::trunc(size.AsFloat());
+    if (std::isnan(chars)) return 0;
+    return static_cast<std::int32_t>(std::clamp(chars, 0.0, double(INT32_MAX)));
 }
 
 const TQORVariant& TQORExprNodeCast::GetValue() {
     const auto base = TQORTypeCatalogue::BaseTypeOf(targetType_);
-    if (base == bdtNone)
-        throw EQORException(30466,
-                            TQORTypeCatalogue::FieldTypeName(targetType_));
+    if (base == bdtNone) throw EQORException(30466, TQORTypeCatalogue::FieldTypeName(targetType_));
     TQORUndoGuard clear([&] { value_.Clear(base); });
     value_.Assign(Child(0).GetValue(), true);
     value_.ConvertTo(base);
     if (IsCutTarget(base) && !value_.IsNull()) {
-        const std::int32_t chars = std::max(StringSize(), 0);
+        const std::int32_t chars = StringSize();
         if (value_.IsWide()) {
             const auto text = value_.AsWideString();
             std::int32_t end = 0;

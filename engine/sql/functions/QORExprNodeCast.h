@@ -7,7 +7,8 @@ class TQORExprNodeCast : public TQORExprNode {
 public:
     static constexpr std::int32_t kDefaultStringSize = 4096;
 
-    // size (optional) is an expression giving the length of a string target.
+    // size (optional) is an expression giving the length of a string target in characters; a
+    // NULL size is the default, a negative one keeps nothing.
     TQORExprNodeCast(TQORFieldDataType targetType, Ptr value, Ptr size = {});
 
     // A failing conversion leaves a NULL result.

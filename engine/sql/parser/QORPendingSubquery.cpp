@@ -1,0 +1,7 @@
+#include "engine/sql/parser/QORPendingSubquery.h"
+
+#include "engine/core/QORException.h"
+
+TQORSubqueryResult& TQORPendingSubquery::Execute() {
+    throw EQORException(30040);
+}
