@@ -170,6 +170,19 @@ void TQORExpressionParser::ParseValueExpression(TQORExpression& expression, TQOR
     expression.SetRoot(std::move(root));
 }
 
+bool TQORExpressionParser::IsValidExpression(std::string_view text) noexcept {
+    try {
+        TQORLexer lexer(text, nullptr);
+        if (lexer.CommandCount() != 1 || !lexer.NextCommand()) return false;
+        TQORExpression expression;
+        ParseValueExpression(expression, lexer);
+        TQORToken next;
+        return !lexer.GetToken(next);
+    } catch (...) {
+        return false;
+    }
+}
+
 // A search condition with its top-level ANDs flattened into one AND node.
 TQORExprNode::Ptr TQORExpressionParser::Condition() {
     if (AtEnd()) throw EQORException(30118, Tok().Line, Tok().Column);

@@ -42,6 +42,9 @@ public:
     // One value expression at the lexer's position (30136 at the end of the command, 30064 when
     // none parses); the lexer is left on the first token after it.
     static void ParseValueExpression(TQORExpression& expression, TQORLexer& lexer);
+    // Whether the text is one command that parses as one value expression with no token left
+    // over; never raises.
+    static bool IsValidExpression(std::string_view text) noexcept;
 
 private:
     using Ptr = TQORExprNode::Ptr;

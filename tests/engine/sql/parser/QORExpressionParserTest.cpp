@@ -183,6 +183,27 @@ TEST(ExpressionParser, TreeShapes) {
     EXPECT_EQ(root("1.5E+3")->Root()->Value().AsFloat(), 1500.0);
 }
 
+TEST(ExpressionParser, IsValidExpressionTakesOneWholeValueExpressionAndNeverRaises) {
+    const struct {
+        const char* text;
+        bool valid;
+    } cases[] = {
+        {"1 + 2 * 3", true},
+        {"UPPER([Title]) || '!'", true},
+        {"ROUND(2.5, 0, HALFUP)", true},
+        {"", false},                 // no command
+        {"1 + 2; 3", false},         // two commands
+        {"1 + 2 3", false},          // a token left over
+        {"1 +", false},              // the end comes too early
+        {"(1 + 2", false},           // the lexer refuses it
+        {"'open", false},            // unterminated string
+        {":missing", false},         // no parameter list
+        {"COALESCE(1 2 ]", false},   // a parse error inside a function
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(TQORExpressionParser::IsValidExpression(c.text), c.valid) << c.text;
+}
+
 TEST(ExpressionParser, SearchConditionsLeaveTheLexerAfterThemAndKeepSubqueries) {
     TQORSQLParams params;
     auto& cat = params.AddParam();
