@@ -12,6 +12,18 @@
 #include "tests/engine/disk/QORDiskTestCursor.h"
 #include "tests/support/QORCatalogueTestSchema.h"
 
+// The titles of a cursor on "Details", walked from the first record.
+inline std::vector<std::string> TitlesOf(TQORCursor& cursor) {
+    std::vector<std::string> titles;
+    cursor.First();
+    while (cursor.GetRecord(grmNext) == grrFound) {
+        char title[64] = {};
+        GetFieldData(0, cursor.FieldDefs, title, cursor.RecordBuffer.get());
+        titles.emplace_back(title);
+    }
+    return titles;
+}
+
 // One connection: a database object, a session and a cursor on "Details".
 struct Connection {
     explicit Connection(const std::string& path, TQORDiskDatabaseOptions options = {})
@@ -31,16 +43,7 @@ struct Connection {
         SetFieldData(0, cursor->FieldDefs, title.c_str(), cursor->RecordBuffer.get());
         ASSERT_EQ(cursor->Post(true), 0);
     }
-    std::vector<std::string> Titles() {
-        std::vector<std::string> titles;
-        cursor->First();
-        while (cursor->GetRecord(grmNext) == grrFound) {
-            char title[64] = {};
-            GetFieldData(0, cursor->FieldDefs, title, cursor->RecordBuffer.get());
-            titles.emplace_back(title);
-        }
-        return titles;
-    }
+    std::vector<std::string> Titles() { return TitlesOf(*cursor); }
     std::int32_t CommitCounter() {
         database->DiskPages().ReadHeader();
         return database->DiskPages().Header().commitCounter;

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <set>
 
@@ -67,6 +68,29 @@ protected:
         }
         c.session.InTransaction = false;
         c.database->Commit(0, flush);
+    }
+
+    // A multi-user writer in a child process posts five entries with summaries in a transaction
+    // and dies: nothing it writes after `allowed` more writes reaches any file, its allocation log
+    // included. It dies in its commit when inCommit, else among its posts. A peer connected before
+    // (so that nothing recovers the writer's log until the next open) then does peerWork.
+    void DyingWriterBesidePeer(std::int64_t allowed, bool inCommit, const std::function<void(Connection&)>& peerWork) {
+        const TQORDiskDatabaseOptions multiUser{true, false, false};
+        Connection peer(path_, multiUser);
+        peer.Open();
+        QORRunInChild([&] {
+            Connection c(path_, multiUser);
+            c.Open();
+            c.session.InTransaction = true;
+            if (!inCommit) TQORFaultInjector::Instance().StopWritesAfter(allowed);
+            for (int i = 0; i < 5; ++i)
+                if (!PostWithSummary(c, "Dead " + std::to_string(i), 3 * i)) return 1;
+            c.session.InTransaction = false;
+            if (inCommit) TQORFaultInjector::Instance().StopWritesAfter(allowed);
+            c.database->Commit(c.session.SessionID, false);
+            return 0;
+        });
+        peerWork(peer);
     }
 
     std::set<std::string> Titles() {
@@ -172,29 +196,12 @@ TEST_F(CommitCrashTest, WithFlushingLosingUnsyncedWritesLeavesTheOldOrTheNewStat
 
 TEST_F(CommitCrashTest, AMultiUserWriterDeadInItsCommitLeavesNoPagesWhenAPeerCommitsFirst) {
     const auto image = ReadAll(path_);
-    const TQORDiskDatabaseOptions multi{true, false, false};
     int undone = 0;
     for (std::int64_t allowed = 1; allowed < 60; allowed += 2) {
         SCOPED_TRACE("writes allowed: " + std::to_string(allowed));
         WriteAll(path_, image);
-        {
-            Connection peer(path_, multi);
-            peer.Open();
-            // A writer allocates pages for its transaction and dies inside its commit.
-            QORRunInChild([&] {
-                Connection c(path_, multi);
-                c.Open();
-                c.session.InTransaction = true;
-                for (int i = 0; i < 5; ++i)
-                    if (!PostWithSummary(c, "Dead " + std::to_string(i), 3 * i)) return 1;
-                c.session.InTransaction = false;
-                TQORFaultInjector::Instance().StopWritesAfter(allowed);
-                c.database->Commit(c.session.SessionID, false);
-                return 0;
-            });
-            // The live peer commits first: its commit plays the dead writer's journal back.
-            ASSERT_TRUE(PostWithSummary(peer, "Peer", 0));
-        }
+        // The live peer commits first: its commit plays the dead writer's journal back.
+        DyingWriterBesidePeer(allowed, true, [](Connection& peer) { ASSERT_TRUE(PostWithSummary(peer, "Peer", 0)); });
         // The next opener gives back what the dead writer's log names, unless its commit stands.
         const std::set<std::string> titles = Titles();
         undone += titles.count("Dead 0") == 0;
@@ -206,29 +213,15 @@ TEST_F(CommitCrashTest, AMultiUserWriterDeadInItsCommitLeavesNoPagesWhenAPeerCom
 
 TEST_F(CommitCrashTest, APageAWriterLoggedButDidNotTakeBeforeDyingStaysWithWhoeverTookItLater) {
     const auto image = ReadAll(path_);
-    const TQORDiskDatabaseOptions multi{true, false, false};
     for (std::int64_t allowed = 1; allowed < 40; ++allowed) {
         SCOPED_TRACE("writes allowed: " + std::to_string(allowed));
         WriteAll(path_, image);
-        {
-            // Open before the writer dies, so that nothing recovers its log until the end.
-            Connection peer(path_, multi);
-            peer.Open();
-            // The writer's process dies somewhere in its allocations: nothing it writes after
-            // that point reaches any file, its log included.
-            QORRunInChild([&] {
-                Connection c(path_, multi);
-                c.Open();
-                c.session.InTransaction = true;
-                TQORFaultInjector::Instance().StopWritesAfter(allowed);
-                for (int i = 0; i < 5; ++i)
-                    if (!PostWithSummary(c, "Dead " + std::to_string(i), 3 * i)) return 1;
-                return 0;
-            });
-            // The peer takes free pages, perhaps the one the writer logged last, and commits them.
+        // The writer dies somewhere in its allocations; the peer takes free pages, perhaps the one
+        // the writer logged last, and commits them.
+        DyingWriterBesidePeer(allowed, false, [](Connection& peer) {
             for (int i = 0; i < 4; ++i)
                 ASSERT_TRUE(PostWithSummary(peer, "Peer " + std::to_string(i), 3 * i));
-        }
+        });
         // The next opener frees what the dead writer's log names, but not the peer's pages.
         EXPECT_EQ(Titles().count("Peer 3"), 1u);
         const auto problems = Problems();
@@ -286,16 +279,7 @@ struct MultiUserPeer {
         cursor.reset();
         session.SetConnected(false);
     }
-    std::vector<std::string> Titles() {
-        std::vector<std::string> titles;
-        cursor->First();
-        while (cursor->GetRecord(grmNext) == grrFound) {
-            char title[64] = {};
-            GetFieldData(0, cursor->FieldDefs, title, cursor->RecordBuffer.get());
-            titles.emplace_back(title);
-        }
-        return titles;
-    }
+    std::vector<std::string> Titles() { return TitlesOf(*cursor); }
 
     TQORLocalSession session;
     std::unique_ptr<TQORLocalCursor> cursor;
