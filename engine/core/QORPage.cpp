@@ -4,10 +4,11 @@
 
 #include "engine/core/QORException.h"
 
-TQORPage::TQORPage(TQORPageManager* manager, std::int32_t pageNo, int pageSize, int headerSize)
+TQORPage::TQORPage(TQORPageManager* manager, std::int32_t pageNo, int pageSize, int headerSize,
+                   TContent content)
     : manager_(manager), pageNo_(pageNo), pageSize_(pageSize), headerSize_(headerSize),
-      buffer_(QORAllocateBuffer(static_cast<std::size_t>(pageSize), true)) {
-    InitHeader();
+      buffer_(QORAllocateBuffer(static_cast<std::size_t>(pageSize), content == Initialised)) {
+    if (content == Initialised) InitHeader();
 }
 
 void TQORPage::InitHeader() {

@@ -15,9 +15,15 @@ class TQORSortedPageList;
 
 class TQORPage {
 public:
+    // What a new page's buffer starts as: zeros with an initialised header, or nothing in
+    // particular because a read overwrites the whole buffer next (every ReadPage fills it, or
+    // clears it when the read fails); a page read from a file is not worth zeroing first.
+    enum TContent { Initialised, ReadFollows };
+
     // A page of pageSize bytes whose first headerSize bytes are the page header (0 for page
-    // managers that keep no headers). The buffer is zero-filled and the header initialised.
-    TQORPage(TQORPageManager* manager, std::int32_t pageNo, int pageSize, int headerSize);
+    // managers that keep no headers).
+    TQORPage(TQORPageManager* manager, std::int32_t pageNo, int pageSize, int headerSize,
+             TContent content = Initialised);
     TQORPage(const TQORPage&) = delete;
     TQORPage& operator=(const TQORPage&) = delete;
 

@@ -114,7 +114,7 @@ TQORPage* TQORPageManager::GetPage(int session, std::int32_t pageNo, bool valida
     if (!page) {
         page = sharedCache_.Find(pageNo);
         if (!page) {
-            auto fresh = std::make_unique<TQORPage>(this, pageNo, pageSize_, headerSize_);
+            auto fresh = std::make_unique<TQORPage>(this, pageNo, pageSize_, headerSize_, TQORPage::ReadFollows);
             ReadPage(*fresh);
             if (pageType != QOR_PAGE_ANY && headerSize_ > 0 && fresh->PageType() != pageType)
                 throw EQORException(20153,
@@ -136,7 +136,7 @@ TQORPage* TQORPageManager::GetPage(int session, std::int32_t pageNo, bool valida
 }
 
 TQORPage* TQORPageManager::ReadBackSpilledPage(SessionPages& pages, std::int32_t pageNo) {
-    auto page = std::make_unique<TQORPage>(this, pageNo, pageSize_, headerSize_);
+    auto page = std::make_unique<TQORPage>(this, pageNo, pageSize_, headerSize_, TQORPage::ReadFollows);
     ReadPage(*page);
     // It is still the session's new page: dirty again, it is written again at the commit.
     page->SetNew(true);
@@ -194,7 +194,7 @@ void TQORPageManager::ParkPage(SessionPages& pages, const TQORPage& page) {
 }
 
 std::unique_ptr<TQORPage> TQORPageManager::LoadParkedPage(SessionPages& pages, std::int32_t pageNo) {
-    auto page = std::make_unique<TQORPage>(this, pageNo, pageSize_, headerSize_);
+    auto page = std::make_unique<TQORPage>(this, pageNo, pageSize_, headerSize_, TQORPage::ReadFollows);
     const auto slot = pages.slots.find(pageNo);
     if (!pages.scratch || slot == pages.slots.end() ||
         pages.scratch->Seek(slot->second, TQORSeekOrigin::Beginning) != slot->second ||

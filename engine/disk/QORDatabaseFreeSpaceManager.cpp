@@ -48,8 +48,8 @@ void TQORDatabaseFreeSpaceManager::BeginOperation() {
 
 TQORPage& TQORDatabaseFreeSpaceManager::MapPage(std::int64_t pageNo, int wantedType, int wrongTypeCode) {
     if (const auto cached = maps_.find(pageNo); cached != maps_.end()) return *cached->second;
-    auto page =
-        std::make_unique<TQORPage>(&pm_, static_cast<std::int32_t>(pageNo), pm_.PageSize(), pm_.HeaderSize());
+    auto page = std::make_unique<TQORPage>(&pm_, static_cast<std::int32_t>(pageNo), pm_.PageSize(),
+                                           pm_.HeaderSize(), TQORPage::ReadFollows);
     page->SetSession(-2);
     page->SetEncipherable(false);
     pm_.ReadPage(*page);

@@ -3,6 +3,7 @@
 #include <unicode/utf16.h>
 #include <unicode/utf8.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <unordered_map>
 #include <vector>
@@ -194,8 +195,39 @@ bool MatchText(Text valueText, Text patternText, std::optional<char32_t> escape,
 
 } // namespace
 
+namespace {
+
+bool AllPrintableAscii(std::string_view text) {
+    for (const char c : text)
+        if (!IsPrintableAscii(static_cast<unsigned char>(c))) return false;
+    return true;
+}
+
+// "%text%" with no wildcard or escape inside asks whether text occurs in the value. Over printable
+// ASCII on both sides two characters are equal as bytes or as the cases of one letter, so a byte
+// search gives the matcher's answer; anything else is left to the matcher (nullopt).
+std::optional<bool> MatchAsciiInfix(std::string_view value, std::string_view pattern,
+                                    std::optional<char32_t> escape, bool caseInsensitive) {
+    // By the rule an empty value matches "%" but not "%%": empty values are left to the matcher.
+    if (value.empty() || pattern.size() < 2 || pattern.front() != '%' || pattern.back() != '%')
+        return std::nullopt;
+    const std::string_view text = pattern.substr(1, pattern.size() - 2);
+    for (const char c : text)
+        if (c == '%' || c == '_' || (escape && static_cast<char32_t>(static_cast<unsigned char>(c)) == *escape))
+            return std::nullopt;
+    if (!AllPrintableAscii(text) || !AllPrintableAscii(value)) return std::nullopt;
+    if (!caseInsensitive) return value.find(text) != std::string_view::npos;
+    const auto sameLetter = [](char a, char b) {
+        return AsciiLower(static_cast<unsigned char>(a)) == AsciiLower(static_cast<unsigned char>(b));
+    };
+    return std::search(value.begin(), value.end(), text.begin(), text.end(), sameLetter) != value.end();
+}
+
+} // namespace
+
 bool TQORLikeMatcher::Match(std::string_view value, std::string_view pattern, std::optional<char32_t> escape,
                             bool caseInsensitive) {
+    if (const auto infix = MatchAsciiInfix(value, pattern, escape, caseInsensitive)) return *infix;
     return MatchText(value, pattern, escape, caseInsensitive);
 }
 

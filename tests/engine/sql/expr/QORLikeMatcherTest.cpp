@@ -182,6 +182,35 @@ TEST(QORLikeMatcherTest, AgreesWithTheRecursiveRule) {
     EXPECT_LT(matches, 19000);
 }
 
+TEST(QORLikeMatcherTest, InfixSearchesAgreeWithTheRecursiveRule) {
+    // "%text%" over printable ASCII takes a byte search; other characters, controls, wildcards or
+    // the escape inside the text must give the same answers as the rule.
+    const std::vector<std::string> alphabet = {"a", "A", "b", "B", " ", "~", "\t", "é", "_", "\\"};
+    const Escape escapes[] = {std::nullopt, U'\\', U'a'};
+    std::mt19937 random(20261213);
+    auto text = [&](std::size_t maxLength) {
+        std::string s;
+        const auto length = random() % (maxLength + 1);
+        for (std::size_t i = 0; i < length; ++i)
+            s += alphabet[random() % alphabet.size()];
+        return s;
+    };
+    int matches = 0;
+    for (int n = 0; n < 20000; ++n) {
+        const auto value = text(9), pattern = "%" + text(3) + "%";
+        const Escape escape = escapes[random() % 3];
+        const bool caseInsensitive = random() % 2 == 0;
+        const bool expected = Reference(TQORLikeMatcher::Decode(value), 0, TQORLikeMatcher::Decode(pattern),
+                                        0, escape, caseInsensitive);
+        ASSERT_EQ(Match(value, pattern, escape, caseInsensitive), expected)
+            << "'" << value << "' LIKE '" << pattern << "' escape " << (escape ? int(*escape) : 0)
+            << (caseInsensitive ? " case-insensitive" : "");
+        matches += expected;
+    }
+    EXPECT_GT(matches, 1000);
+    EXPECT_LT(matches, 19000);
+}
+
 TEST(QORLikeMatcherTest, PathologicalPatternsFinishFast) {
     const std::string value(4000, 'a');
     const auto start = std::chrono::steady_clock::now();
