@@ -18,6 +18,9 @@ namespace {
 std::unique_ptr<TQORExpression> ParseFilter(TQORCursor& cursor, const std::string& text, bool caseInsensitive,
                                             bool partialCompare) {
     auto expression = std::make_unique<TQORExpression>();
+    // LASTAUTOINC opens its table in the database of the filtered table's session.
+    const auto* session = dynamic_cast<const TQORLocalSession*>(&cursor.Session());
+    if (session && session->IsConnected()) expression->DatabaseName = session->Database().DatabaseName();
     TQORExpressionParser::ParseFilter(*expression, cursor, text, caseInsensitive, partialCompare);
     return expression;
 }

@@ -4,15 +4,18 @@
 #include <memory>
 #include <mutex>
 
+#include "components/QORLocalTableOpener.h"
+#include "engine/core/QORAssert.h"
 #include "engine/core/QORException.h"
 #include "engine/disk/QORDiskEngine.h"
 #include "engine/memory/QORMemoryEngine.h"
+#include "engine/sql/functions/QORExprNodeSystem.h"
 #include "platform/os/QORCaseMapping.h"
 
 namespace {
-// The disk databases that local sessions opened, with the session name each was opened under.
-// MEMORY and TEMP live for the whole process. The mutex is the one lock under which sessions
-// connect, disconnect and create databases.
+// The disk databases that local sessions opened, with the session name and the multi-user mode
+// each was opened under. MEMORY and TEMP live for the whole process. The mutex is the one lock
+// under which sessions connect, disconnect and create databases.
 struct TLocalDatabases {
     std::mutex mutex;
     std::unique_ptr<TQORDatabaseData> memory;
@@ -20,16 +23,26 @@ struct TLocalDatabases {
     struct Entry {
         TQORDatabaseData* database;
         std::string sessionName;
+        bool multiUser;
     };
     std::vector<Entry> disk;
 
-    TLocalDatabases()
-        : memory(QORMakeMemoryDatabase()), temp(QORMakeTemporaryDatabase()) {}
+    // With the databases comes the way for LASTAUTOINC to open a table in one of them.
+    TLocalDatabases() : memory(QORMakeMemoryDatabase()), temp(QORMakeTemporaryDatabase()) {
+        TQORExprNodeSystem::SetTableOpener(QOROpenLocalTableForReading);
+    }
 
     std::vector<Entry>::iterator FindDisk(const std::string& fileName, const std::string* sessionName) {
         return std::find_if(disk.begin(), disk.end(), [&](const Entry& e) {
             return TQORCaseMapping::SameText(e.database->FileName(), fileName) &&
                    (!sessionName || TQORCaseMapping::SameText(e.sessionName, *sessionName));
+        });
+    }
+
+    // The first disk database opened under that name.
+    std::vector<Entry>::iterator FindDiskByName(const std::string& databaseName) {
+        return std::find_if(disk.begin(), disk.end(), [&](const Entry& e) {
+            return TQORCaseMapping::SameText(e.database->DatabaseName(), databaseName);
         });
     }
 };
@@ -71,26 +84,50 @@ void TQORLocalSession::SetConnected(bool connected) {
     }
     const bool memory = TQORCaseMapping::SameText(DatabaseName, "MEMORY");
     if (memory || TQORCaseMapping::SameText(DatabaseName, "TEMP")) {
-        TQORDatabaseData& database = memory ? *list.memory : *list.temp;
-        database.AddSession(*this);
-        database_ = &database;
+        Attach(memory ? *list.memory : *list.temp);
         return;
     }
     auto it = list.FindDisk(DatabaseFileName, &SessionName);
     const bool created = it == list.disk.end();
     std::unique_ptr<TQORDatabaseData> opened;
     if (created) opened = QOROpenDiskDatabase(DatabaseName, DatabaseFileName, {MultiUser, Exclusive, ReadOnly});
-    TQORDatabaseData* disk = created ? opened.get() : it->database;
-    disk->AddSession(*this);
+    TQORDatabaseData& disk = created ? *opened : *it->database;
+    // Once attached, the session points at the database: listing a new one must not fail then.
+    if (created) list.disk.reserve(list.disk.size() + 1);
+    Attach(disk);
     if (created) {
-        list.disk.push_back({disk, SessionName});
+        list.disk.push_back({&disk, SessionName, MultiUser});
         opened.release(); // the list owns it now: it is deleted when its last session leaves
     }
-    database_ = disk;
-    ReadOnly = disk->SessionsReadOnly();
-    NeedsRepair = disk->NeedsRepair();
-    MaxConnections = disk->Connections();
-    PageSize = disk->PageSize();
+}
+
+void TQORLocalSession::ConnectToOpenDatabase(const std::string& databaseName) {
+    TLocalDatabases& list = Databases();
+    std::lock_guard guard(list.mutex);
+    QOR_ASSERT(!database_);
+    for (TQORDatabaseData* volatileDatabase : {list.memory.get(), list.temp.get()}) {
+        if (!TQORCaseMapping::SameText(volatileDatabase->DatabaseName(), databaseName)) continue;
+        DatabaseName = volatileDatabase->DatabaseName();
+        Attach(*volatileDatabase);
+        return;
+    }
+    const auto it = list.FindDiskByName(databaseName);
+    if (it == list.disk.end()) throw EQORException(20151);
+    DatabaseName = it->database->DatabaseName();
+    DatabaseFileName = it->database->FileName();
+    SessionName = it->sessionName;
+    MultiUser = it->multiUser;
+    Attach(*it->database);
+}
+
+void TQORLocalSession::Attach(TQORDatabaseData& database) {
+    database.AddSession(*this);
+    database_ = &database;
+    if (!database.IsFile()) return;
+    ReadOnly = database.SessionsReadOnly();
+    NeedsRepair = database.NeedsRepair();
+    MaxConnections = database.Connections();
+    PageSize = database.PageSize();
 }
 
 bool TQORLocalSession::GetRepairMode() {

@@ -30,6 +30,10 @@ public:
     virtual void SetConnected(bool connected);
     virtual bool GetRepairMode();
     virtual void SetRepairMode(bool repairMode);
+    // Attaches to the database that a session of this process has open under databaseName (MEMORY
+    // and TEMP always are), taking its file name, session name and mode: 20151 when no open
+    // database has that name. The session must not be connected.
+    void ConnectToOpenDatabase(const std::string& databaseName);
     // Creates the database file (20092 when this process has it open). An existing file of that
     // name is replaced only when asked; otherwise creation fails (30361).
     virtual void CreateDatabase(TQORExistingFile existing = TQORExistingFile::Keep);
@@ -59,5 +63,8 @@ public:
     bool NeedsRepair = false;
 
 private:
+    // Adds this session to the database and takes over what a file settled on.
+    void Attach(TQORDatabaseData& database);
+
     TQORDatabaseData* database_ = nullptr;
 };

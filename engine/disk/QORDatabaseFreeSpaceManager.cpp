@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/core/QORException.h"
+#include "engine/core/QORUndoGuard.h"
 #include "engine/disk/QORDiskPageManager.h"
 #include "engine/core/QORPage.h"
 #include "engine/core/QORPageTypes.h"
@@ -58,13 +59,9 @@ TQORPage& TQORDatabaseFreeSpaceManager::MapPage(std::int64_t pageNo, int wantedT
 }
 
 void TQORDatabaseFreeSpaceManager::WriteMapPage(TQORPage& page) {
-    try {
-        pm_.WritePage(page);
-    } catch (...) {
-        // The copy in memory holds a change the file may not: read the maps again next time.
-        maps_.clear();
-        throw;
-    }
+    // The copy in memory holds a change the file may not: read the maps again next time.
+    const TQORUndoGuard forget([&] { maps_.clear(); });
+    pm_.WritePage(page);
 }
 
 void TQORDatabaseFreeSpaceManager::WriteNewMapPage(std::int64_t pageNo, int pageType) {
@@ -300,25 +297,19 @@ std::int32_t TQORDatabaseFreeSpaceManager::AllocatePageNo(const std::function<vo
         picked = pageNo;
         if (chosen) chosen(pageNo);
     };
-    try {
-        std::int32_t pageNo = SearchFreePage(pick);
-        if (pageNo < 0) pageNo = GrowFile(pick);
-        lastUsed_ = std::max<std::int64_t>(lastUsed_, pageNo);
+    // On a failure the page marked used goes back first (no caller will ever own it), then the
+    // header is written: the file may have grown, and the header must still describe it.
+    const TQORUndoGuard storeTotals([&] {
         pm_.StoreTotals(static_cast<std::int32_t>(total_), static_cast<std::int32_t>(lastUsed_));
-        return pageNo;
-    } catch (...) {
-        // A page marked used before the failure goes back: no caller will ever own it.
-        try {
-            if (picked >= 0 && picked < total_ && IsPageUsed(picked)) SetPageUsed(picked, false);
-        } catch (...) {
-        }
-        // The file may have grown before the failure: the header must still describe it.
-        try {
-            pm_.StoreTotals(static_cast<std::int32_t>(total_), static_cast<std::int32_t>(lastUsed_));
-        } catch (...) {
-        }
-        throw;
-    }
+    });
+    const TQORUndoGuard giveBack([&] {
+        if (picked >= 0 && picked < total_ && IsPageUsed(picked)) SetPageUsed(picked, false);
+    });
+    std::int32_t pageNo = SearchFreePage(pick);
+    if (pageNo < 0) pageNo = GrowFile(pick);
+    lastUsed_ = std::max<std::int64_t>(lastUsed_, pageNo);
+    pm_.StoreTotals(static_cast<std::int32_t>(total_), static_cast<std::int32_t>(lastUsed_));
+    return pageNo;
 }
 
 void TQORDatabaseFreeSpaceManager::FreePageNo(std::int32_t pageNo) {

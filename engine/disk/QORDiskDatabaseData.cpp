@@ -3,6 +3,7 @@
 #include "engine/core/QORBaseSession.h"
 #include "engine/core/QORCursor.h"
 #include "engine/core/QORException.h"
+#include "engine/core/QORUndoGuard.h"
 #include "engine/disk/QORDiskTableData.h"
 
 TQORDiskDatabaseData::TQORDiskDatabaseData(std::string databaseName, std::string fileName,
@@ -21,42 +22,36 @@ void TQORDiskDatabaseData::CreateDatabaseFile(const std::string& fileName,
                                               const TQORDiskDatabaseCreation& creation) {
     TQORDiskPageManager pm;
     pm.CreateDatabaseFile(fileName, {}, creation.extentPageCount, creation.pageSize, creation.existing);
-    try {
+    {
+        const TQORUndoGuard close([&] { pm.CloseDatabaseFile(); });
         TQORDiskSystemFiles files(pm);
         files.Create(creation.connections);
         files.Close();
-    } catch (...) {
-        pm.CloseDatabaseFile();
-        throw;
     }
     pm.CloseDatabaseFile();
 }
 
 void TQORDiskDatabaseData::Open() {
-    try {
-        pm_ = std::make_unique<TQORDiskPageManager>();
-        TQOROpenDatabaseOptions open;
-        open.multiUser = options_.multiUser;
-        open.exclusive = options_.exclusive;
-        open.readOnly = options_.readOnly;
-        pm_->OpenDatabaseFile(fileName_, {}, open);
-        options_.multiUser = open.multiUser;
-        options_.readOnly = open.readOnly;
-        needsRepair_ = open.needsRepair;
-        // A single-user reader may have a writer beside it: cached pages are checked by their
-        // stamps and every read re-reads the table counters.
-        sharedReadOnly_ = options_.readOnly && !options_.multiUser;
-        if (sharedReadOnly_) pm_->SetMultiUser(true);
-        SetPageManager(pm_.get());
-        files_ = std::make_unique<TQORDiskSystemFiles>(*pm_);
-        files_->Open();
-        connections_ = files_->ActiveSessions().Connections();
-        lockManager_ =
-            std::make_unique<TQORDatabaseTableLockManager>(connections_, &files_->ActiveSessions());
-    } catch (...) {
-        Close();
-        throw;
-    }
+    const TQORUndoGuard close([&] { Close(); });
+    pm_ = std::make_unique<TQORDiskPageManager>();
+    TQOROpenDatabaseOptions open;
+    open.multiUser = options_.multiUser;
+    open.exclusive = options_.exclusive;
+    open.readOnly = options_.readOnly;
+    pm_->OpenDatabaseFile(fileName_, {}, open);
+    options_.multiUser = open.multiUser;
+    options_.readOnly = open.readOnly;
+    needsRepair_ = open.needsRepair;
+    // A single-user reader may have a writer beside it: cached pages are checked by their
+    // stamps and every read re-reads the table counters.
+    sharedReadOnly_ = options_.readOnly && !options_.multiUser;
+    if (sharedReadOnly_) pm_->SetMultiUser(true);
+    SetPageManager(pm_.get());
+    files_ = std::make_unique<TQORDiskSystemFiles>(*pm_);
+    files_->Open();
+    connections_ = files_->ActiveSessions().Connections();
+    lockManager_ =
+        std::make_unique<TQORDatabaseTableLockManager>(connections_, &files_->ActiveSessions());
 }
 
 void TQORDiskDatabaseData::Close() {
@@ -175,11 +170,9 @@ void TQORDiskDatabaseData::Commit(int sessionID, bool flush) {
         throw EQORException(20233);
     const bool flushing = pm_->FlushCommits();
     pm_->SetFlushCommits(flushing || flush);
-    try {
+    {
+        const TQORUndoGuard restoreFlushing([&] { pm_->SetFlushCommits(flushing); });
         pm_->ApplyChanges(sessionID);
-    } catch (...) {
-        pm_->SetFlushCommits(flushing);
-        throw;
     }
     pm_->SetFlushCommits(flushing);
     if (tableLocks) lockManager_->ReleaseTransactionLocks(sessionID);

@@ -80,36 +80,33 @@ void TQORDiskPageManager::CreateDatabaseFile(const std::string& fileName, const 
     SetPageSize(pageSize, kPageHeaderSize);
     ResetPositions();
     file_.CreateFile(fileName, existing);
-    try {
-        // A journal left beside an earlier file of this name must never be played into this one.
-        QORDeleteFile(TQORRollbackJournal::NameFor(fileName));
-        header_ = TQORHeaderPart1::ForNewFile(pageSize, extentPageCount);
-        journal_ = std::make_unique<TQORRollbackJournal>(fileName);
-        WriteHeader();
-        std::uint8_t part2[kPart2Size];
-        TQORHeaderPart2{}.Encode(part2);
-        WriteFileBytes(part2, 30438, part2Position_, kPart2Size);
-        std::uint8_t part3[kPart3Size] = {};
-        QORWriteLE<std::int16_t>(part3, kPart3Size);
-        WriteFileBytes(part3, 30444, part3Position_, kPart3Size);
-        if (!QORLockRetry([&] { return file_.LockByte(counterPosition_); }))
-            throw EQORException(30401);
-        const std::int32_t zero = 0;
-        try {
-            WriteFileBytes(&zero, 30406, counterPosition_, kCounterSize);
-        } catch (...) {
-            file_.UnlockByte(counterPosition_);
-            throw;
-        }
-        file_.UnlockByte(counterPosition_);
-        freeSpace_ = std::make_unique<TQORDatabaseFreeSpaceManager>(*this, extentPageCount);
-        exclusive_ = true;
-        journal_->SetKeepOpen(true);
-    } catch (...) {
+    // A file that is not made whole is not kept open.
+    const TQORUndoGuard close([&] {
         journal_.reset();
         file_.CloseFile();
-        throw;
+    });
+    // A journal left beside an earlier file of this name must never be played into this one.
+    QORDeleteFile(TQORRollbackJournal::NameFor(fileName));
+    header_ = TQORHeaderPart1::ForNewFile(pageSize, extentPageCount);
+    journal_ = std::make_unique<TQORRollbackJournal>(fileName);
+    WriteHeader();
+    std::uint8_t part2[kPart2Size];
+    TQORHeaderPart2{}.Encode(part2);
+    WriteFileBytes(part2, 30438, part2Position_, kPart2Size);
+    std::uint8_t part3[kPart3Size] = {};
+    QORWriteLE<std::int16_t>(part3, kPart3Size);
+    WriteFileBytes(part3, 30444, part3Position_, kPart3Size);
+    if (!QORLockRetry([&] { return file_.LockByte(counterPosition_); }))
+        throw EQORException(30401);
+    const std::int32_t zero = 0;
+    {
+        const TQORUndoGuard unlock([&] { file_.UnlockByte(counterPosition_); });
+        WriteFileBytes(&zero, 30406, counterPosition_, kCounterSize);
     }
+    file_.UnlockByte(counterPosition_);
+    freeSpace_ = std::make_unique<TQORDatabaseFreeSpaceManager>(*this, extentPageCount);
+    exclusive_ = true;
+    journal_->SetKeepOpen(true);
 }
 
 bool TQORDiskPageManager::ProbeWritable(const std::string& fileName, bool multiUser) {
@@ -173,61 +170,8 @@ void TQORDiskPageManager::OpenDatabaseFile(const std::string& fileName, const st
     ResetPositions();
     file_.OpenFile(fileName, access, share);
     journal_ = std::make_unique<TQORRollbackJournal>(fileName);
-    try {
-        const auto readPart1 = [&] {
-            TQORDatabaseLockGuard lock(*this, 20230);
-            LocateHeader();
-            part2Position_ = databaseBase_ + kPart1Size;
-            SetPositionsFromPart3Position(part2Position_ + kPart2Size, kPart3Size);
-            std::uint8_t part1[kPart1Size] = {};
-            file_.TryReadBuffer(part1, databaseBase_, kPart1Size);
-            header_ = TQORHeaderPart1::Decode(part1);
-        };
-        try {
-            readPart1();
-        } catch (const EQORException& e) {
-            if (e.Code() != 30463) throw;
-            // A commit journal that cannot be played back stays, and so does what the commit
-            // wrote: the file may be read (to repair it), never written.
-            file_.CloseFile();
-            file_.OpenFile(fileName, QOR_ACCESS_READ, QOR_SHARE_READWRITE);
-            options.readOnly = true;
-            options.multiUser = false;
-            readPart1();
-        }
-        options.needsRepair = header_.fileState != kFileStateClean ||
-                              header_.formatVersion < kMinimumCurrentFormat || !journalDamage_.empty();
-        if (!header_.HasSignature())
-            throw EQORException(10470,
-                                PrintableSignature(header_.signature), kSignature);
-        if (header_.pageSize <= kPageHeaderSize || header_.extentPageCount == 0 ||
-            header_.totalPageCount < 0 || header_.lastUsedPageNo < -1 ||
-            header_.lastUsedPageNo >= header_.totalPageCount)
-            throw EQORException(20237);
-        SetPageSize(header_.pageSize, kPageHeaderSize);
-
-        part2Position_ = databaseBase_ + header_.headerSize;
-        std::uint8_t part2Bytes[kPart2Size];
-        file_.ReadBuffer(part2Bytes, 30439, part2Position_, kPart2Size);
-        const TQORHeaderPart2 part2 = TQORHeaderPart2::Decode(part2Bytes);
-        // Pages of an encrypted file cannot be read without the ciphers, which this build lacks.
-        if (header_.encryptedFlag != 0)
-            throw EQORException(30455, QORErrorTexts::kCannotOpenEncryptedDatabaseSEncryption,
-                                fileName);
-        if (part2.size != kPart2Size) throw EQORException(20237);
-
-        std::uint8_t part3Size[2];
-        file_.ReadBuffer(part3Size, 30442, part2Position_ + part2.size, 2);
-        const std::int16_t part3 = QORReadLE<std::int16_t>(part3Size);
-        if (part3 < 2) throw EQORException(20237);
-        SetPositionsFromPart3Position(part2Position_ + part2.size, part3);
-
-        freeSpace_ = std::make_unique<TQORDatabaseFreeSpaceManager>(*this, header_.extentPageCount);
-        exclusive_ = options.exclusive && !options.readOnly;
-        journal_->SetKeepOpen(exclusive_);
-        SetMultiUser(options.multiUser);
-        if (!options.readOnly) RecoverAbandonedPages();
-    } catch (...) {
+    // A file that fails to open leaves nothing behind: the next open starts afresh.
+    const TQORUndoGuard close([&] {
         freeSpace_.reset();
         journal_.reset();
         if (file_.IsOpen()) file_.CloseFile();
@@ -235,8 +179,60 @@ void TQORDiskPageManager::OpenDatabaseFile(const std::string& fileName, const st
         exclusive_ = false;
         headerCurrent_ = false;
         journalDamage_.clear();
-        throw;
+    });
+    const auto readPart1 = [&] {
+        TQORDatabaseLockGuard lock(*this, 20230);
+        LocateHeader();
+        part2Position_ = databaseBase_ + kPart1Size;
+        SetPositionsFromPart3Position(part2Position_ + kPart2Size, kPart3Size);
+        std::uint8_t part1[kPart1Size] = {};
+        file_.TryReadBuffer(part1, databaseBase_, kPart1Size);
+        header_ = TQORHeaderPart1::Decode(part1);
+    };
+    try {
+        readPart1();
+    } catch (const EQORException& e) {
+        if (e.Code() != 30463) throw;
+        // A commit journal that cannot be played back stays, and so does what the commit
+        // wrote: the file may be read (to repair it), never written.
+        file_.CloseFile();
+        file_.OpenFile(fileName, QOR_ACCESS_READ, QOR_SHARE_READWRITE);
+        options.readOnly = true;
+        options.multiUser = false;
+        readPart1();
     }
+    options.needsRepair = header_.fileState != kFileStateClean ||
+                          header_.formatVersion < kMinimumCurrentFormat || !journalDamage_.empty();
+    if (!header_.HasSignature())
+        throw EQORException(10470,
+                            PrintableSignature(header_.signature), kSignature);
+    if (header_.pageSize <= kPageHeaderSize || header_.extentPageCount == 0 ||
+        header_.totalPageCount < 0 || header_.lastUsedPageNo < -1 ||
+        header_.lastUsedPageNo >= header_.totalPageCount)
+        throw EQORException(20237);
+    SetPageSize(header_.pageSize, kPageHeaderSize);
+
+    part2Position_ = databaseBase_ + header_.headerSize;
+    std::uint8_t part2Bytes[kPart2Size];
+    file_.ReadBuffer(part2Bytes, 30439, part2Position_, kPart2Size);
+    const TQORHeaderPart2 part2 = TQORHeaderPart2::Decode(part2Bytes);
+    // Pages of an encrypted file cannot be read without the ciphers, which this build lacks.
+    if (header_.encryptedFlag != 0)
+        throw EQORException(30455, QORErrorTexts::kCannotOpenEncryptedDatabaseSEncryption,
+                            fileName);
+    if (part2.size != kPart2Size) throw EQORException(20237);
+
+    std::uint8_t part3Size[2];
+    file_.ReadBuffer(part3Size, 30442, part2Position_ + part2.size, 2);
+    const std::int16_t part3 = QORReadLE<std::int16_t>(part3Size);
+    if (part3 < 2) throw EQORException(20237);
+    SetPositionsFromPart3Position(part2Position_ + part2.size, part3);
+
+    freeSpace_ = std::make_unique<TQORDatabaseFreeSpaceManager>(*this, header_.extentPageCount);
+    exclusive_ = options.exclusive && !options.readOnly;
+    journal_->SetKeepOpen(exclusive_);
+    SetMultiUser(options.multiUser);
+    if (!options.readOnly) RecoverAbandonedPages();
 }
 
 void TQORDiskPageManager::SetSoleWriter(bool soleWriter) {
@@ -281,12 +277,9 @@ void TQORDiskPageManager::WriteHeader() {
     if (!file_.IsOpen()) throw EQORException(10460);
     std::uint8_t bytes[kPart1Size];
     header_.Encode(bytes);
-    try {
-        WriteFileBytes(bytes, 10462, databaseBase_, kPart1Size);
-    } catch (...) {
-        headerCurrent_ = false;
-        throw;
-    }
+    // A header half written is not known to match the file.
+    const TQORUndoGuard stale([&] { headerCurrent_ = false; });
+    WriteFileBytes(bytes, 10462, databaseBase_, kPart1Size);
     headerCurrent_ = true;
 }
 
@@ -311,7 +304,8 @@ std::int32_t TQORDiskPageManager::GetNextObjectID() {
     if (!QORLockRetry([&] { return file_.LockByte(counterPosition_); }))
         throw EQORException(30401);
     std::int32_t next = 0;
-    try {
+    {
+        const TQORUndoGuard unlock([&] { file_.UnlockByte(counterPosition_); });
         std::int32_t counter = 0;
         file_.ReadBuffer(&counter, 30400, counterPosition_, kCounterSize);
         next = counter == INT32_MAX ? 0 : counter + 1;
@@ -321,9 +315,6 @@ std::int32_t TQORDiskPageManager::GetNextObjectID() {
             next += static_cast<std::int32_t>(QORRandom(10000));
         else
             WriteFileBytes(&next, 30404, counterPosition_, kCounterSize);
-    } catch (...) {
-        file_.UnlockByte(counterPosition_);
-        throw;
     }
     file_.UnlockByte(counterPosition_);
     return next;
@@ -355,12 +346,8 @@ bool TQORDiskPageManager::LockDatabase() {
     if (!QORLockRetry([&] { return file_.LockByte(position); })) return false;
     databaseLockPosition_ = position;
     databaseLockCount_ = 1;
-    try {
-        RecoverInterruptedCommit();
-    } catch (...) {
-        UnlockDatabase();
-        throw;
-    }
+    const TQORUndoGuard unlock([&] { UnlockDatabase(); });
+    RecoverInterruptedCommit();
     return true;
 }
 

@@ -8,6 +8,7 @@
 #include "engine/core/QORDatabaseData.h"
 #include "engine/core/QORException.h"
 #include "engine/core/QORRecordBuffer.h"
+#include "engine/core/QORUndoGuard.h"
 #include "engine/compression/QORDetachedBLOBStream.h"
 #include "engine/disk/QORDiskDatabaseData.h"
 
@@ -112,7 +113,13 @@ void TQORDiskTableData::CreateTable(TQORCursor& cursor, const TQORFieldDefs& fie
     if (indexDefs.Count() > 0 && !disk_.IndexFactory()) throw EQORException(30040);
     SetTableName(cursor.TableName);
     TQORTableListLock listLock(disk_);
-    try {
+    {
+        // Every page allocated for the table goes back with the system session.
+        const TQORUndoGuard cancel([&] {
+            disk_.DiskPages().CancelChanges(kSystem);
+            recordManager_.reset();
+            files_.reset();
+        });
         objectID_ = disk_.NextObjectID();
         files_ = std::make_unique<TQORDiskTableFiles>(disk_.DiskPages(), disk_.Connections());
         files_->Create();
@@ -130,12 +137,6 @@ void TQORDiskTableData::CreateTable(TQORCursor& cursor, const TQORFieldDefs& fie
         disk_.SystemFiles().TableList().Read(kSystem, true);
         disk_.SystemFiles().TableList().Add(kSystem, entry);
         disk_.Commit(kSystem, false);
-    } catch (...) {
-        // Every page allocated for the table goes back with the system session.
-        disk_.DiskPages().CancelChanges(kSystem);
-        recordManager_.reset();
-        files_.reset();
-        throw;
     }
     Unload(); // the first cursor loads it again from the file
 }
@@ -144,28 +145,24 @@ void TQORDiskTableData::Load() {
     const auto readLock = disk_.LockForSharedRead();
     const TQORTableListEntry* entry = disk_.FindTable(TableName());
     if (!entry) throw EQORException(30396, TableName());
-    try {
-        objectID_ = entry->objectID;
-        files_ = std::make_unique<TQORDiskTableFiles>(disk_.DiskPages(), disk_.Connections());
-        files_->Open(*entry);
-        TQORTableMetadata metadata;
-        files_->ReadMetadata(kSystem, metadata);
-        fieldManager_->FieldDefs().Assign(metadata.fields);
-        fieldManager_->FieldDefs().CalcOffsets();
-        fieldManager_->ResetAutoincState();
-        indexManager_->Assign(metadata.indexes);
-        constraintManager_->ConstraintDefs().Assign(metadata.constraints);
-        CreateRecordManager();
-        blobs_->OpenPageIndex(metadata.blobPageIndexRoot);
-        DiskRecords()->OpenPageIndex(metadata.recordPageIndexRoot);
-        if (disk_.RepairMode())
-            SelfRepair(kSystem);
-        else
-            ReadCounters(kSystem);
-    } catch (...) {
-        Unload();
-        throw;
-    }
+    const TQORUndoGuard unload([&] { Unload(); });
+    objectID_ = entry->objectID;
+    files_ = std::make_unique<TQORDiskTableFiles>(disk_.DiskPages(), disk_.Connections());
+    files_->Open(*entry);
+    TQORTableMetadata metadata;
+    files_->ReadMetadata(kSystem, metadata);
+    fieldManager_->FieldDefs().Assign(metadata.fields);
+    fieldManager_->FieldDefs().CalcOffsets();
+    fieldManager_->ResetAutoincState();
+    indexManager_->Assign(metadata.indexes);
+    constraintManager_->ConstraintDefs().Assign(metadata.constraints);
+    CreateRecordManager();
+    blobs_->OpenPageIndex(metadata.blobPageIndexRoot);
+    DiskRecords()->OpenPageIndex(metadata.recordPageIndexRoot);
+    if (disk_.RepairMode())
+        SelfRepair(kSystem);
+    else
+        ReadCounters(kSystem);
 }
 
 void TQORDiskTableData::SelfRepair(int sessionID) {
@@ -258,16 +255,10 @@ void TQORDiskTableData::AddCursor(TQORCursor& cursor) {
         openedExclusively_ = cursor.Exclusive;
     }
     TQORTableData::AddCursor(cursor);
+    // A cursor without its open lock is not the table's: a failed or refused lock takes it out.
+    const TQORUndoGuard remove([&] { RemoveCursor(cursor); });
     const bool exclusive = cursor.Exclusive;
-    bool locked = false;
-    try {
-        locked = TakeOpenLock(cursor.SessionID(), exclusive);
-    } catch (...) {
-        RemoveCursor(cursor);
-        throw;
-    }
-    if (locked) return;
-    RemoveCursor(cursor);
+    if (TakeOpenLock(cursor.SessionID(), exclusive)) return;
     if (exclusive) RaiseExclusiveRefused(TableName());
     throw EQORException(20209, TableName());
 }
@@ -277,14 +268,12 @@ void TQORDiskTableData::RenameField(const std::string& oldName, const std::strin
     // Other processes read the metadata when they open the table, under the table-list lock.
     TQORTableListLock listLock(disk_);
     TQORTableData::RenameField(oldName, newName);
-    try {
-        WriteMetadata(kSystem);
-        disk_.Commit(kSystem, false);
-    } catch (...) {
+    const TQORUndoGuard renameBack([&] {
         disk_.DiskPages().CancelChanges(kSystem);
         TQORTableData::RenameField(newName, oldName);
-        throw;
-    }
+    });
+    WriteMetadata(kSystem);
+    disk_.Commit(kSystem, false);
 }
 
 void TQORDiskTableData::AddIndex(const TQORIndexDef& indexDef, TQORCursor* cursor) {
@@ -319,7 +308,11 @@ bool TQORDiskTableData::DeleteTable(int sessionID, bool force) {
     {
         TQORTableListLock listLock(disk_);
         const bool wasOpen = files_ != nullptr;
-        try {
+        {
+            const TQORUndoGuard cancel([&] {
+                disk_.DiskPages().CancelChanges(kSystem);
+                Unload();
+            });
             if (!wasOpen) Load();
             // Indexes, records, page indexes and system files go in the system session, and the
             // table-list entry with them: one commit, or nothing on failure.
@@ -338,10 +331,6 @@ bool TQORDiskTableData::DeleteTable(int sessionID, bool force) {
             disk_.SystemFiles().TableList().Read(kSystem, true);
             disk_.SystemFiles().TableList().Remove(kSystem, TableName());
             disk_.Commit(kSystem, false);
-        } catch (...) {
-            disk_.DiskPages().CancelChanges(kSystem);
-            Unload();
-            throw;
         }
         Unload();
     }
@@ -357,16 +346,17 @@ void TQORDiskTableData::EmptyTable(TQORCursor* cursor) {
         TQORTableListLock listLock(disk_);
         Load();
     }
-    try {
+    {
+        // Loaded only for this, the table is unloaded again whatever happens.
+        const TQORUndoGuard unload([&] {
+            if (!wasOpen) Unload();
+        });
         ExclusiveUse exclusive(*this, sessionID);
         TQORTableData::EmptyTable(cursor);
         if (blobs_->PageIndexRoot() != -1) blobs_->EmptyTableBlobs(sessionID, *DiskRecords());
         DiskRecords()->EmptyTable(sessionID);
         WriteCounters(sessionID);
         CommitSession(sessionID, cursor && cursor->InTransaction());
-    } catch (...) {
-        if (!wasOpen) Unload();
-        throw;
     }
     if (!wasOpen) Unload();
 }
@@ -379,11 +369,11 @@ void TQORDiskTableData::RenameTable(const std::string& newName, TQORCursor* curs
         // Opened and closed exclusively: no other process has the table open when it is renamed.
         const bool wasOpen = files_ != nullptr;
         if (!wasOpen) Load();
-        try {
+        {
+            const TQORUndoGuard unload([&] {
+                if (!wasOpen) Unload();
+            });
             ExclusiveUse exclusive(*this, sessionID);
-        } catch (...) {
-            if (!wasOpen) Unload();
-            throw;
         }
         if (!wasOpen) Unload();
     }
@@ -391,12 +381,10 @@ void TQORDiskTableData::RenameTable(const std::string& newName, TQORCursor* curs
     list.Read(kSystem, true);
     if (list.Find(newName))
         throw EQORException(30395, newName);
-    try {
+    {
+        const TQORUndoGuard cancel([&] { disk_.DiskPages().CancelChanges(kSystem); });
         list.Rename(kSystem, TableName(), newName);
         disk_.Commit(kSystem, false);
-    } catch (...) {
-        disk_.DiskPages().CancelChanges(kSystem);
-        throw;
     }
     SetTableName(newName);
 }
@@ -440,16 +428,14 @@ auto TQORDiskTableData::UnderReadLock(TQORCursor* cursor, int refusedCode, F ope
         cache.LockReleased(sessionID, objectID_, QOR_LOCK_READ);
         locks.UnlockTable(sessionID, QOR_LOCK_READ, false, false, files_->Locks());
     };
-    try {
-        ReadCounters(sessionID);
-        cache.SetVersion(sessionID, objectID_, written_.modificationCounter);
-        auto result = operation();
-        release();
-        return result;
-    } catch (...) {
-        release();
-        throw;
-    }
+    // The release after the operation lies inside the guard's scope: when it fails, the guard runs
+    // it once more.
+    const TQORUndoGuard releaseOnFailure(release);
+    ReadCounters(sessionID);
+    cache.SetVersion(sessionID, objectID_, written_.modificationCounter);
+    auto result = operation();
+    release();
+    return result;
 }
 
 TQORGetRecordResult TQORDiskTableData::GetRecord(TQORCursor& cursor, TQORGetRecordMode mode) {
@@ -519,14 +505,13 @@ bool TQORDiskTableData::InsertRecord(TQORCursor& cursor) {
     if (disk_.MultiUser()) ReadCounters(cursor.SessionID());
     std::vector<TQORBlobAddress> replaced, written;
     blobs_->StoreModifiedBlobs(cursor.SessionID(), cursor.RecordBuffer.get(), replaced, written);
+    const auto deleteWritten = [&] { DeleteBlobs(cursor.SessionID(), written); };
     bool inserted = false;
-    try {
+    {
+        const TQORUndoGuard undoStore(deleteWritten);
         inserted = InsertFlow(cursor);
-    } catch (...) {
-        DeleteBlobs(cursor.SessionID(), written);
-        throw;
     }
-    if (!inserted) DeleteBlobs(cursor.SessionID(), written);
+    if (!inserted) deleteWritten();
     return inserted;
 }
 
@@ -538,13 +523,8 @@ bool TQORDiskTableData::DeleteRecord(TQORCursor& cursor) {
     if (!ReadRecord(cursor.SessionID(), cursor.RecordID, stored.get())) return false;
     blobs_->FreeRecordBlobCache(cursor.RecordBuffer.get(), true);
     pendingDeletes_ = blobs_->StoredAddresses(stored.get());
-    bool deleted = false;
-    try {
-        deleted = DeleteFlow(cursor);
-    } catch (...) {
-        pendingDeletes_.clear();
-        throw;
-    }
+    const TQORUndoGuard forget([&] { pendingDeletes_.clear(); });
+    const bool deleted = DeleteFlow(cursor);
     pendingDeletes_.clear();
     return deleted;
 }
@@ -557,16 +537,17 @@ bool TQORDiskTableData::UpdateRecord(TQORCursor& cursor) {
     std::vector<TQORBlobAddress> replaced, written;
     blobs_->StoreModifiedBlobs(cursor.SessionID(), cursor.RecordBuffer.get(), replaced, written);
     pendingDeletes_ = replaced;
+    const auto deleteWritten = [&] { DeleteBlobs(cursor.SessionID(), written); };
     bool updated = false;
-    try {
+    {
+        const TQORUndoGuard undoStore([&] {
+            pendingDeletes_.clear();
+            deleteWritten();
+        });
         updated = UpdateFlow(cursor);
-    } catch (...) {
-        pendingDeletes_.clear();
-        DeleteBlobs(cursor.SessionID(), written);
-        throw;
     }
     pendingDeletes_.clear();
-    if (!updated) DeleteBlobs(cursor.SessionID(), written);
+    if (!updated) deleteWritten();
     return updated;
 }
 

@@ -6,9 +6,11 @@
 #include <vector>
 
 #include "components/QORLocalEngine.h"
+#include "engine/core/QORDatabaseData.h"
 #include "engine/core/QORRecordBuffer.h"
 #include "engine/core/QORTableData.h"
 #include "engine/sql/expr/QORExpression.h"
+#include "engine/sql/functions/QORExprNodeSystem.h"
 #include "tests/QORExpectError.h"
 #include "tests/engine/sql/expr/QORExprTestNodes.h"
 
@@ -273,6 +275,44 @@ TEST_P(LocalCursorTest, ATransactionCommitsOrRollsBackItsRecords) {
     Insert(c, "Dropped");
     session_.Rollback();
     EXPECT_EQ(Titles(c), std::vector<std::string>{"Kept"});
+}
+
+// LASTAUTOINC in a filter opens its table through a session of its own on the filtered table's
+// database (or on MEMORY), reads the table's last number at every evaluation and lets the
+// database go with the filter.
+TEST_P(LocalCursorTest, LastAutoincInAFilterReadsTheLastNumberOfItsTable) {
+    TQORFieldDefs fields;
+    fields.AddField("Title", fdtString, 50);
+    fields.AddField("ID", fdtAutoinc);
+    const std::string numbered = "Numbered" + std::to_string(serial_);
+    const std::string counted = "Counted" + std::to_string(serial_);
+    TQORLocalSession memory;
+    memory.DatabaseName = "MEMORY";
+    {
+        TQORLocalCursor counter(memory, counted);
+        counter.CreateTable(fields, {}, {});
+        counter.OpenTable(nullptr, nullptr, nullptr);
+        for (const char* title : {"one", "two"})
+            Insert(counter, title);
+    }
+    {
+        TQORLocalCursor c(session_, numbered);
+        c.CreateTable(fields, {}, {});
+        c.OpenTable(nullptr, nullptr, nullptr);
+        for (const char* title : {"Alpha", "Beta", "Gamma"})
+            Insert(c, title);
+        c.SetFilter("ID = LASTAUTOINC(" + numbered + ", id)", false, false);
+        EXPECT_EQ(Titles(c), std::vector<std::string>{"Gamma"});
+        Insert(c, "Delta");
+        EXPECT_EQ(Titles(c), std::vector<std::string>{"Delta"});
+        c.SetFilter("ID = LASTAUTOINC(" + counted + " MEMORY, ID)", false, false);
+        EXPECT_EQ(Titles(c), std::vector<std::string>{"Beta"});
+        EXPECT_QOR_ERROR(10028, c.SetFilter("ID = LASTAUTOINC(Nowhere, ID)", false, false));
+        EXPECT_QOR_ERROR(20151, TQORExprNodeSystem("Nowhere", numbered, false, "ID"));
+    }
+    const std::string name = session_.Database().DatabaseName();
+    session_.SetConnected(false);
+    if (GetParam()) EXPECT_EQ(TQORDatabaseData::Find(name), nullptr) << "a reading session stayed attached";
 }
 
 INSTANTIATE_TEST_SUITE_P(DiskAndMemory, LocalCursorTest, ::testing::Values(true, false),

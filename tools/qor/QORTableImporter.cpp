@@ -7,6 +7,7 @@
 #include "engine/core/QORRecordBuffer.h"
 #include "engine/core/QORTableData.h"
 #include "engine/core/QORTypeCatalogue.h"
+#include "engine/core/QORUndoGuard.h"
 #include "platform/os/QORCaseMapping.h"
 #include "platform/os/QORTextEncoding.h"
 #include "tools/qor/QORHexText.h"
@@ -154,7 +155,11 @@ std::int64_t TQORTableImporter::Import(const std::vector<TQORCsvField>& header, 
     std::int64_t rows = 0;
     int inBatch = 0;
     std::vector<TQORCsvField> fields;
-    try {
+    {
+        // A failure takes back the batch that is not committed yet.
+        const TQORUndoGuard rollback([&] {
+            if (session.InTransaction) session.Rollback();
+        });
         session.StartTransaction();
         for (;;) {
             try {
@@ -184,9 +189,6 @@ std::int64_t TQORTableImporter::Import(const std::vector<TQORCsvField>& header, 
             progress.Update(rows);
         }
         session.Commit(true);
-    } catch (...) {
-        if (session.InTransaction) session.Rollback();
-        throw;
     }
     progress.Finish();
     return rows;

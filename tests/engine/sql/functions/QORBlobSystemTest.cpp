@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "components/QORLocalEngine.h"
+#include "components/QORLocalTableOpener.h"
 #include "engine/core/QORRecordBuffer.h"
 #include "engine/sql/functions/QORExprNodeBlob.h"
 #include "engine/sql/functions/QORExprNodeSystem.h"
@@ -66,11 +67,13 @@ TEST(QORBlobSystemTest, LastAutoinc) {
         ASSERT_EQ(writer.Post(true), 0) << writer.LastErrorText();
     };
 
+    // The component layer's opener comes back whatever happens here.
+    struct RestoreOpener {
+        ~RestoreOpener() { TQORExprNodeSystem::SetTableOpener(QOROpenLocalTableForReading); }
+    } restore;
+    TQORExprNodeSystem::SetTableOpener({});
     EXPECT_QOR_ERROR(30040, TQORExprNodeSystem("MEMORY", table, false, "ID"));
     std::vector<std::string> opened;
-    struct UninstallOpener {
-        ~UninstallOpener() { TQORExprNodeSystem::SetTableOpener({}); }
-    } uninstall;
     TQORExprNodeSystem::SetTableOpener(
         [&](const std::string& database, const std::string& name, bool inMemory) {
             opened.push_back(database + "." + name + (inMemory ? " memory" : ""));
