@@ -423,13 +423,16 @@ auto TQORDiskTableData::UnderReadLock(TQORCursor* cursor, int refusedCode, F ope
     TQORDiskTablePagesCacheManager& cache = disk_.DiskPages().TablePagesCache();
     cache.LockAcquired(sessionID, objectID_, QOR_LOCK_READ);
     cache.EnterTable(sessionID, objectID_);
+    // Runs once: a release that fails after the operation is not repeated by the guard, which
+    // would leave the cache's table stack and read-lock count one step too low.
+    bool released = false;
     const auto release = [&] {
+        if (released) return;
+        released = true;
         cache.LeaveTable(sessionID);
         cache.LockReleased(sessionID, objectID_, QOR_LOCK_READ);
         locks.UnlockTable(sessionID, QOR_LOCK_READ, false, false, files_->Locks());
     };
-    // The release after the operation lies inside the guard's scope: when it fails, the guard runs
-    // it once more.
     const TQORUndoGuard releaseOnFailure(release);
     ReadCounters(sessionID);
     cache.SetVersion(sessionID, objectID_, written_.modificationCounter);
