@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -152,13 +153,16 @@ TEST(QORLikeMatcherTest, PrintableAsciiCharactersCollateApartButForCase) {
             }
 }
 
-// The matcher against the plain recursion on many small random cases, over an alphabet with the
-// special characters, case partners, a two-byte character and an escape candidate.
-TEST(QORLikeMatcherTest, AgreesWithTheRecursiveRule) {
-    const std::vector<std::string> alphabet = {"a", "A", "b", "é", "É", "%", "_", "\\"};
-    const Escape escapes[] = {std::nullopt, U'\\', U'a', U'%'};
-    std::mt19937 random(20240607);
-    auto text = [&](std::size_t maxLength) {
+namespace {
+
+// The matcher against the plain recursion on 20000 random cases: values of up to valueLength
+// characters of the alphabet, patterns made by pattern from a random text maker, random escapes
+// and case rules. Both outcomes must be well represented, so the comparison says something about each.
+void ExpectAgreementWithTheRule(const std::vector<std::string>& alphabet, const std::vector<Escape>& escapes,
+                                std::size_t valueLength, unsigned seed,
+                                const std::function<std::string(const std::function<std::string(std::size_t)>&)>& pattern) {
+    std::mt19937 random(seed);
+    const std::function<std::string(std::size_t)> text = [&](std::size_t maxLength) {
         std::string s;
         const auto length = random() % (maxLength + 1);
         for (std::size_t i = 0; i < length; ++i)
@@ -167,48 +171,34 @@ TEST(QORLikeMatcherTest, AgreesWithTheRecursiveRule) {
     };
     int matches = 0;
     for (int n = 0; n < 20000; ++n) {
-        const auto value = text(7), pattern = text(7);
-        const Escape escape = escapes[random() % 4];
+        const auto value = text(valueLength), like = pattern(text);
+        const Escape escape = escapes[random() % escapes.size()];
         const bool caseInsensitive = random() % 2 == 0;
-        const bool expected = Reference(TQORLikeMatcher::Decode(value), 0, TQORLikeMatcher::Decode(pattern),
-                                        0, escape, caseInsensitive);
-        ASSERT_EQ(Match(value, pattern, escape, caseInsensitive), expected)
-            << "'" << value << "' LIKE '" << pattern << "' escape " << (escape ? int(*escape) : 0)
+        const bool expected = Reference(TQORLikeMatcher::Decode(value), 0, TQORLikeMatcher::Decode(like), 0,
+                                        escape, caseInsensitive);
+        ASSERT_EQ(Match(value, like, escape, caseInsensitive), expected)
+            << "'" << value << "' LIKE '" << like << "' escape " << (escape ? int(*escape) : 0)
             << (caseInsensitive ? " case-insensitive" : "");
         matches += expected;
     }
-    // Both outcomes are well represented, so the comparison says something about each.
     EXPECT_GT(matches, 1000);
     EXPECT_LT(matches, 19000);
 }
 
+} // namespace
+
+// Over an alphabet with the special characters, case partners, a two-byte character and an
+// escape candidate.
+TEST(QORLikeMatcherTest, AgreesWithTheRecursiveRule) {
+    ExpectAgreementWithTheRule({"a", "A", "b", "é", "É", "%", "_", "\\"}, {std::nullopt, U'\\', U'a', U'%'}, 7,
+                               20240607, [](const auto& text) { return text(7); });
+}
+
+// "%text%" over printable ASCII takes a byte search; other characters, controls, wildcards or the
+// escape inside the text must give the same answers as the rule.
 TEST(QORLikeMatcherTest, InfixSearchesAgreeWithTheRecursiveRule) {
-    // "%text%" over printable ASCII takes a byte search; other characters, controls, wildcards or
-    // the escape inside the text must give the same answers as the rule.
-    const std::vector<std::string> alphabet = {"a", "A", "b", "B", " ", "~", "\t", "é", "_", "\\"};
-    const Escape escapes[] = {std::nullopt, U'\\', U'a'};
-    std::mt19937 random(20261213);
-    auto text = [&](std::size_t maxLength) {
-        std::string s;
-        const auto length = random() % (maxLength + 1);
-        for (std::size_t i = 0; i < length; ++i)
-            s += alphabet[random() % alphabet.size()];
-        return s;
-    };
-    int matches = 0;
-    for (int n = 0; n < 20000; ++n) {
-        const auto value = text(9), pattern = "%" + text(3) + "%";
-        const Escape escape = escapes[random() % 3];
-        const bool caseInsensitive = random() % 2 == 0;
-        const bool expected = Reference(TQORLikeMatcher::Decode(value), 0, TQORLikeMatcher::Decode(pattern),
-                                        0, escape, caseInsensitive);
-        ASSERT_EQ(Match(value, pattern, escape, caseInsensitive), expected)
-            << "'" << value << "' LIKE '" << pattern << "' escape " << (escape ? int(*escape) : 0)
-            << (caseInsensitive ? " case-insensitive" : "");
-        matches += expected;
-    }
-    EXPECT_GT(matches, 1000);
-    EXPECT_LT(matches, 19000);
+    ExpectAgreementWithTheRule({"a", "A", "b", "B", " ", "~", "\t", "é", "_", "\\"}, {std::nullopt, U'\\', U'a'},
+                               9, 20261213, [](const auto& text) { return "%" + text(3) + "%"; });
 }
 
 TEST(QORLikeMatcherTest, PathologicalPatternsFinishFast) {
