@@ -319,8 +319,7 @@ void TQORDDLTableManipulation::ParseElements(TQORStatementParser& parser, bool c
             if (!parser.Take(tkOpenParenthesis)) parser.Expected(30273, "(");
             index.Columns = IndexColumns(parser);
             Indexes.push_back(std::move(index));
-        } else if (parser.IsKeyword(QORKeyword("INDEX")) ||
-                   (parser.IsKeyword(QORKeyword("UNIQUE")) && !parser.Is(tkWord, 1))) {
+        } else if (parser.IsKeyword(QORKeyword("INDEX")) || parser.IsKeyword(QORKeyword("UNIQUE"))) {
             TQORDDLIndexDef index;
             index.Unique = parser.TakeKeyword(QORKeyword("UNIQUE"));
             if (!parser.TakeKeyword(QORKeyword("INDEX"))) parser.Fail(30267, QORErrorTexts::kIndexKeywordExpectedButSFound);
