@@ -78,6 +78,16 @@ void TQORSQLInsert::Parse(TQORStatementParser& parser) {
         parser.Advance();
         Columns = parser.ColumnList(2156, 10406, 30212);
     }
+    if (parser.Is(tkOpenParenthesis) && parser.IsKeyword(QORKeyword("SELECT"), 1)) {
+        // "(" query ")": the query's own parentheses end with it.
+        parser.Advance();
+        Source = std::make_unique<TQORSQLUnion>();
+        Source->Parse(parser);
+        if (!parser.Take(tkCloseParenthesis))
+            throw EQORException(20256, QORErrorTexts::kMissingSymbolAtLineDColumn, parser.Tok().Line,
+                                parser.Tok().Column);
+        return;
+    }
     if (StartsQuery(parser)) {
         Source = std::make_unique<TQORSQLUnion>();
         Source->Parse(parser);
@@ -112,8 +122,10 @@ void TQORSQLInsert::Print(std::string& out) const {
         PrintNames(out, Columns);
     }
     if (Source) {
-        out += " ";
-        Source->Print(out);
+        // A query that starts with "(" goes in parentheses of its own, or its first "(" would
+        // read as the parentheses around the whole query.
+        const std::string query = Source->Printed();
+        out += query.front() == '(' ? " (" + query + ")" : " " + query;
         return;
     }
     out += " VALUES ";

@@ -620,14 +620,29 @@ const TQORSQLSelect* TQORSQLUnion::SingleSelect() const {
 
 namespace {
 
+// INTERSECT binds tighter than UNION and EXCEPT; operations of one level group from the left.
+int Precedence(const TQORQueryExprNode& node) {
+    switch (node.Kind) {
+    case TQORSetOperation::None: return 3;
+    case TQORSetOperation::Intersect: return 2;
+    default: return 1;
+    }
+}
+
+void PrintQuery(std::string& out, const TQORQueryExprNode& node);
+
+void PrintOperand(std::string& out, const TQORQueryExprNode& operand, bool parenthesised) {
+    if (parenthesised) out += "(";
+    PrintQuery(out, operand);
+    if (parenthesised) out += ")";
+}
+
 void PrintQuery(std::string& out, const TQORQueryExprNode& node) {
     if (node.Select) {
         node.Select->Print(out);
         return;
     }
-    out += "(";
-    PrintQuery(out, *node.Left);
-    out += ")";
+    PrintOperand(out, *node.Left, Precedence(*node.Left) < Precedence(node));
     switch (node.Kind) {
     case TQORSetOperation::Union: out += " UNION"; break;
     case TQORSetOperation::Except: out += " EXCEPT"; break;
@@ -641,9 +656,8 @@ void PrintQuery(std::string& out, const TQORQueryExprNode& node) {
             AppendNames(out, node.CorrespondingBy);
         }
     }
-    out += " (";
-    PrintQuery(out, *node.Right);
-    out += ")";
+    out += " ";
+    PrintOperand(out, *node.Right, Precedence(*node.Right) <= Precedence(node));
 }
 
 } // namespace
