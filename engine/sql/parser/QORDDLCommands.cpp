@@ -307,7 +307,6 @@ void PrintColumn(std::string& out, const TSQLFieldDef& field) {
 
 void TQORDDLTableManipulation::ParseElements(TQORStatementParser& parser, bool columnsMayExist) {
     do {
-        TQORParseNesting nesting(parser.Context(), parser.Tok());
         if (parser.TakeKeyword(QORKeyword("PRIMARY"))) {
             TQORDDLIndexDef index;
             index.Primary = true;

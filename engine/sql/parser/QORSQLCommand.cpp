@@ -68,10 +68,10 @@ std::string QORTokenText(const TQORToken& token) {
     case tkComma: return ",";
     case tkDot: return ".";
     case tkWord:
-        // Operator symbols and plain words stand as they are; a backquoted name needs brackets.
-        if (IsPlainWord(token.Text) || token.Text.find_first_not_of("=<>+-*/|") == std::string::npos)
-            return token.Text;
-        return Bracketed(token.Text);
+        // Operator symbols stand as they are; a backquoted name that would not lex back as the
+        // same word (blanks, delimiters, a keyword's spelling) needs brackets.
+        if (token.Text.find_first_not_of("=<>+-*/|") == std::string::npos) return token.Text;
+        return QORNameText(token.Text);
     default: return token.Text;
     }
 }
