@@ -142,28 +142,26 @@ void TQORSQLCursorCommand::ParseOrderBy(TQORStatementParser& parser) {
         if (parser.AtEnd() || parser.Is(tkComma))
             throw EQORException(missingCode, QORErrorTexts::kSortSpecificationExpectedButS, parser.Tok().Text,
                                 parser.Tok().Line, parser.Tok().Column);
-        TQORSortSpecification spec;
+        TQORSortSpecification sort;
         std::int64_t number = 0;
-        if (parser.Is(tkInteger) && parser.TakeInteger(number)) {
-            spec.ColumnNumber = static_cast<std::int32_t>(std::clamp<std::int64_t>(number, 0, INT32_MAX));
-            if (spec.ColumnNumber == 0) spec.ColumnName = std::to_string(number);
-        } else if (parser.Is(tkParameter) && parser.TakeInteger(number)) {
-            spec.ColumnNumber = static_cast<std::int32_t>(std::clamp<std::int64_t>(number, 0, INT32_MAX));
-            if (spec.ColumnNumber == 0) spec.ColumnName = std::to_string(number);
+        if ((parser.Is(tkInteger) || parser.Is(tkParameter)) && parser.TakeInteger(number)) {
+            // A number beyond the columns is refused when the query runs; 0 and below name no column.
+            sort.ColumnNumber = static_cast<std::int32_t>(std::clamp<std::int64_t>(number, 0, INT32_MAX));
+            if (sort.ColumnNumber == 0) sort.ColumnName = std::to_string(number);
         } else {
             if (!parser.IsName()) parser.Fail(30187, QORErrorTexts::kFieldNameExpectedButSFound);
-            spec.ColumnName = parser.TakeName();
+            sort.ColumnName = parser.TakeName();
             if (parser.Take(tkDot)) {
                 if (!parser.IsName()) parser.Fail(30186, QORErrorTexts::kFieldNameExpectedButSFound);
-                spec.TableName = std::move(spec.ColumnName);
-                spec.ColumnName = parser.TakeName();
+                sort.TableName = std::move(sort.ColumnName);
+                sort.ColumnName = parser.TakeName();
             }
         }
         if (parser.TakeKeyword(QORKeyword("DESC")))
-            spec.Descending = true;
+            sort.Descending = true;
         else
             parser.TakeKeyword(QORKeyword("ASC"));
-        SortSpecifications.push_back(std::move(spec));
+        SortSpecifications.push_back(std::move(sort));
     } while (parser.Take(tkComma));
 }
 
@@ -171,13 +169,13 @@ void TQORSQLCursorCommand::PrintOrderBy(std::string& out) const {
     if (SortSpecifications.empty()) return;
     out += " ORDER BY ";
     for (std::size_t i = 0; i < SortSpecifications.size(); ++i) {
-        const auto& spec = SortSpecifications[i];
+        const auto& sort = SortSpecifications[i];
         if (i) out += ", ";
-        if (spec.ColumnNumber > 0)
-            out += std::to_string(spec.ColumnNumber);
+        if (sort.ColumnNumber > 0)
+            out += std::to_string(sort.ColumnNumber);
         else
-            AppendName(out, spec.TableName, spec.ColumnName);
-        out += spec.Descending ? " DESC" : " ASC";
+            AppendName(out, sort.TableName, sort.ColumnName);
+        out += sort.Descending ? " DESC" : " ASC";
     }
 }
 
