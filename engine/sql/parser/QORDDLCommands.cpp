@@ -123,9 +123,9 @@ void AutoincOptions(TQORStatementParser& parser, TSQLFieldDef& field) {
         } else if (parser.TakeKeyword(QORKeyword("MAXVALUE"))) {
             field.AutoincMax = TQORSQLLimit{false, Number(parser, 30292)};
         } else if (parser.TakeKeyword(QORKeyword("NOMINVALUE"))) {
-            field.AutoincMin = TQORSQLLimit{true, {}};
+            field.AutoincMin = TQORSQLLimit{true, TQORVariant()};
         } else if (parser.TakeKeyword(QORKeyword("NOMAXVALUE"))) {
-            field.AutoincMax = TQORSQLLimit{true, {}};
+            field.AutoincMax = TQORSQLLimit{true, TQORVariant()};
         } else if (parser.TakeKeyword(QORKeyword("CYCLED"))) {
             field.Cycled = true;
         } else if (parser.TakeKeyword(QORKeyword("NOCYCLED"))) {
@@ -253,11 +253,11 @@ TSQLFieldDef ColumnDefinition(TQORStatementParser& parser, bool mayExist) {
         } else if (parser.TakeKeyword(QORKeyword("MINVALUE"))) {
             field.MinValue = TQORSQLLimit{false, Number(parser, 30292)};
         } else if (parser.TakeKeyword(QORKeyword("NOMINVALUE"))) {
-            field.MinValue = TQORSQLLimit{true, {}};
+            field.MinValue = TQORSQLLimit{true, TQORVariant()};
         } else if (parser.TakeKeyword(QORKeyword("MAXVALUE"))) {
             field.MaxValue = TQORSQLLimit{false, Number(parser, 30292)};
         } else if (parser.TakeKeyword(QORKeyword("NOMAXVALUE"))) {
-            field.MaxValue = TQORSQLLimit{true, {}};
+            field.MaxValue = TQORSQLLimit{true, TQORVariant()};
         } else if (parser.TakeKeyword(QORKeyword("BLOBBLOCKSIZE"))) {
             field.BlobBlockSize = Size(parser, 30292);
         } else if (parser.TakeKeyword(QORKeyword("BLOBCOMPRESSIONMODE"))) {
