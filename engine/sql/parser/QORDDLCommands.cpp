@@ -59,8 +59,7 @@ std::int32_t Size(TQORStatementParser& parser, int code) {
 std::vector<TQORDDLIndexColumn> IndexColumns(TQORStatementParser& parser) {
     std::vector<TQORDDLIndexColumn> columns;
     for (;;) {
-        if (!parser.IsName() || parser.Is(tkKeyword) && (parser.IsKeyword(QORKeyword("ASC")) ||
-                                                         parser.IsKeyword(QORKeyword("DESC"))))
+        if (!parser.IsName() || parser.IsKeyword(QORKeyword("ASC")) || parser.IsKeyword(QORKeyword("DESC")))
             parser.Fail(30274, QORErrorTexts::kFieldNameExpectedButSFound);
         TQORDDLIndexColumn column;
         column.Name = parser.TakeName();
