@@ -490,7 +490,7 @@ void TQORDDLCreateIndex::Parse(TQORStatementParser& parser) {
     if (parser.TakeKeyword(QORKeyword("PASSWORD"))) {
         if (!parser.Is(tkString) && !parser.Is(tkParameter))
             parser.Fail(30282, QORErrorTexts::kQuotedPasswordExpectedButS);
-        Target.Password = parser.TakeName();
+        Target.Password = parser.TakeText();
     }
 }
 
@@ -520,7 +520,7 @@ void TQORDDLDropIndex::Parse(TQORStatementParser& parser) {
     if (parser.TakeKeyword(QORKeyword("PASSWORD"))) {
         if (!parser.Is(tkString) && !parser.Is(tkParameter))
             parser.Fail(30178, QORErrorTexts::kQuotedPasswordExpectedButS);
-        Target.Password = parser.TakeName();
+        Target.Password = parser.TakeText();
     }
 }
 

@@ -3,12 +3,17 @@
 // clauses, the expression parser for conditions and values, the statement parser again for a
 // subquery): the count of nested rules, so that deeply nested parentheses, subqueries, derived
 // tables and set operations end with 30507 instead of exhausting the stack.
+#include <unordered_set>
+
 #include "engine/core/QORException.h"
 #include "engine/sql/lexer/QORToken.h"
 
 struct TQORParseContext {
     static constexpr int kMaxNesting = 256;
     int Nesting = 0;
+    // The parameter tokens whose value the statement used as a name (of a table, column, alias),
+    // so that the printed text writes them as names, not as literals.
+    std::unordered_set<const TQORToken*> NameParameters;
 };
 
 // Holds one level of nesting for as long as it lives; 30507 beyond kMaxNesting, at the token.

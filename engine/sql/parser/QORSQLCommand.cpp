@@ -4,6 +4,7 @@
 
 #include "engine/sql/lexer/QORKeywords.h"
 #include "engine/sql/lexer/QORLexer.h"
+#include "engine/sql/parser/QORParseContext.h"
 
 namespace {
 
@@ -57,7 +58,9 @@ std::string ParameterText(const TQORToken& token) {
 
 } // namespace
 
-std::string QORTokenText(const TQORToken& token) {
+std::string QORTokenText(const TQORToken& token, const TQORParseContext* context) {
+    if (token.Kind == tkParameter && context && context->NameParameters.count(&token))
+        return Bracketed(token.Value.IsNull() ? std::string() : token.Value.AsString());
     switch (token.Kind) {
     case tkString: return QORStringText(token.Text);
     case tkBracketName: return Bracketed(token.Text);
@@ -76,11 +79,11 @@ std::string QORTokenText(const TQORToken& token) {
     }
 }
 
-std::string QORTokensText(const TQORLexer& lexer, int from, int to) {
+std::string QORTokensText(const TQORLexer& lexer, int from, int to, const TQORParseContext* context) {
     std::string text;
     for (int i = from; i < to; ++i) {
         if (!text.empty()) text += ' ';
-        text += QORTokenText(lexer.TokenAt(i));
+        text += QORTokenText(lexer.TokenAt(i), context);
     }
     return text;
 }

@@ -14,6 +14,7 @@
 class TQORStatementParser;
 class TQORLexer;
 struct TQORToken;
+struct TQORParseContext;
 
 // An expression of a statement with the text it was parsed from, each token written in its
 // canonical form (a parameter as the literal of its value where it has one).
@@ -41,9 +42,10 @@ public:
     std::int64_t AffectedRows = 0;
 };
 
-// The canonical text of tokens, separated by blanks.
-std::string QORTokenText(const TQORToken& token);
-std::string QORTokensText(const TQORLexer& lexer, int from, int to);
+// The canonical text of tokens, separated by blanks. A parameter is written as the literal of
+// its value, or as a name when the context records that its value was used as one.
+std::string QORTokenText(const TQORToken& token, const TQORParseContext* context = nullptr);
+std::string QORTokensText(const TQORLexer& lexer, int from, int to, const TQORParseContext* context = nullptr);
 // A name as a bare word when it lexes back as the same word and is no keyword, else in brackets.
 std::string QORNameText(std::string_view name);
 // A string literal in single quotes.

@@ -368,7 +368,7 @@ TQORTableReference TablePrimary(TQORStatementParser& parser, int nameCode) {
     if (parser.TakeKeyword(QORKeyword("PASSWORD"))) {
         if (!parser.Is(tkString) && !parser.Is(tkParameter))
             parser.Fail(30178, QORErrorTexts::kQuotedPasswordExpectedButS);
-        reference.Password = parser.TakeName();
+        reference.Password = parser.TakeText();
     }
     return reference;
 }

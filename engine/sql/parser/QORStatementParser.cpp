@@ -46,11 +46,16 @@ bool TQORStatementParser::IsName(int ahead) const {
 }
 
 std::string TQORStatementParser::TakeName() {
+    if (Is(tkParameter)) context_.NameParameters.insert(&Tok());
+    return TakeText();
+}
+
+std::string TQORStatementParser::TakeText() {
     const TQORToken& token = Tok();
-    std::string name = token.Kind == tkParameter ? (token.Value.IsNull() ? std::string() : token.Value.AsString())
+    std::string text = token.Kind == tkParameter ? (token.Value.IsNull() ? std::string() : token.Value.AsString())
                                                  : token.Text;
     Advance();
-    return name;
+    return text;
 }
 
 bool TQORStatementParser::IsBareAlias(bool withStrings) const {
@@ -122,7 +127,7 @@ TQORParsedExpression TQORStatementParser::SearchCondition() {
     const int start = lexer_.GetPosition();
     TQORParsedExpression parsed{std::make_unique<TQORExpression>(), {}};
     TQORExpressionParser::ParseSearchCondition(*parsed.Tree, lexer_, &context_);
-    parsed.Text = QORTokensText(lexer_, start, lexer_.GetPosition());
+    parsed.Text = QORTokensText(lexer_, start, lexer_.GetPosition(), &context_);
     return parsed;
 }
 
@@ -130,7 +135,7 @@ TQORParsedExpression TQORStatementParser::ValueExpression() {
     const int start = lexer_.GetPosition();
     TQORParsedExpression parsed{std::make_unique<TQORExpression>(), {}};
     TQORExpressionParser::ParseValueExpression(*parsed.Tree, lexer_, &context_);
-    parsed.Text = QORTokensText(lexer_, start, lexer_.GetPosition());
+    parsed.Text = QORTokensText(lexer_, start, lexer_.GetPosition(), &context_);
     return parsed;
 }
 
@@ -147,7 +152,7 @@ TQORTableClause TQORStatementParser::TableClause(const TQORTableClauseCodes& cod
     if (codes.alias) clause.Alias = Alias(codes.tableName, false);
     if (TakeKeyword(QORKeyword("PASSWORD"))) {
         if (!Is(tkString) && !Is(tkParameter)) Fail(codes.password, QORErrorTexts::kQuotedPasswordExpectedButS);
-        clause.Password = TakeName();
+        clause.Password = TakeText();
     }
     return clause;
 }

@@ -58,6 +58,8 @@ public:
     // (not an operator symbol), or a parameter whose value is used as the name.
     bool IsName(int ahead = 0) const;
     std::string TakeName();
+    // A string or a parameter's value taken as text (a password).
+    std::string TakeText();
     // A bare alias: a word, bracketed name or parameter (strings too when withStrings).
     bool IsBareAlias(bool withStrings) const;
 

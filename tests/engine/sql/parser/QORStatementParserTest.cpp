@@ -94,6 +94,7 @@ TEST(StatementParser, StatementsParseAndPrintBackToTheSameCommand) {
         "select a from t INTERSECT CORRESPONDING BY (a) select a from u UNION CORRESPONDING select a from v",
         "(select a from t) union ((select a from u) intersect all select a from v)",
         "select * from t where a IN (select b from u where u.c = t.c) and exists (select * from v)",
+        "select * from t where a in (select b from u, v :theCat PASSWORD :theCat) and b = :theCat",
         "select a, (select max(b) from u) AS m from t where a > ALL (select b from u) and a = (select min(b) from u)",
         "select * from t where a in (1, 2, 3) and b between 1 and 5 and c is not null and d not like 'a_b%' escape '!'",
         "INSERT INTO details (Title) VALUES ('Heat')",
