@@ -19,17 +19,6 @@ bool HasSize(TQORFieldDataType type) {
     return (type >= fdtChar && type <= fdtWideString) || type == fdtBytes || type == fdtVarBytes;
 }
 
-std::string NumberText(const TQORVariant& value) {
-    if (value.DataType() == bdtFloat) {
-        char buffer[40];
-        std::snprintf(buffer, sizeof buffer, "%.17g", value.AsFloat());
-        std::string text = buffer;
-        if (text.find_first_of(".eEn") == std::string::npos) text += ".0";
-        return text;
-    }
-    return std::to_string(value.AsLargeInt());
-}
-
 // An integer or float, with an optional "-": the bound of MINVALUE and MAXVALUE.
 TQORVariant Number(TQORStatementParser& parser, int code) {
     const bool negative = parser.Is(tkWord) && parser.IsSymbol("-");
@@ -102,7 +91,7 @@ void PrintTable(std::string& out, const TQORTableClause& target) {
 void PrintLimit(std::string& out, const char* word, const char* none, const std::optional<TQORSQLLimit>& limit) {
     if (!limit) return;
     out += " ";
-    out += limit->Unlimited ? none : word + (" " + NumberText(limit->Value));
+    out += limit->Unlimited ? none : word + (" " + QORNumberText(limit->Value));
 }
 
 // The options of an auto-increment type in parentheses, after the "(".
@@ -210,7 +199,7 @@ void PrintDefault(std::string& out, const TQORSQLDefault& value) {
         else if (value.Value.DataType() == bdtLogical)
             out += value.Value.AsBoolean() ? " DEFAULT TRUE" : " DEFAULT FALSE";
         else if (QORIsNumericType(value.Value.DataType()))
-            out += " DEFAULT " + NumberText(value.Value);
+            out += " DEFAULT " + QORNumberText(value.Value);
         else
             out += " DEFAULT " + QORStringText(value.Value.AsString());
         return;

@@ -45,13 +45,10 @@ std::string ParameterText(const TQORToken& token) {
     if (value.IsNull()) return "NULL";
     if (value.IsStringType()) return QORStringText(value.AsString());
     if (value.DataType() == bdtLogical) return value.AsBoolean() ? "TRUE" : "FALSE";
-    if (QORIsIntegerType(value.DataType())) return std::to_string(value.AsLargeInt());
-    if (value.DataType() == bdtFloat) {
-        char buffer[40];
-        std::snprintf(buffer, sizeof buffer, "%.17g", value.AsFloat());
-        std::string text = buffer;
-        if (text.find_first_of(".eEn") == std::string::npos) text += ".0";
-        return text;
+    if (QORIsIntegerType(value.DataType()) || value.DataType() == bdtFloat) {
+        // A negative number lexes as "-" and the number: written so, it prints the same again.
+        const std::string text = QORNumberText(value);
+        return text.front() == '-' ? "- " + text.substr(1) : text;
     }
     return ":" + Bracketed(token.Text);
 }
@@ -99,4 +96,15 @@ std::string QORStringText(std::string_view text) {
         if (c == '\'') out += '\'';
     }
     return out + "'";
+}
+
+std::string QORNumberText(const TQORVariant& value) {
+    if (value.DataType() == bdtFloat) {
+        char buffer[40];
+        std::snprintf(buffer, sizeof buffer, "%.17g", value.AsFloat());
+        std::string text = buffer;
+        if (text.find_first_of(".eEn") == std::string::npos) text += ".0";
+        return text;
+    }
+    return std::to_string(value.AsLargeInt());
 }

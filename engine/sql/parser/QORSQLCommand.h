@@ -50,3 +50,5 @@ std::string QORTokensText(const TQORLexer& lexer, int from, int to, const TQORPa
 std::string QORNameText(std::string_view name);
 // A string literal in single quotes.
 std::string QORStringText(std::string_view text);
+// A number as it is written in SQL: an integer, or a float that keeps its point.
+std::string QORNumberText(const TQORVariant& value);

@@ -27,6 +27,9 @@ struct TParams {
         auto& n = list.AddParam();
         n.Name = "n";
         n.SetAsInteger(3);
+        auto& below = list.AddParam();
+        below.Name = "below";
+        below.SetAsFloat(-2.5);
     }
 };
 
@@ -77,6 +80,7 @@ TEST(StatementParser, StatementsParseAndPrintBackToTheSameCommand) {
         "select TOP 3 * from details ORDER BY title",
         "select TOP 3, 2 Title from details ORDER BY 1 DESC, Title ASC",
         "select TOP :n * from details",
+        "select * from details where Price > :below and [Year] < :n",
         "select a, a, t.a, b AS a_1, a from t",
         "select t.*, u.b from t, u where t.id = u.id",
         "select `select`, `a b`, [c]]d] from `from` where `select` = 1",
