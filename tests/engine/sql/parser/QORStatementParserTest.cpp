@@ -321,6 +321,8 @@ TEST(StatementParser, ErrorsNameTheirPlace) {
         {"INSERT INTO t PASSWORD x VALUES (1)", 30210, 1, 24},
         {"UPDATE t SET a = 1 b = 2", 30222, 1, 20},
         {"UPDATE t a = 1", 30220, 1, 12},
+        {"UPDATE t SET (a b) = (select c, d from u)", 10406, 1, 15},
+        {"UPDATE t SET (a, b) (select c, d from u)", 30495, 1, 21},
         {"DELETE", 30224, 1, 7},
         {"DELETE FROM t WHERE", 30118, 1, 20},
         {"CREATE TABLE t (name VARCHAR)", 30233, 1, 29},
