@@ -70,7 +70,7 @@ std::string QORTokenText(const TQORToken& token, const TQORParseContext* context
     case tkWord:
         // Operator symbols stand as they are; a backquoted name that would not lex back as the
         // same word (blanks, delimiters, a keyword's spelling) needs brackets.
-        if (token.Text.find_first_not_of("=<>+-*/|") == std::string::npos) return token.Text;
+        if (!token.Text.empty() && token.Text.find_first_not_of("=<>+-*/|") == std::string::npos) return token.Text;
         return QORNameText(token.Text);
     default: return token.Text;
     }

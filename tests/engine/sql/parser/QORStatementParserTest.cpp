@@ -83,7 +83,7 @@ TEST(StatementParser, StatementsParseAndPrintBackToTheSameCommand) {
         "select * from details where Price > :below and [Year] < :n",
         "select a, a, t.a, b AS a_1, a from t",
         "select t.*, u.b from t, u where t.id = u.id",
-        "select `select`, `a b`, [c]]d] from `from` where `select` = 1",
+        "select `select`, `a b`, [c]]d], `` from `from` where `select` = 1",
         "select * INTO MEMORY IMMEDIATE res FROM t",
         "select a INTO db.res FROM MEMORY other.t x PASSWORD 'secret'",
         "select * from (select a, b from t where a > 1) AS d where d.b = 2",
