@@ -10,7 +10,7 @@ cd "$(dirname "$0")/.."
 export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
 
 seconds=${QOR_FUZZ_SECONDS:-60}
-targets=(${QOR_FUZZ_TARGETS:-open_database check_database definitions filter})
+targets=(${QOR_FUZZ_TARGETS:-open_database check_database definitions filter statement})
 
 # clang and its libFuzzer runtime, besides what the normal build needs.
 bash scripts/setup.sh
@@ -44,6 +44,7 @@ for target in "${targets[@]}"; do
   case "$target" in
     definitions) seed="$seeds/definitions" ;;
     filter) seed=fuzz/corpus/filter ;;
+    statement) seed=fuzz/corpus/statement ;;
     *) seed="$seeds/databases" ;;
   esac
   mkdir -p "$corpus"

@@ -12,8 +12,10 @@ struct TQORErrorFormat {
 };
 
 namespace QORErrorTexts {
+inline constexpr TQORErrorFormat kAddDropOrModifyKeywordExpected{"ADD, DROP or MODIFY keyword expected, but '%s' found at line %d, column %d"};
 inline constexpr TQORErrorFormat kAmbiguousFieldReferenceToS{"Ambiguous field reference to '%s'"};
 inline constexpr TQORErrorFormat kArgumentExpectedForFunctionSAt{"Argument expected for function '%s' at line %d, column %d"};
+inline constexpr TQORErrorFormat kBlankSqlCommand{"Blank SQL command"};
 inline constexpr TQORErrorFormat kBlobFieldAlreadyOpenedFieldnoD{"BLOB field already opened. FieldNo = %d, FieldName = %s"};
 inline constexpr TQORErrorFormat kBooleanExpressionExpectedButSFound{"Boolean expression expected, but '%s' found at line %d, column %d"};
 inline constexpr TQORErrorFormat kCannotCastFromSToS{"Cannot cast from '%s' to '%s'"};
@@ -33,23 +35,36 @@ inline constexpr TQORErrorFormat kCannotUnlockSessionsFile{"Cannot unlock sessio
 inline constexpr TQORErrorFormat kCannotWriteToFile{"Cannot Write to file: '%s' Position = %d, Count = %d, FilePosition = %d, FileSize = %d, ErrorCode:%d. ErrorMessage: %s"};
 inline constexpr TQORErrorFormat kCannotWriteToReadOnlyStream{"Cannot write to read only stream"};
 inline constexpr TQORErrorFormat kCannotWriteToStreamPositionD{"Cannot write to stream. Position = %d, Stream size = %d, Block size = %d, Bytes Write = %d"};
+inline constexpr TQORErrorFormat kCloseOrCommaSymbolExpected{"')' or ',' symbol expected, but '%s' found at line %d, column %d"};
 inline constexpr TQORErrorFormat kConstDateformatStringExpectedButS{"Const DateFormat string expected, but '%s' found at line %d, column %d"};
 inline constexpr TQORErrorFormat kConstraintSViolatedValueInField{"Constraint '%s' violated. Value in field '%s' cannot be null"};
 inline constexpr TQORErrorFormat kDatabaseIsLocked{"Database is locked"};
+inline constexpr TQORErrorFormat kDecimalConstantExpectedButS{"Decimal constant expected, but '%s' found at line %d, column %d"};
 inline constexpr TQORErrorFormat kElseResultExpressionForCaseFunction{"'Else Result Expression' for CASE function expected, but '%s' found at line %d, column %d"};
+inline constexpr TQORErrorFormat kEndOfSqlCommandExpectedButS{"End of SQL command expected, but '%s' found at line %d, column %d"};
 inline constexpr TQORErrorFormat kErrorCreatingTableNoFieldsWere{"Error creating table - no fields were specified"};
 inline constexpr TQORErrorFormat kErrorDatabaseFileIsNotOpened{"Error - database file is not opened."};
 inline constexpr TQORErrorFormat kErrorDatabaseFileSIsIn{"Error - database file %s is in use."};
 inline constexpr TQORErrorFormat kErrorDifferentListsLengthLD{"Error - different lists length. L1 = %d, L2 = %d"};
 inline constexpr TQORErrorFormat kErrorInvalidPageOffsetDPage{"Error - invalid page offset = %d, page size = %d"};
+inline constexpr TQORErrorFormat kErrorParsingParameterS{"Error parsing parameter '%s' at line %d, column %d"};
 inline constexpr TQORErrorFormat kErrorRetreivingRecord{"Error retreiving record"};
+inline constexpr TQORErrorFormat kExpressionExpectedButSFound{"Expression expected, but '%s' found at line %d, column %d"};
 inline constexpr TQORErrorFormat kFieldDNotFound{"Field #%d not found"};
+inline constexpr TQORErrorFormat kFieldListExpectedButSFound{"Field list expected, but '%s' found at line %d, column %d"};
+inline constexpr TQORErrorFormat kFieldNameExpectedButExpressionS{"Field name expected, but expression '%s...' found at line %d, column %d"};
+inline constexpr TQORErrorFormat kFieldNameExpectedButSFound{"Field name expected, but '%s' found at line %d, column %d"};
+inline constexpr TQORErrorFormat kFieldPseudonymExpectedButSFound{"Field pseudonym expected, but '%s' found at line %d, column %d"};
 inline constexpr TQORErrorFormat kFieldSNotFound{"Field '%s' not found"};
+inline constexpr TQORErrorFormat kFieldTypeExpectedButSFound{"Field type expected, but '%s' found at line %d, column %d"};
 inline constexpr TQORErrorFormat kIndexErrorInvalidPageNumber{"Index error: invalid page number"};
 inline constexpr TQORErrorFormat kIndexErrorInvalidPosition{"Index error: invalid position"};
 inline constexpr TQORErrorFormat kIndexErrorPageIsEmpty{"Index error: page is empty"};
+inline constexpr TQORErrorFormat kIndexKeywordExpectedButSFound{"'INDEX' keyword expected, but '%s' found at line %d, column %d"};
+inline constexpr TQORErrorFormat kIndexNameExpectedButSFound{"index name expected, but '%s' found at line %d, column %d"};
 inline constexpr TQORErrorFormat kIndexSNotFound{"Index '%s' not found"};
 inline constexpr TQORErrorFormat kInputExpressionForCaseFunctionExpected{"Input expression for CASE function expected, but '%s' found at line %d, column %d"};
+inline constexpr TQORErrorFormat kIntegerExpectedButSFound{"Integer expected, but '%s' found at line %d, column %d"};
 inline constexpr TQORErrorFormat kInvalidBlobSizeD{"Invalid BLOB size = %d"};
 inline constexpr TQORErrorFormat kInvalidFieldNumberFieldnoDFieldcount{"Invalid field number - FieldNo = %d, FieldCount = %d"};
 inline constexpr TQORErrorFormat kInvalidIndexForSearch{"Invalid index for search"};
@@ -64,23 +79,34 @@ inline constexpr TQORErrorFormat kNilPointerOccured{"Nil pointer occured"};
 inline constexpr TQORErrorFormat kNotImplementedYet{"Not implemented yet"};
 inline constexpr TQORErrorFormat kNotNumericArgumentInNumericOperator{"Not numeric argument in numeric operator '%s'"};
 inline constexpr TQORErrorFormat kNotReleasedPageIsAllocated{"Not released page is allocated"};
+inline constexpr TQORErrorFormat kNullExpectedForNotNull{"'NULL' expected (for NOT NULL), but '%s' found at line %d, column %d"};
+inline constexpr TQORErrorFormat kObjectTypeKeywordExpectedButS{"Object type keyword expected, but '%s' found at line %d, column %d"};
+inline constexpr TQORErrorFormat kOnKeywordExpectedButSFound{"'ON' keyword expected, but '%s' found at line %d, column %d"};
+inline constexpr TQORErrorFormat kOpenSymbolExpectedButSFound{"'(' symbol expected, but '%s' found at line %d, column %d"};
 inline constexpr TQORErrorFormat kPageDCannotBeAddressedTotalpagecount{"Page: %d cannot be addressed. TotalPageCount=%d"};
 inline constexpr TQORErrorFormat kPointerIsNil{"Pointer is nil"};
+inline constexpr TQORErrorFormat kQuotedPasswordExpectedButS{"Quoted password expected (for PASSWORD \"passwordData\"), but '%s' found at line %d, column %d"};
 inline constexpr TQORErrorFormat kRecordNotFound{"Record not found"};
 inline constexpr TQORErrorFormat kSearchConditionForCaseFunctionExpected{"Search Condition for CASE function expected, but '%s' found at line %d, column %d"};
 inline constexpr TQORErrorFormat kSomeTableLocksStillExist{"Some table locks still exist"};
+inline constexpr TQORErrorFormat kSortSpecificationExpectedButS{"Sort specification expected, but '%s' found at line %d, column %d"};
+inline constexpr TQORErrorFormat kSqlTokenExpectedButSFound{"SQL token expected, but '%s' found at line %d, column %d"};
 inline constexpr TQORErrorFormat kStreamBlockSizeIsNotAllowed{"Stream block size = 0 is not allowed"};
 inline constexpr TQORErrorFormat kStreamSizeTooSmall{"Stream size = %d too small. Should be at least = %d"};
 inline constexpr TQORErrorFormat kStringArgumentExpectedForFunctionS{"String argument expected for function '%s', but '%s' found at line %d, column %d"};
 inline constexpr TQORErrorFormat kTableFileDecompressionErrorProbablyTable{"Table file decompression error. Probably table is corrupted"};
 inline constexpr TQORErrorFormat kTableIsLocked{"Table is locked"};
+inline constexpr TQORErrorFormat kTableNameExpectedButSFound{"Table name expected, but '%s' found at line %d, column %d"};
 inline constexpr TQORErrorFormat kTableSNotExists{"Table '%s' not exists."};
 inline constexpr TQORErrorFormat kTableSNotFound{"Table '%s' not found"};
 inline constexpr TQORErrorFormat kTimeStringExpectedHhMmSsBut{"Time string expected \"HH:MM:SS\", but found \"%s\" at line %d, column %d"};
 inline constexpr TQORErrorFormat kTokenSExpectedButSFound{"Token '%s' expected, but '%s' found at line %d, column %d"};
 inline constexpr TQORErrorFormat kUnexpectedEndOfSqlCommandFound{"Unexpected end of SQL command found at line %d, column %d"};
+inline constexpr TQORErrorFormat kUnexpectedTokenSFound{"Unexpected token '%s' found at line %d, column %d"};
 inline constexpr TQORErrorFormat kUnknownDatatypeS{"Unknown DataType: '%s'"};
+inline constexpr TQORErrorFormat kUnknownFieldTypeS{"Unknown field type '%s' at line %d, column %d"};
 inline constexpr TQORErrorFormat kUnknownOperatorS{"Unknown operator: '%s'"};
+inline constexpr TQORErrorFormat kUnsupportedAutoincDatatypeS{"Unsupported Autoinc DataType (%s) found at line %d, column %d"};
 inline constexpr TQORErrorFormat kUnsupportedDataTypeS{"Unsupported data type '%s'"};
 inline constexpr TQORErrorFormat kUnsupportedVariantTypeS{"Unsupported Variant Type %s"};
 inline constexpr TQORErrorFormat kValueIsNull{"Value is Null"};
@@ -286,6 +312,7 @@ inline constexpr TQORErrorText kQORErrorCatalogue[] = {
     {20254, QORErrorTexts::kPointerIsNil.text},
     {20255, QORErrorTexts::kInvalidIndexForSearch.text},
     {20258, "No active index is set for Key search. Set Table.IndexName to the index on search fields."},
+    {20259, "Number of field names doesn't equal to the number of field values: %d <> %d. Found at line %d, column %d"},
     {20261, QORErrorTexts::kTokenSExpectedButSFound.text},
     {20262, QORErrorTexts::kArgumentExpectedForFunctionSAt.text},
     {20263, QORErrorTexts::kTokenSExpectedButSFound.text},
@@ -294,6 +321,7 @@ inline constexpr TQORErrorText kQORErrorCatalogue[] = {
     {20266, QORErrorTexts::kTokenSExpectedButSFound.text},
     {20267, "comma (\",\") expected but not found at line %d, column %d"},
     {20268, QORErrorTexts::kArgumentExpectedForFunctionSAt.text},
+    {20272, "UNION subselect cannot contain INTO caluse. Use SELECT * INTO table FROM (select ... union select ...) instead"},
     {20275, QORErrorTexts::kTokenSExpectedButSFound.text},
     {20276, "COALESCE arguments are missed at line %d, column %d"},
     {20277, QORErrorTexts::kTokenSExpectedButSFound.text},
@@ -353,7 +381,7 @@ inline constexpr TQORErrorText kQORErrorCatalogue[] = {
     {30061, "Unterminated string at line %d, column %d"},
     {30062, "Invalid numeric symbol '%s' at line %d, column %d"},
     {30063, QORErrorTexts::kUnexpectedEndOfSqlCommandFound.text},
-    {30064, "Unexpected token '%s' found at line %d, column %d"},
+    {30064, QORErrorTexts::kUnexpectedTokenSFound.text},
     {30066, QORErrorTexts::kBooleanExpressionExpectedButSFound.text},
     {30067, QORErrorTexts::kTokenSExpectedButSFound.text},
     {30069, QORErrorTexts::kBooleanExpressionExpectedButSFound.text},
@@ -401,7 +429,7 @@ inline constexpr TQORErrorText kQORErrorCatalogue[] = {
     {30116, QORErrorTexts::kUnknownOperatorS.text},
     {30117, QORErrorTexts::kUnknownOperatorS.text},
     {30118, QORErrorTexts::kUnexpectedEndOfSqlCommandFound.text},
-    {30119, "Blank SQL command"},
+    {30119, QORErrorTexts::kBlankSqlCommand.text},
     {30120, "Not string argument in function '%s'"},
     {30121, QORErrorTexts::kUnknownOperatorS.text},
     {30123, "Cannot invert value with not numeric type '%s'"},
@@ -415,6 +443,8 @@ inline constexpr TQORErrorText kQORErrorCatalogue[] = {
     {30136, QORErrorTexts::kUnexpectedEndOfSqlCommandFound.text},
     {30137, "Memory overrun detected"},
     {30140, QORErrorTexts::kValueIsNull.text},
+    {30145, QORErrorTexts::kBlankSqlCommand.text},
+    {30146, QORErrorTexts::kBlankSqlCommand.text},
     {30196, "Dataset and AO not assigned"},
     {30197, QORErrorTexts::kFieldSNotFound.text},
     {30198, "Node is not field"},
@@ -422,6 +452,7 @@ inline constexpr TQORErrorText kQORErrorCatalogue[] = {
     {30284, QORErrorTexts::kCannotDetermineExpressionType.text},
     {30286, "Cannot allocate 0 bytes"},
     {30289, QORErrorTexts::kUnknownDatatypeS.text},
+    {30299, "default value for column '%s' declared twice"},
     {30316, "Unknown Constraint Type: '%d'"},
     {30319, "Primary Key constraint '%s' violated. Duplicate found."},
     {30320, "Constraint unique '%s' violated. Duplicate found."},

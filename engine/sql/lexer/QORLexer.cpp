@@ -359,4 +359,7 @@ void TQORLexer::AddCommand() {
 void TQORLexer::AddToken(const TQORToken& token) {
     if (!Current()) AddCommand();
     Current()->tokens.push_back(token);
+    // The command now ends after this token (its text's length past its start).
+    Current()->end.Line = token.Line;
+    Current()->end.Column = token.Column + static_cast<std::int32_t>(token.Text.size());
 }

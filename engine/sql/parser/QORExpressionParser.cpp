@@ -15,7 +15,8 @@
 #include "engine/sql/expr/QORExprNodeField.h"
 #include "engine/sql/expr/QORExprNodeSubquery.h"
 #include "engine/sql/functions/QORExprNodeArithmetic.h"
-#include "engine/sql/parser/QORPendingSubquery.h"
+#include "engine/sql/parser/QORParsedSubquery.h"
+#include "engine/sql/parser/QORSQLSelect.h"
 #include "platform/os/QORCalendar.h"
 
 namespace {
@@ -126,23 +127,15 @@ std::optional<TQORVariant> PrefixPattern(const TQORExprNode& pattern) {
 } // namespace
 
 // Counts the nesting of the recursive rules; 30507 beyond kMaxNesting.
-class TQORExpressionParser::TQORNesting {
+class TQORExpressionParser::TQORNesting : public TQORParseNesting {
 public:
-    explicit TQORNesting(TQORExpressionParser& parser) : parser_(parser) {
-        if (parser_.nesting_ >= kMaxNesting)
-            throw EQORException(30507, kMaxNesting, parser_.Tok().Line, parser_.Tok().Column);
-        ++parser_.nesting_;
-    }
-    ~TQORNesting() { --parser_.nesting_; }
-    TQORNesting(const TQORNesting&) = delete;
-    TQORNesting& operator=(const TQORNesting&) = delete;
-
-private:
-    TQORExpressionParser& parser_;
+    explicit TQORNesting(TQORExpressionParser& parser) : TQORParseNesting(parser.context_, parser.Tok()) {}
 };
 
-TQORExpressionParser::TQORExpressionParser(TQORExpression& expression, TQORLexer& lexer)
-    : expression_(expression), lexer_(lexer), pos_(lexer.GetPosition()) {}
+TQORExpressionParser::TQORExpressionParser(TQORExpression& expression, TQORLexer& lexer,
+                                           TQORParseContext* context)
+    : expression_(expression), lexer_(lexer), pos_(lexer.GetPosition()),
+      context_(context ? *context : ownContext_) {}
 
 void TQORExpressionParser::ParseFilter(TQORExpression& expression, TQORCursor& cursor, std::string_view text,
                                        bool caseInsensitive, bool partialCompare) {
@@ -150,19 +143,21 @@ void TQORExpressionParser::ParseFilter(TQORExpression& expression, TQORCursor& c
     if (!lexer.NextCommand()) throw EQORException(30119);
     expression.CaseInsensitive = caseInsensitive;
     expression.PartialCompare = partialCompare;
-    Ptr root = TQORExpressionParser(expression, lexer).Condition();
+    Ptr root = TQORExpressionParser(expression, lexer, nullptr).Condition();
     expression.SetRoot(std::move(root));
     expression.BindToCursor(cursor);
 }
 
-void TQORExpressionParser::ParseSearchCondition(TQORExpression& expression, TQORLexer& lexer) {
-    Ptr root = TQORExpressionParser(expression, lexer).Condition();
+void TQORExpressionParser::ParseSearchCondition(TQORExpression& expression, TQORLexer& lexer,
+                                                TQORParseContext* context) {
+    Ptr root = TQORExpressionParser(expression, lexer, context).Condition();
     expression.SetRoot(std::move(root));
     if (TQORCursor* cursor = expression.Cursor()) expression.BindToCursor(*cursor);
 }
 
-void TQORExpressionParser::ParseValueExpression(TQORExpression& expression, TQORLexer& lexer) {
-    TQORExpressionParser parser(expression, lexer);
+void TQORExpressionParser::ParseValueExpression(TQORExpression& expression, TQORLexer& lexer,
+                                                TQORParseContext* context) {
+    TQORExpressionParser parser(expression, lexer, context);
     if (parser.AtEnd()) throw EQORException(30136, parser.Tok().Line, parser.Tok().Column);
     Ptr root = parser.ValueExpression();
     if (!root) throw EQORException(30064, parser.Tok().Text, parser.Tok().Line, parser.Tok().Column);
@@ -491,8 +486,8 @@ TQORExprNode::Ptr TQORExpressionParser::Exists() {
         std::make_unique<TQORExprNodeBoolean>(ekExists, expression_.CaseInsensitive, std::move(subquery)));
 }
 
-// 9. {"("} SELECT ... {")"}: the SELECT runs up to the ")" that closes the parenthesis around
-// it (or to the end of the command); it is parsed and run later from its position in the lexer.
+// 9. {"("} SELECT ... {")"}: the statement parser reads the SELECT with its set operations and
+// ORDER BY; as many ")" must follow as "(" were read.
 TQORExprNode::Ptr TQORExpressionParser::Subquery(int minParentheses, bool oneColumn, bool oneRow,
                                                  bool closingRequired) {
     const int start = pos_;
@@ -504,12 +499,15 @@ TQORExprNode::Ptr TQORExpressionParser::Subquery(int minParentheses, bool oneCol
         return nullptr;
     }
     const int select = pos_;
-    for (int depth = 0; !AtEnd(); Advance()) {
-        if (Is(tkOpenParenthesis))
-            ++depth;
-        else if (Is(tkCloseParenthesis) && depth-- == 0)
-            break;
+    auto parsed = subqueries_.find(select);
+    if (parsed == subqueries_.end()) {
+        TQORNesting nesting(*this);
+        lexer_.SetPosition(select);
+        std::shared_ptr<const TQORSQLUnion> query = TQORSQLUnion::ParseSubquery(lexer_, context_);
+        parsed = subqueries_.emplace(select, TQORParsedSelect{std::move(query), lexer_.GetPosition()}).first;
+        lexer_.SetPosition(start);
     }
+    pos_ = parsed->second.end;
     for (int i = 0; i < opened; ++i) {
         if (Take(tkCloseParenthesis)) continue;
         if (closingRequired) throw EQORException(30492, Tok().Line, Tok().Column);
@@ -517,7 +515,8 @@ TQORExprNode::Ptr TQORExpressionParser::Subquery(int minParentheses, bool oneCol
         return nullptr;
     }
     return Track(std::make_unique<TQORExprNodeSubquery>(
-        std::make_unique<TQORPendingSubquery>(lexer_.CommandIndex(), select), oneColumn, oneRow));
+        std::make_unique<TQORParsedSubquery>(lexer_.CommandIndex(), select, parsed->second.select), oneColumn,
+        oneRow));
 }
 
 // 10. a one-row one-column subquery | NULL | a NULL parameter | value expression.

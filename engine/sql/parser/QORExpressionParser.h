@@ -12,8 +12,14 @@
 // more than kMaxNesting nested conditions, value expressions and arithmetic expressions, or a
 // tree deeper than kMaxTreeDepth (long chains of OR, "*" or "/"), raise 30507.
 //
+// A subquery's SELECT is parsed by the statement parser where it stands (TQORSQLUnion), once per
+// position however often the backtracking meets it, and the subquery node keeps the parsed form.
+// The nesting of the statement around an expression counts against the same bound when the
+// statement hands its TQORParseContext over.
+//
 // The expression's CaseInsensitive, PartialCompare and StrictNullCompare shape the nodes built.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -22,12 +28,14 @@
 #include "engine/core/QORErrorCatalogue.h"
 #include "engine/sql/expr/QORExpression.h"
 #include "engine/sql/lexer/QORLexer.h"
+#include "engine/sql/parser/QORParseContext.h"
 
 class TQORCursor;
+class TQORSQLUnion;
 
 class TQORExpressionParser {
 public:
-    static constexpr int kMaxNesting = 256;
+    static constexpr int kMaxNesting = TQORParseContext::kMaxNesting;
     static constexpr int kMaxTreeDepth = 2000;
 
     // A dataset filter: the text is tokenised without parameters (30119 "Blank SQL command" when
@@ -38,10 +46,12 @@ public:
     // A search condition at the lexer's position (30118 at the end of the command, 30066 when
     // none parses); top-level ANDs flattened, prepared when the expression has a cursor. The lexer
     // is left on the first token after the condition.
-    static void ParseSearchCondition(TQORExpression& expression, TQORLexer& lexer);
+    static void ParseSearchCondition(TQORExpression& expression, TQORLexer& lexer,
+                                     TQORParseContext* context = nullptr);
     // One value expression at the lexer's position (30136 at the end of the command, 30064 when
     // none parses); the lexer is left on the first token after it.
-    static void ParseValueExpression(TQORExpression& expression, TQORLexer& lexer);
+    static void ParseValueExpression(TQORExpression& expression, TQORLexer& lexer,
+                                     TQORParseContext* context = nullptr);
     // Whether the text is one command that parses as one value expression with no token left
     // over; never raises.
     static bool IsValidExpression(std::string_view text) noexcept;
@@ -63,8 +73,12 @@ private:
         StringExpression,
     };
     class TQORNesting;
+    struct TQORParsedSelect {
+        std::shared_ptr<const TQORSQLUnion> select;
+        int end; // the token after it
+    };
 
-    TQORExpressionParser(TQORExpression& expression, TQORLexer& lexer);
+    TQORExpressionParser(TQORExpression& expression, TQORLexer& lexer, TQORParseContext* context);
 
     Ptr Condition();
     // Rules 1 to 5: OR, AND, NOT, IS [NOT] TRUE/FALSE/UNKNOWN, and a primary condition.
@@ -162,7 +176,9 @@ private:
     TQORExpression& expression_;
     TQORLexer& lexer_;
     int pos_;
-    int nesting_ = 0;
+    TQORParseContext ownContext_;
+    TQORParseContext& context_;
+    std::unordered_map<int, TQORParsedSelect> subqueries_; // by the position of their SELECT
     std::unordered_set<std::uint64_t> failed_;
     std::unordered_map<const TQORExprNode*, int> depths_;
 };

@@ -10,7 +10,7 @@
 #include "engine/sql/expr/QORExprNodeComparison.h"
 #include "engine/sql/expr/QORExprNodeSubquery.h"
 #include "engine/sql/parser/QORExpressionParser.h"
-#include "engine/sql/parser/QORPendingSubquery.h"
+#include "engine/sql/parser/QORParsedSubquery.h"
 #include "platform/os/QORCalendar.h"
 #include "tests/QORExpectError.h"
 #include "tests/engine/memory/QORMemoryTestCursor.h"
@@ -232,7 +232,7 @@ TEST(ExpressionParser, SearchConditionsLeaveTheLexerAfterThemAndKeepSubqueries) 
     ASSERT_NE(list, nullptr);
     EXPECT_TRUE(list->OneColumn());
     EXPECT_FALSE(list->OneRow());
-    const auto& listStart = dynamic_cast<const TQORPendingSubquery&>(list->Subquery());
+    const auto& listStart = dynamic_cast<const TQORParsedSubquery&>(list->Subquery());
     EXPECT_EQ(listStart.CommandIndex(), 0);
     EXPECT_EQ(lexer.TokenAt(listStart.TokenIndex()).Text, "SELECT");
     EXPECT_EQ(lexer.TokenAt(listStart.TokenIndex() + 1).Text, "y");
@@ -242,7 +242,7 @@ TEST(ExpressionParser, SearchConditionsLeaveTheLexerAfterThemAndKeepSubqueries) 
     ASSERT_NE(scalar, nullptr);
     EXPECT_TRUE(scalar->OneRow());
     EXPECT_EQ(
-        lexer.TokenAt(dynamic_cast<const TQORPendingSubquery&>(scalar->Subquery()).TokenIndex() + 1).Text,
+        lexer.TokenAt(dynamic_cast<const TQORParsedSubquery&>(scalar->Subquery()).TokenIndex() + 1).Text,
         "MAX");
 }
 
