@@ -32,12 +32,7 @@ struct TParams {
 std::string Printed(std::string_view text, const TQORSQLParams& params) {
     TQORSQLProcessor processor;
     processor.ParseScript(text, &params);
-    std::string out;
-    for (const auto& command : processor.Commands()) {
-        if (!out.empty()) out += "; ";
-        command->Print(out);
-    }
-    return out;
+    return processor.PrintedCommands();
 }
 
 } // namespace

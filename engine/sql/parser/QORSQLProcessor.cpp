@@ -60,6 +60,15 @@ std::unique_ptr<TQORSQLCommand> TQORSQLProcessor::ParseNextCommand(TQORLexer& le
     return command;
 }
 
+std::string TQORSQLProcessor::PrintedCommands() const {
+    std::string out;
+    for (const auto& command : commands_) {
+        if (!out.empty()) out += "; ";
+        command->Print(out);
+    }
+    return out;
+}
+
 void TQORSQLProcessor::ParseScript(std::string_view text, const TQORSQLParams* params) {
     commands_.clear();
     lexer_.reset();

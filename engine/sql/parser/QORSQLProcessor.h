@@ -3,6 +3,7 @@
 // bound, and every command is parsed before any runs, so that a command that does not parse
 // stops the script before anything of it is applied.
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -18,6 +19,8 @@ public:
 
     const std::vector<std::unique_ptr<TQORSQLCommand>>& Commands() const { return commands_; }
     const TQORLexer* Lexer() const { return lexer_.get(); }
+    // The printed form of every command, separated by "; ": it parses back to the same print.
+    std::string PrintedCommands() const;
 
     // Parses the lexer's next command; nullptr when there is none. Raises the command's parse
     // errors; the lexer must outlive the command (subqueries keep positions in it).

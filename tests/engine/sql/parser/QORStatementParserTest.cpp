@@ -37,12 +37,7 @@ std::string Printed(std::string_view text) {
     static const TParams params;
     TQORSQLProcessor processor;
     processor.ParseScript(text, &params.list);
-    std::string out;
-    for (const auto& command : processor.Commands()) {
-        if (!out.empty()) out += "; ";
-        command->Print(out);
-    }
-    return out;
+    return processor.PrintedCommands();
 }
 
 template <typename T> const T& Only(const TQORSQLProcessor& processor) {
