@@ -506,7 +506,6 @@ inline constexpr TQORErrorText kQORErrorCatalogue[] = {
     {30452, "Cannot rename table '%s' into itself"},
     {30456, "Cannot write rollback journal '%s'. ErrorCode:%d. ErrorMessage: %s"},
     {30462, "Database '%s' has an interrupted commit that only a writer can roll back"},
-    {30463, "Database '%s' has a damaged commit journal (%s): the database needs repair"},
     {30464, "Cannot write allocation log '%s'. ErrorCode:%d. ErrorMessage: %s"},
     {30465, QORErrorTexts::kTokenSExpectedButSFound.text},
     {30466, QORErrorTexts::kUnsupportedDataTypeS.text},
@@ -535,4 +534,5 @@ inline constexpr TQORErrorText kQORErrorCatalogue[] = {
     {30506, QORErrorTexts::kTokenSExpectedButSFound.text},
     {30507, "Expression is nested too deeply (more than %d levels) at line %d, column %d"},
     {30508, QORErrorTexts::kTokenSExpectedButSFound.text},
+    {30509, "Database '%s' has a damaged commit journal (%s): the database needs repair"},
 };

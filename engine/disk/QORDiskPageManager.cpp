@@ -192,7 +192,7 @@ void TQORDiskPageManager::OpenDatabaseFile(const std::string& fileName, const st
     try {
         readPart1();
     } catch (const EQORException& e) {
-        if (e.Code() != 30463) throw;
+        if (e.Code() != 30509) throw;
         // A commit journal that cannot be played back stays, and so does what the commit
         // wrote: the file may be read (to repair it), never written.
         file_.CloseFile();
@@ -368,7 +368,7 @@ void TQORDiskPageManager::RecoverInterruptedCommit() {
         }
         if (recovery.kind == TQORJournalRecovery::Damaged) journalDamage_ = recovery.damage;
     }
-    if (!journalDamage_.empty() && !ReadOnly()) throw EQORException(30463, file_.FileName(), journalDamage_);
+    if (!journalDamage_.empty() && !ReadOnly()) throw EQORException(30509, file_.FileName(), journalDamage_);
 }
 
 void TQORDiskPageManager::SettleInterruptedCommit() {

@@ -128,7 +128,7 @@ private:
     void ProtectForWrite(std::int64_t position, std::int64_t count);
     void ProtectPage(std::int32_t pageNo);
     // Plays back a journal left by a commit that never finished (the database lock is held). A
-    // damaged one is remembered: a writable file then fails with 30463 at every acquisition of
+    // damaged one is remembered: a writable file then fails with 30509 at every acquisition of
     // the lock, a read-only one may still be read.
     void RecoverInterruptedCommit();
     // After the journal of that commit was played back: the allocation logs that name it, this

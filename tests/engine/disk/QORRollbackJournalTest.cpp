@@ -291,7 +291,7 @@ TEST_F(RollbackJournalTest, AJournalWhoseRecordsAreNotAllThereOrSoundIsKeptAndTh
         TQORPage* page = writer.AddPage(0, QOR_PAGE_TABLE_RECORD);
         writer.PutPage(page);
         WriteAll(journal, c.journal);
-        EXPECT_QOR_ERROR(30463, writer.ApplyChanges(0));
+        EXPECT_QOR_ERROR(30509, writer.ApplyChanges(0));
         EXPECT_EQ(ReadAll(journal), c.journal);
     }
 }
