@@ -166,8 +166,12 @@ void ParseDefault(TQORStatementParser& parser, TSQLFieldDef& field) {
     if (parser.TakeKeyword(QORKeyword("NOW"))) {
         value.Kind = TQORDefaultKind::Now;
     } else if (token.Kind == tkString) {
-        value.Kind = Upper(token.Text) == "NOW" ? TQORDefaultKind::Now : TQORDefaultKind::Text;
-        if (value.Kind == TQORDefaultKind::Text) value.Value.SetAsString(token.Text);
+        // Decided on the text as the value keeps it (up to a NUL, like every stored string), so
+        // that the printed form reads back the same.
+        value.Value.SetAsString(token.Text);
+        const bool now = !value.Value.IsNull() && Upper(value.Value.AsString()) == "NOW";
+        value.Kind = now ? TQORDefaultKind::Now : TQORDefaultKind::Text;
+        if (now) value.Value = TQORVariant();
         parser.Advance();
     } else if (parser.TakeKeyword(QORKeyword("NULL"))) {
         value.Kind = TQORDefaultKind::Null;
