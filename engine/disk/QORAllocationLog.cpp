@@ -65,9 +65,10 @@ void TQORAllocationLog::RetractLast() {
     if (!file_ || !tailIsPage_) return;
     if (const int error = file_->SetSize(size_ - 4)) RaiseLogError(name_, error);
     size_ -= 4;
-    tailIsPage_ = false;
-    // Whatever the log named before was obtained: say so, should the log now end with a page.
-    if (size_ >= 4) MarkObtained();
+    // Whatever the log named before was obtained. The entry now last may be a page: say so (after
+    // a marker the obtained marker is redundant and harmless).
+    tailIsPage_ = size_ > 0;
+    MarkObtained();
 }
 
 void TQORAllocationLog::MarkObtained() {

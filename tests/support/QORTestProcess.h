@@ -35,11 +35,9 @@ private:
     std::filesystem::path path_;
 };
 
-// Runs body in a child process and returns its exit code: body's result (0..255), or 255 when the
-// child threw or was killed.
-inline int QORRunInChild(const std::function<int()>& body) {
+// Starts body in a child process that leaves with body's result (255 when it threw).
+inline pid_t QORStartChild(const std::function<int()>& body) {
     const pid_t pid = ::fork();
-    if (pid < 0) return 255;
     if (pid == 0) {
         int code = 255;
         try {
@@ -48,10 +46,24 @@ inline int QORRunInChild(const std::function<int()>& body) {
         }
         ::_exit(code);
     }
+    return pid;
+}
+
+// Waits for a child started by QORStartChild: its exit code, or -1 when it was killed (or never
+// started).
+inline int QORWaitForChild(pid_t pid) {
+    if (pid < 0) return -1;
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 255;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Runs body in a child process and returns its exit code: body's result (0..255), or 255 when the
+// child threw or was killed.
+inline int QORRunInChild(const std::function<int()>& body) {
+    const int code = QORWaitForChild(QORStartChild(body));
+    return code < 0 ? 255 : code;
 }
 
 // A child that runs setup, reports its result (0..255) and then stays alive, holding whatever it

@@ -140,9 +140,9 @@ void TQORSQLCursorCommand::ParseOrderBy(TQORStatementParser& parser) {
         const int missingCode = first ? 30191 : 30190;
         first = false;
         if (parser.AtEnd() || parser.Is(tkComma))
-            throw EQORException(missingCode, QORErrorTexts::kSortSpecificationExpectedButS, parser.Tok().Text,
+            throw EQORException(missingCode, QORErrorTexts::kSortKeyExpectedButS, parser.Tok().Text,
                                 parser.Tok().Line, parser.Tok().Column);
-        TQORSortSpecification sort;
+        TQORSortKey sort;
         std::int64_t number = 0;
         if ((parser.Is(tkInteger) || parser.Is(tkParameter)) && parser.TakeInteger(number)) {
             // A number beyond the columns is refused when the query runs; 0 and below name no column.
@@ -161,15 +161,15 @@ void TQORSQLCursorCommand::ParseOrderBy(TQORStatementParser& parser) {
             sort.Descending = true;
         else
             parser.TakeKeyword(QORKeyword("ASC"));
-        SortSpecifications.push_back(std::move(sort));
+        SortKeys.push_back(std::move(sort));
     } while (parser.Take(tkComma));
 }
 
 void TQORSQLCursorCommand::PrintOrderBy(std::string& out) const {
-    if (SortSpecifications.empty()) return;
+    if (SortKeys.empty()) return;
     out += " ORDER BY ";
-    for (std::size_t i = 0; i < SortSpecifications.size(); ++i) {
-        const auto& sort = SortSpecifications[i];
+    for (std::size_t i = 0; i < SortKeys.size(); ++i) {
+        const auto& sort = SortKeys[i];
         if (i) out += ", ";
         if (sort.ColumnNumber > 0)
             out += std::to_string(sort.ColumnNumber);

@@ -21,7 +21,7 @@ struct TQORColumnName {
 };
 
 // ORDER BY item: a column by name, or by its 1-based number in the result (ColumnNumber > 0).
-struct TQORSortSpecification {
+struct TQORSortKey {
     std::string TableName;
     std::string ColumnName;
     std::int32_t ColumnNumber = 0;
@@ -76,7 +76,7 @@ struct TQORTableReference {
 // A query command: its ORDER BY and INTO target.
 class TQORSQLCursorCommand : public TQORSQLCommand {
 public:
-    std::vector<TQORSortSpecification> SortSpecifications;
+    std::vector<TQORSortKey> SortKeys;
     TQORIntoTarget Into;
 
 protected:

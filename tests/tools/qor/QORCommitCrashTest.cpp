@@ -229,28 +229,6 @@ TEST_F(CommitCrashTest, APageAWriterLoggedButDidNotTakeBeforeDyingStaysWithWhoev
     }
 }
 
-// Starts body in a child process that leaves with its result (255 when it threw).
-pid_t StartChild(const std::function<int()>& body) {
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        int code = 255;
-        try {
-            code = body();
-        } catch (...) {
-        }
-        ::_exit(code);
-    }
-    return pid;
-}
-
-// The child's exit code; -1 when it was killed.
-int WaitFor(pid_t pid) {
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 // Rounds of the multi-user kill test: QOR_KILL_ROUNDS, else 100.
 int KillRounds() {
     const char* rounds = std::getenv("QOR_KILL_ROUNDS");
@@ -326,16 +304,16 @@ TEST_F(CommitCrashTest, KilledMultiUserWritersLeaveWholeTransactionsBesideALiveW
     for (int run = 0; run < 2; ++run) {
         WriteAll(path_, image);
         std::filesystem::remove(stop);
-        const pid_t reader = StartChild([&] { return RunReader(path_, stop); });
+        const pid_t reader = QORStartChild([&] { return RunReader(path_, stop); });
         const auto started = std::chrono::steady_clock::now();
-        const pid_t a = StartChild([&] { return RunWriter(path_, 'A'); });
-        const pid_t b = StartChild([&] { return RunWriter(path_, 'B'); });
-        ASSERT_EQ(WaitFor(a), 0);
+        const pid_t a = QORStartChild([&] { return RunWriter(path_, 'A'); });
+        const pid_t b = QORStartChild([&] { return RunWriter(path_, 'B'); });
+        ASSERT_EQ(QORWaitForChild(a), 0);
         whole = std::min(whole, std::chrono::duration_cast<std::chrono::microseconds>(
                                     std::chrono::steady_clock::now() - started));
-        ASSERT_EQ(WaitFor(b), 0);
+        ASSERT_EQ(QORWaitForChild(b), 0);
         std::ofstream(stop).put('1');
-        ASSERT_EQ(WaitFor(reader), 0);
+        ASSERT_EQ(QORWaitForChild(reader), 0);
     }
     std::mt19937 random(20261213);
     int killed = 0;
@@ -344,17 +322,17 @@ TEST_F(CommitCrashTest, KilledMultiUserWritersLeaveWholeTransactionsBesideALiveW
         SCOPED_TRACE("round " + std::to_string(round));
         WriteAll(path_, image);
         std::filesystem::remove(stop);
-        const pid_t reader = StartChild([&] { return RunReader(path_, stop); });
-        const pid_t a = StartChild([&] { return RunWriter(path_, 'A'); });
-        const pid_t b = StartChild([&] { return RunWriter(path_, 'B'); });
+        const pid_t reader = QORStartChild([&] { return RunReader(path_, stop); });
+        const pid_t a = QORStartChild([&] { return RunWriter(path_, 'A'); });
+        const pid_t b = QORStartChild([&] { return RunWriter(path_, 'B'); });
         // Within the first three quarters of that time: a loaded machine stretches some rounds and
         // shortens others, and a kill after the writer ended proves nothing.
         ::usleep(static_cast<useconds_t>(random() % static_cast<unsigned>(whole.count() * 3 / 4 + 1)));
         ::kill(a, SIGKILL);
-        killed += WaitFor(a) == -1;
-        EXPECT_EQ(WaitFor(b), 0); // the live writer finishes, whatever the dead one left
+        killed += QORWaitForChild(a) == -1;
+        EXPECT_EQ(QORWaitForChild(b), 0); // the live writer finishes, whatever the dead one left
         std::ofstream(stop).put('1');
-        EXPECT_EQ(WaitFor(reader), 0);
+        EXPECT_EQ(QORWaitForChild(reader), 0);
 
         // The first writer to open the file plays back what the killed commit left and gives back
         // the pages of its transaction.

@@ -167,12 +167,12 @@ TEST(StatementParser, SelectKeepsItsClauses) {
 
     auto order = Parsed("select TOP 3, 2 * from details x where x.a = 1 ORDER BY 2 DESC, t.title");
     const auto& sorted = Only<TQORSQLUnion>(order);
-    ASSERT_EQ(sorted.SortSpecifications.size(), 2u);
-    EXPECT_EQ(sorted.SortSpecifications[0].ColumnNumber, 2);
-    EXPECT_TRUE(sorted.SortSpecifications[0].Descending);
-    EXPECT_EQ(sorted.SortSpecifications[1].TableName, "t");
-    EXPECT_EQ(sorted.SortSpecifications[1].ColumnName, "title");
-    EXPECT_FALSE(sorted.SortSpecifications[1].Descending);
+    ASSERT_EQ(sorted.SortKeys.size(), 2u);
+    EXPECT_EQ(sorted.SortKeys[0].ColumnNumber, 2);
+    EXPECT_TRUE(sorted.SortKeys[0].Descending);
+    EXPECT_EQ(sorted.SortKeys[1].TableName, "t");
+    EXPECT_EQ(sorted.SortKeys[1].ColumnName, "title");
+    EXPECT_FALSE(sorted.SortKeys[1].Descending);
     EXPECT_EQ(SelectOf(order).Top, 3);
     EXPECT_EQ(SelectOf(order).TopSecond, 2);
     EXPECT_EQ(SelectOf(order).TableReferences.at(0).Alias, "x");
