@@ -42,7 +42,16 @@ TQORAllocationLog::~TQORAllocationLog() {
     if (size_ == 0) QORDeleteFile(name_);
 }
 
-void TQORAllocationLog::Add(std::int32_t pageNo) {
+void TQORAllocationLog::Add(std::int32_t pageNo, bool mayWait) {
+    std::uint8_t bytes[4];
+    QORWriteLE(bytes, pageNo);
+    waiting_.insert(waiting_.end(), std::begin(bytes), std::end(bytes));
+    tailIsPage_ = true;
+    if (!mayWait) WriteWaiting();
+}
+
+void TQORAllocationLog::WriteWaiting() {
+    if (waiting_.empty()) return;
     if (!file_) {
         auto file = std::make_unique<TQOROSFile>();
         if (const int error = file->Open(name_, TQORFileAccess::ReadWrite, TQORFileShare::ReadWrite,
@@ -55,14 +64,21 @@ void TQORAllocationLog::Add(std::int32_t pageNo) {
         file_ = std::move(file);
         size_ = 0;
     }
-    std::uint8_t bytes[4];
-    QORWriteLE(bytes, pageNo);
-    Append(bytes, sizeof bytes);
-    tailIsPage_ = true;
+    if (const int error = file_->Write(waiting_.data(), size_, static_cast<std::int64_t>(waiting_.size())))
+        RaiseLogError(name_, error);
+    size_ += static_cast<std::int64_t>(waiting_.size());
+    waiting_.clear();
 }
 
 void TQORAllocationLog::RetractLast() {
-    if (!file_ || !tailIsPage_) return;
+    if (!tailIsPage_) return;
+    if (!waiting_.empty()) {
+        waiting_.resize(waiting_.size() - 4);
+        tailIsPage_ = !waiting_.empty() || size_ > 0;
+        MarkObtained();
+        return;
+    }
+    if (!file_) return;
     if (const int error = file_->SetSize(size_ - 4)) RaiseLogError(name_, error);
     size_ -= 4;
     // Whatever the log named before was obtained. The entry now last may be a page: say so (after
@@ -72,7 +88,9 @@ void TQORAllocationLog::RetractLast() {
 }
 
 void TQORAllocationLog::MarkObtained() {
-    if (!file_ || !tailIsPage_) return;
+    if (!tailIsPage_) return;
+    WriteWaiting();
+    if (!file_) return;
     std::uint8_t bytes[4];
     QORWriteLE(bytes, kObtainedMarker);
     Append(bytes, sizeof bytes);
@@ -80,11 +98,13 @@ void TQORAllocationLog::MarkObtained() {
 }
 
 void TQORAllocationLog::Append(const std::uint8_t* bytes, std::int64_t count) {
+    WriteWaiting();
     if (const int error = file_->Write(bytes, size_, count)) RaiseLogError(name_, error);
     size_ += count;
 }
 
 void TQORAllocationLog::MarkCommit(std::uint64_t commitID) {
+    WriteWaiting();
     if (!file_ || size_ == 0) return; // nothing allocated: nothing a recovery could free
     std::uint8_t bytes[kMarkerSize];
     QORWriteLE<std::int32_t>(bytes, kCommitMarker);
@@ -105,6 +125,8 @@ void TQORAllocationLog::MarkUndone(std::uint64_t commitID) {
 }
 
 void TQORAllocationLog::Clear() {
+    waiting_.clear();
+    tailIsPage_ = false;
     if (!file_ || size_ == 0) return;
     if (const int error = file_->SetSize(0)) RaiseLogError(name_, error);
     size_ = 0;
@@ -113,6 +135,7 @@ void TQORAllocationLog::Clear() {
 }
 
 void TQORAllocationLog::Sync() {
+    WriteWaiting();
     if (!file_ || size_ == 0) return;
     if (const int error = file_->Flush()) RaiseLogError(name_, error);
 }

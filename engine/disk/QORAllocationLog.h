@@ -24,6 +24,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 class TQOROSFile;
 
@@ -33,8 +34,12 @@ public:
     // Removes the log when its transaction ended; otherwise leaves it for recovery.
     ~TQORAllocationLog();
 
-    // Records a page about to be marked used (creating the log on first use).
-    void Add(std::int32_t pageNo);
+    // Records a page about to be marked used (creating the log on first use). With mayWait (the
+    // only writer, whose map changes wait in memory too) the entry may stay in memory until
+    // WriteWaiting, which must come before the page's map bit reaches the file; every other
+    // operation writes waiting entries first.
+    void Add(std::int32_t pageNo, bool mayWait = false);
+    void WriteWaiting();
     // Takes back the page just added: it could not be marked used after all.
     void RetractLast();
     // Records that every page logged so far was marked used. Needed before any of them is written
@@ -73,4 +78,5 @@ private:
     std::int64_t size_ = 0;
     std::uint64_t lastCommitID_ = 0; // of the last commit marker written, 0 when none
     bool tailIsPage_ = false;        // the last entry is a page with no marker after it
+    std::vector<std::uint8_t> waiting_; // entries after the file's size_ bytes, not written yet
 };

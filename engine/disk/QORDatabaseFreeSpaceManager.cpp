@@ -1,7 +1,9 @@
 #include "engine/disk/QORDatabaseFreeSpaceManager.h"
 
 #include <algorithm>
+#include <optional>
 
+#include "engine/core/QORAssert.h"
 #include "engine/core/QORException.h"
 #include "engine/core/QORUndoGuard.h"
 #include "engine/disk/QORDiskPageManager.h"
@@ -59,9 +61,35 @@ TQORPage& TQORDatabaseFreeSpaceManager::MapPage(std::int64_t pageNo, int wantedT
 }
 
 void TQORDatabaseFreeSpaceManager::WriteMapPage(TQORPage& page) {
+    if (deferWrites_) {
+        unwritten_.insert(page.PageNo());
+        return;
+    }
+    if (pm_.SoleWriter()) {
+        // The copy in memory is the truth; on failure it waits for the next WriteDeferred.
+        unwritten_.insert(page.PageNo());
+        pm_.WritePage(page);
+        unwritten_.erase(page.PageNo());
+        return;
+    }
     // The copy in memory holds a change the file may not: read the maps again next time.
     const TQORUndoGuard forget([&] { maps_.clear(); });
     pm_.WritePage(page);
+}
+
+void TQORDatabaseFreeSpaceManager::WriteDeferred() {
+    while (!unwritten_.empty()) {
+        const std::int64_t pageNo = *unwritten_.begin();
+        const auto kept = maps_.find(pageNo);
+        QOR_ASSERT(kept != maps_.end());
+        pm_.WritePage(*kept->second);
+        unwritten_.erase(unwritten_.begin());
+    }
+}
+
+void TQORDatabaseFreeSpaceManager::ForgetMaps() {
+    QOR_ASSERT(unwritten_.empty());
+    maps_.clear();
 }
 
 void TQORDatabaseFreeSpaceManager::WriteNewMapPage(std::int64_t pageNo, int pageType) {
@@ -204,6 +232,10 @@ std::int32_t TQORDatabaseFreeSpaceManager::GrowFile(const std::function<void(std
     if (total_ + added > INT32_MAX)
         throw EQORException(30430, candidate, total_);
     if (chosen) chosen(static_cast<std::int32_t>(candidate));
+    // A growth changes the file's size, its map pages and its totals together: all of them go to
+    // disk at once, after what earlier allocations left waiting (the log naming candidate too).
+    deferWrites_ = false;
+    pm_.WriteDeferredMaps();
 
     const std::int64_t oldTotal = total_;
     total_ += added;
@@ -287,7 +319,10 @@ void TQORDatabaseFreeSpaceManager::Shrink() {
 }
 
 std::int32_t TQORDatabaseFreeSpaceManager::AllocatePageNo(const std::function<void(std::int32_t)>& chosen) {
-    TQORDatabaseLockGuard lock(pm_, 20231);
+    // The only writer's allocation changes nothing in the file unless it grows the file: only
+    // then does it need the database lock (which readers beside it take to see a whole file).
+    std::optional<TQORDatabaseLockGuard> lock;
+    if (!pm_.SoleWriter()) lock.emplace(pm_, 20231);
     BeginOperation();
     pm_.RefreshHeader();
     total_ = pm_.Header().totalPageCount;
@@ -299,22 +334,29 @@ std::int32_t TQORDatabaseFreeSpaceManager::AllocatePageNo(const std::function<vo
     };
     // On a failure the page marked used goes back first (no caller will ever own it), then the
     // header is written: the file may have grown, and the header must still describe it.
+    deferWrites_ = pm_.SoleWriter();
+    const TQORUndoGuard endDeferring([&] { deferWrites_ = false; });
     const TQORUndoGuard storeTotals([&] {
-        pm_.StoreTotals(static_cast<std::int32_t>(total_), static_cast<std::int32_t>(lastUsed_));
+        pm_.StoreTotals(static_cast<std::int32_t>(total_), static_cast<std::int32_t>(lastUsed_), deferWrites_);
     });
     const TQORUndoGuard giveBack([&] {
         if (picked >= 0 && picked < total_ && IsPageUsed(picked)) SetPageUsed(picked, false);
     });
     std::int32_t pageNo = SearchFreePage(pick);
-    if (pageNo < 0) pageNo = GrowFile(pick);
+    if (pageNo < 0) {
+        if (!lock) lock.emplace(pm_, 20231);
+        pageNo = GrowFile(pick);
+    }
     lastUsed_ = std::max<std::int64_t>(lastUsed_, pageNo);
-    pm_.StoreTotals(static_cast<std::int32_t>(total_), static_cast<std::int32_t>(lastUsed_));
+    pm_.StoreTotals(static_cast<std::int32_t>(total_), static_cast<std::int32_t>(lastUsed_), deferWrites_);
+    deferWrites_ = false;
     return pageNo;
 }
 
 void TQORDatabaseFreeSpaceManager::FreePageNo(std::int32_t pageNo) {
     TQORDatabaseLockGuard lock(pm_, 20232);
     BeginOperation();
+    pm_.WriteDeferredMaps();
     pm_.RefreshHeader();
     total_ = pm_.Header().totalPageCount;
     lastUsed_ = pm_.Header().lastUsedPageNo;

@@ -8,12 +8,20 @@
 // database lock nobody else changes them), and for as long as this process is the file's only
 // writer, until ForgetMaps says the file may have changed behind it (a journal played back).
 //
+// The file's only writer also keeps the map changes of its allocations in memory (nobody else
+// reads its maps) until WriteDeferred, which the page manager calls before a commit, a free, a
+// growth of the file and closing. A map bit on disk that lags is always a used page shown free:
+// such a page belongs to a transaction that has not committed, and after a crash it is simply free
+// (recovery from the allocation log frees only pages marked used). The memory copy is the truth
+// while writes lag, so a failed write keeps the page waiting instead of forgetting it.
+//
 // With D = page data size and E = pages per extent: a PFS page describes P = 8D pages and sits
 // at page k*P; an EAM page describes X = 4D extents (G = X*E pages) and sits at page k*G, or at
 // k*G + 1 when a PFS page is already there.
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <set>
 #include <unordered_map>
 
 #include "engine/core/QORPage.h"
@@ -46,8 +54,11 @@ public:
     int ExtentState(std::int64_t extent);
     // True when the page's PFS bit is set.
     bool IsPageUsed(std::int32_t pageNo);
-    // Drops the map pages kept in memory: they are read again from the file.
-    void ForgetMaps() { maps_.clear(); }
+    // Drops the map pages kept in memory: they are read again from the file. Nothing may be
+    // waiting to be written (WriteDeferred first).
+    void ForgetMaps();
+    // Writes the map pages that allocations changed in memory only.
+    void WriteDeferred();
 
 private:
     std::int64_t GrowthStep() const;
@@ -68,7 +79,9 @@ private:
     void BeginOperation();
     // The map page as kept, read on first use (wrongTypeCode when it is not of wantedType).
     TQORPage& MapPage(std::int64_t pageNo, int wantedType, int wrongTypeCode);
-    // Writes a kept page's change through to the file; a failed write forgets every kept page.
+    // Writes a kept page's change through to the file, or marks it to be written later while an
+    // allocation of the only writer defers its writes. A failed write forgets every kept page of
+    // a shared file, and keeps the page waiting for the only writer.
     void WriteMapPage(TQORPage& page);
     void WriteNewMapPage(std::int64_t pageNo, int pageType);
 
@@ -80,5 +93,7 @@ private:
     std::int64_t total_ = 0;     // working copy of TotalPageCount
     std::int64_t lastUsed_ = -1; // working copy of LastUsedPageNo
     bool repairMode_ = false;
+    bool deferWrites_ = false;            // inside an allocation of the file's only writer
+    std::set<std::int64_t> unwritten_;    // kept map pages changed in memory only
     std::unordered_map<std::int64_t, std::unique_ptr<TQORPage>> maps_;
 };

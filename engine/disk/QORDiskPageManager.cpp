@@ -236,6 +236,7 @@ void TQORDiskPageManager::OpenDatabaseFile(const std::string& fileName, const st
 }
 
 void TQORDiskPageManager::SetSoleWriter(bool soleWriter) {
+    if (file_.IsOpen()) WriteDeferredMaps();
     soleWriter_ = soleWriter;
     // Whatever the maps said before this process became (or stopped being) the only writer.
     if (freeSpace_) freeSpace_->ForgetMaps();
@@ -243,6 +244,12 @@ void TQORDiskPageManager::SetSoleWriter(bool soleWriter) {
 }
 
 void TQORDiskPageManager::CloseDatabaseFile() {
+    try {
+        if (file_.IsOpen()) WriteDeferredMaps();
+    } catch (const EQORException&) {
+        // Maps that lag show pages of uncommitted work free, which they are once the file closes.
+    }
+    headerUnwritten_ = false;
     ReleaseAllPages();
     allocationLogs_.clear();
     freeSpace_.reset();
@@ -258,6 +265,10 @@ void TQORDiskPageManager::CloseDatabaseFile() {
 
 void TQORDiskPageManager::ReadHeader() {
     if (!file_.IsOpen()) throw EQORException(10459);
+    if (headerUnwritten_) {
+        WriteDeferredMaps();
+        return;
+    }
     std::uint8_t bytes[kPart1Size];
     file_.ReadBuffer(bytes, 10464, databaseBase_, kPart1Size);
     const TQORHeaderPart1 read = TQORHeaderPart1::Decode(bytes);
@@ -281,13 +292,27 @@ void TQORDiskPageManager::WriteHeader() {
     const TQORUndoGuard stale([&] { headerCurrent_ = false; });
     WriteFileBytes(bytes, 10462, databaseBase_, kPart1Size);
     headerCurrent_ = true;
+    headerUnwritten_ = false;
 }
 
-void TQORDiskPageManager::StoreTotals(std::int32_t totalPageCount, std::int32_t lastUsedPageNo) {
+void TQORDiskPageManager::StoreTotals(std::int32_t totalPageCount, std::int32_t lastUsedPageNo, bool defer) {
     if (header_.totalPageCount == totalPageCount && header_.lastUsedPageNo == lastUsedPageNo) return;
     header_.totalPageCount = totalPageCount;
     header_.lastUsedPageNo = lastUsedPageNo;
+    if (defer) {
+        headerUnwritten_ = true;
+        return;
+    }
     WriteHeader();
+}
+
+void TQORDiskPageManager::WriteDeferredMaps() {
+    // Logs before maps: a page is named in its log before the file shows it used. Maps before
+    // totals: the totals on disk never name a last used page whose bit is not there.
+    for (const auto& [session, log] : allocationLogs_)
+        log->WriteWaiting();
+    if (freeSpace_) freeSpace_->WriteDeferred();
+    if (headerUnwritten_) WriteHeader();
 }
 
 std::int32_t TQORDiskPageManager::GetTotalPageCount() {
@@ -355,10 +380,8 @@ void TQORDiskPageManager::RecoverInterruptedCommit() {
     // Whoever commits holds the database lock until its journal is gone or empty, so a journal
     // with content seen under the lock belongs to a commit that was interrupted. The sole writer's
     // own kept journal is empty whenever it does not commit.
-    if (journalDamage_.empty() &&
-        (!journal_ || journal_->HoldsIdleFile() || !TQORRollbackJournal::MayBeHot(file_.FileName())))
-        return;
-    if (journalDamage_.empty()) {
+    if (journalDamage_.empty() && journal_ && !journal_->HoldsIdleFile() &&
+        TQORRollbackJournal::MayBeHot(file_.FileName())) {
         const TQORJournalRecovery recovery = TQORRollbackJournal::Recover(
             file_.FileName(), file_, [&](std::uint64_t commitID) { MarkCommitUndone(commitID); });
         if (recovery.kind == TQORJournalRecovery::PlayedBack) {
@@ -368,7 +391,13 @@ void TQORDiskPageManager::RecoverInterruptedCommit() {
         }
         if (recovery.kind == TQORJournalRecovery::Damaged) journalDamage_ = recovery.damage;
     }
-    if (!journalDamage_.empty() && !ReadOnly()) throw EQORException(30509, file_.FileName(), journalDamage_);
+    if (!journalDamage_.empty()) {
+        if (!ReadOnly()) throw EQORException(30509, file_.FileName(), journalDamage_);
+        return;
+    }
+    // No other writer can leave a journal from now on: open ours (idle) already, so that the next
+    // looks end at HoldsIdleFile instead of asking the file system.
+    if (journal_ && SoleWriter()) journal_->OpenKeptFile();
 }
 
 void TQORDiskPageManager::SettleInterruptedCommit() {
@@ -475,7 +504,7 @@ void TQORDiskPageManager::AllocatePage(TQORPage& page) {
         if (logged) log->RetractLast();
     });
     page.SetPageNo(FreeSpace().AllocatePageNo([&](std::int32_t pageNo) {
-        log->Add(pageNo);
+        log->Add(pageNo, SoleWriter());
         logged = true;
     }));
 }
@@ -585,6 +614,9 @@ void TQORDiskPageManager::ApplyChanges(int session) {
     std::lock_guard cs(CriticalSection());
     if (!HasChanges(session)) return;
     TQORDatabaseLockGuard lock(*this, 20213);
+    // The maps of this transaction's allocations reach the file before the journal starts, as if
+    // each had been written at once.
+    WriteDeferredMaps();
     const PendingPages pending = Pending(session);
     freshPages_ = pending.allocated;
     const std::uint64_t commitID = NewCommitID();

@@ -43,14 +43,19 @@ public:
     // none. Such a file is opened read-only and needs repair.
     const std::string& JournalDamage() const { return journalDamage_; }
 
+    // Reads header part 1; when this process holds totals the file lacks (deferred, see
+    // StoreTotals), it writes them and what the maps hold back instead: nothing newer can be there.
     void ReadHeader();
     // Reads header part 1 unless the copy in memory is known to be the file's: nobody else changes
     // the file of a sole writer, unless a failed write or a played-back journal left it behind.
     void RefreshHeader();
     void WriteHeader();
     const TQORHeaderPart1& Header() const { return header_; }
-    // Stores new totals in header part 1 and writes it when they differ from what it holds.
-    void StoreTotals(std::int32_t totalPageCount, std::int32_t lastUsedPageNo);
+    // Stores new totals in header part 1 and writes it when they differ from what it holds; with
+    // defer (the only writer's allocations), the write waits for WriteDeferredMaps.
+    void StoreTotals(std::int32_t totalPageCount, std::int32_t lastUsedPageNo, bool defer = false);
+    // Writes the map pages and totals that allocations left in memory, maps first.
+    void WriteDeferredMaps();
     std::int32_t GetNextObjectID();
     std::int64_t PageOffset(std::int32_t pageNo) const;
     // Cuts free pages after the last used page off the file.
@@ -150,6 +155,7 @@ private:
     std::int64_t page0Position_ = 0;
     bool exclusive_ = false;
     bool soleWriter_ = false;
+    bool headerUnwritten_ = false; // header_ holds totals the file lacks
     bool headerCurrent_ = false; // header_ matched the file's header part 1 when last read or written
     // Whether header_ may stand for the file's header without reading it.
     bool HeaderKnown() const { return SoleWriter() && headerCurrent_; }

@@ -93,6 +93,10 @@ void TQORRollbackJournal::SetKeepOpen(bool keepOpen) {
     if (HoldsIdleFile()) Close(true);
 }
 
+void TQORRollbackJournal::OpenKeptFile() {
+    if (keepOpen_ && !file_) Open();
+}
+
 void TQORRollbackJournal::Open() {
     auto file = std::make_unique<TQOROSFile>();
     // A kept file admits readers, who find it empty between commits, but no other writer. A file

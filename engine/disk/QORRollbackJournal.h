@@ -59,6 +59,10 @@ public:
     void SetKeepOpen(bool keepOpen);
     // True while the kept file is open and idle: no journal of an interrupted commit can exist.
     bool HoldsIdleFile() const { return file_ != nullptr && phase_ == TQORCommitPhase::Idle; }
+    // While keeping: opens the kept file, empty, ahead of the first commit, so that looks for an
+    // interrupted commit end at HoldsIdleFile instead of the file system. Only under the database
+    // lock, after such a look found no journal to play back (it would be emptied).
+    void OpenKeptFile();
 
     // Starts the journal of one commit; sync makes the journal and the database durable at the
     // points that protect against power loss, not only against a killed process. The commit counter
