@@ -6,6 +6,7 @@
 
 #include "engine/core/QORAssert.h"
 #include "engine/core/QORCRC32.h"
+#include "engine/core/QORCRC32C.h"
 #include "engine/core/QORException.h"
 #include "engine/core/QORLittleEndian.h"
 #include "engine/disk/QORDatabaseFile.h"
@@ -13,7 +14,12 @@
 #include "platform/os/QOROSFile.h"
 
 namespace {
-constexpr char kMagic[8] = {'Q', 'O', 'R', 'J', 'R', 'N', 'L', '2'};
+// Journals of this build say "QORJRNL3" and check records and header with CRC-32C. One left by a
+// build before (interrupted commits survive an upgrade) says "QORJRNL2" and uses the engine's
+// CRC-32: it is still read and played back.
+constexpr char kMagic[8] = {'Q', 'O', 'R', 'J', 'R', 'N', 'L', '3'};
+constexpr char kEarlierMagic[8] = {'Q', 'O', 'R', 'J', 'R', 'N', 'L', '2'};
+using TChecksum = std::uint32_t (*)(const void*, std::size_t, std::uint32_t);
 constexpr int kHeaderSize = 48;
 constexpr int kHeaderCRCAt = 44;
 constexpr int kRecordHeaderSize = 16;
@@ -25,6 +31,7 @@ constexpr std::int32_t kMaxRecordLength = 1 << 16;
 constexpr std::size_t kPendingLimit = 1 << 20;
 
 struct JournalHeader {
+    TChecksum checksum = QORCRC32C;
     std::int32_t recordCount = 0;
     std::int64_t originalSize = 0;
     std::int32_t commitCounter = 0;
@@ -39,13 +46,19 @@ void EncodeHeader(const JournalHeader& h, std::uint8_t (&bytes)[kHeaderSize]) {
     QORWriteLE<std::int64_t>(bytes + 16, h.originalSize);
     QORWriteLE<std::int32_t>(bytes + 24, h.commitCounter);
     QORWriteLE<std::uint64_t>(bytes + 32, h.commitID);
-    QORWriteLE<std::uint32_t>(bytes + kHeaderCRCAt, QORCRC32(bytes, kHeaderCRCAt));
+    QORWriteLE<std::uint32_t>(bytes + kHeaderCRCAt, QORCRC32C(bytes, kHeaderCRCAt, 0));
 }
 
 // False when the bytes are not a header this build wrote whole.
 bool DecodeHeader(const std::uint8_t (&bytes)[kHeaderSize], JournalHeader& h) {
-    if (std::memcmp(bytes, kMagic, sizeof kMagic) != 0 || QORReadLE<std::int32_t>(bytes + 8) != kHeaderSize ||
-        QORReadLE<std::uint32_t>(bytes + kHeaderCRCAt) != QORCRC32(bytes, kHeaderCRCAt))
+    if (std::memcmp(bytes, kMagic, sizeof kMagic) == 0)
+        h.checksum = QORCRC32C;
+    else if (std::memcmp(bytes, kEarlierMagic, sizeof kEarlierMagic) == 0)
+        h.checksum = QORCRC32;
+    else
+        return false;
+    if (QORReadLE<std::int32_t>(bytes + 8) != kHeaderSize ||
+        QORReadLE<std::uint32_t>(bytes + kHeaderCRCAt) != h.checksum(bytes, kHeaderCRCAt, 0))
         return false;
     h.recordCount = QORReadLE<std::int32_t>(bytes + 12);
     h.originalSize = QORReadLE<std::int64_t>(bytes + 16);
@@ -54,11 +67,11 @@ bool DecodeHeader(const std::uint8_t (&bytes)[kHeaderSize], JournalHeader& h) {
     return h.recordCount >= 0 && h.originalSize >= 0;
 }
 
-std::uint32_t RecordCRC(std::int64_t position, std::int32_t length, const std::uint8_t* data) {
+std::uint32_t RecordCRC(TChecksum checksum, std::int64_t position, std::int32_t length, const std::uint8_t* data) {
     std::uint8_t head[12];
     QORWriteLE(head, position);
     QORWriteLE(head + 8, length);
-    return QORCRC32(data, static_cast<std::size_t>(length), QORCRC32(head, sizeof head));
+    return checksum(data, static_cast<std::size_t>(length), checksum(head, sizeof head, 0));
 }
 
 [[noreturn]] void RaiseJournalError(const std::string& name, int error) {
@@ -138,7 +151,7 @@ void TQORRollbackJournal::Protect(std::int64_t unitStart, std::int64_t unitLengt
     database_->ReadBuffer(record + kRecordHeaderSize, 30456, unitStart, length);
     QORWriteLE<std::int64_t>(record, unitStart);
     QORWriteLE<std::int32_t>(record + 8, length);
-    QORWriteLE<std::uint32_t>(record + 12, RecordCRC(unitStart, length, record + kRecordHeaderSize));
+    QORWriteLE<std::uint32_t>(record + 12, RecordCRC(QORCRC32C, unitStart, length, record + kRecordHeaderSize));
     ++pendingRecords_;
     if (pending_.size() >= kPendingLimit) WritePending();
 }
@@ -160,7 +173,7 @@ void TQORRollbackJournal::WritePending() {
 
 void TQORRollbackJournal::WriteHeader() {
     std::uint8_t header[kHeaderSize];
-    EncodeHeader({recordCount_, originalSize_, commitCounter_, commitID_}, header);
+    EncodeHeader({QORCRC32C, recordCount_, originalSize_, commitCounter_, commitID_}, header);
     if (const int error = file_->Write(header, 0, kHeaderSize)) RaiseJournalError(journalName_, error);
     unsynced_ = true;
 }
@@ -262,7 +275,8 @@ TQORJournalRecovery TQORRollbackJournal::Recover(const std::string& databaseFile
         if (sound) {
             record.data.resize(static_cast<std::size_t>(length));
             sound = journal.Read(record.data.data(), at + kRecordHeaderSize, length) == 0 &&
-                    RecordCRC(record.position, length, record.data.data()) == QORReadLE<std::uint32_t>(head + 12);
+                    RecordCRC(header.checksum, record.position, length, record.data.data()) ==
+                        QORReadLE<std::uint32_t>(head + 12);
         }
         if (!sound) {
             TQORJournalRecovery damaged{TQORJournalRecovery::Damaged, header.commitID, {}};

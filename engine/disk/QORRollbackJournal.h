@@ -8,10 +8,11 @@
 // keeping ends. An empty journal is idle: nothing to play back, and possibly the open journal of a
 // live writer, so nobody else removes it.
 //
-// Layout (little-endian): a 48-byte header {"QORJRNL2", int32 header size 48, int32 record count,
+// Layout (little-endian): a 48-byte header {"QORJRNL3", int32 header size 48, int32 record count,
 // int64 file size before the commit, int32 commit counter before the commit, int32 reserved,
-// uint64 commit identity, int32 reserved, uint32 CRC of the first 44 bytes}, then that many
-// records {int64 position, int32 length, uint32 CRC of position, length and data; data}.
+// uint64 commit identity, int32 reserved, uint32 CRC-32C of the first 44 bytes}, then that many
+// records {int64 position, int32 length, uint32 CRC-32C of position, length and data; data}.
+// A "QORJRNL2" journal (of an earlier build) has the same layout with the engine's CRC-32.
 //
 // Records are appended first and the header, with the new count, is rewritten after them (with a
 // sync in between when syncing), all before the database write they protect. So:

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "engine/core/QORCRC32.h"
+#include "engine/core/QORCRC32C.h"
 #include "engine/core/QORException.h"
 #include "engine/core/QORLockRetry.h"
 #include "engine/core/QORMemoryManager.h"
@@ -42,6 +43,28 @@ TEST(QORCRC32Test, MatchesTheEngineChecksum) {
     EXPECT_EQ(QORCRC32("", 0), 0u);
     // Chaining with the previous result as the seed equals one pass over the whole.
     EXPECT_EQ(QORCRC32("bc", 2, QORCRC32("a", 1)), 0xCA6598D0u);
+}
+
+TEST(QORCRC32Test, CastagnoliChecksumMatchesPublishedValuesOnEveryLength) {
+    // 0xE3069283 is the standard check value of CRC-32C; the iSCSI test pattern of 32 zero bytes
+    // gives 0x8A9136AA. Every length up to 40 and a split computation agree with a bitwise
+    // reference, so the 8-byte instruction path and its byte tail cannot diverge unseen.
+    EXPECT_EQ(QORCRC32C("123456789", 9), 0xE3069283u);
+    const std::uint8_t zeros[32] = {};
+    EXPECT_EQ(QORCRC32C(zeros, sizeof zeros), 0x8A9136AAu);
+    std::uint8_t bytes[40];
+    for (int i = 0; i < 40; ++i)
+        bytes[i] = static_cast<std::uint8_t>(i * 37 + 11);
+    for (std::size_t length = 0; length <= sizeof bytes; ++length) {
+        std::uint32_t crc = 0xFFFFFFFFu;
+        for (std::size_t i = 0; i < length; ++i) {
+            crc ^= bytes[i];
+            for (int bit = 0; bit < 8; ++bit)
+                crc = (crc >> 1) ^ (crc & 1 ? 0x82F63B78u : 0);
+        }
+        EXPECT_EQ(QORCRC32C(bytes, length), ~crc) << length;
+        EXPECT_EQ(QORCRC32C(bytes + length / 2, length - length / 2, QORCRC32C(bytes, length / 2)), ~crc) << length;
+    }
 }
 
 class MemoryManagerTest : public ::testing::Test {

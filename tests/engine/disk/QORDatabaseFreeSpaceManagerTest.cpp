@@ -112,6 +112,7 @@ TEST_F(FreeSpaceTest, DoubleFreeAndUnaddressablePagesAreRefusedWithoutChanges) {
 TEST_F(FreeSpaceTest, DamagedMapPagesGiveWrongPageTypeErrors) {
     fs().AllocatePageNo();
     fs().AllocatePageNo();
+    pm_.WriteDeferredMaps();
     auto bytes = ReadAll(path_);
     QORWriteLE<std::uint16_t>(bytes.data() + 380 + 1 * 4096 + 8, QOR_PAGE_TABLE_RECORD); // EAM page 1
     WriteAll(path_, bytes);

@@ -2,6 +2,7 @@
 #include <filesystem>
 #include <optional>
 
+#include "engine/core/QORCRC32.h"
 #include "engine/core/QORException.h"
 #include "engine/disk/QORDiskPageManager.h"
 #include "platform/os/QORFaultInjection.h"
@@ -235,6 +236,48 @@ TEST_F(RollbackJournalTest, AFailedCommitIsUndoneAtOnceAndCanBeRetried) {
     pm.ApplyChanges(0);
     pm.CloseDatabaseFile();
     EXPECT_EQ(StateOnDisk(), 'B');
+}
+
+TEST_F(RollbackJournalTest, AHotJournalOfTheEarlierFormatIsStillPlayedBack) {
+    // A commit interrupted under a build that wrote "QORJRNL2" journals (checked with the engine's
+    // CRC-32) must be undone by this build too: the same journal, rewritten in that format.
+    const std::string journal = TQORRollbackJournal::NameFor(path_);
+    std::int64_t firstPage = 0;
+    {
+        TQORDiskPageManager pm;
+        TQOROpenDatabaseOptions options;
+        pm.OpenDatabaseFile(path_, "", options);
+        firstPage = pm.PageOffset(pages_[0]);
+    }
+    // Stopped once the commit has rewritten the first page: only playing the journal back
+    // brings its old content back.
+    const auto firstPageOf = [&](const std::vector<std::uint8_t>& file) {
+        return std::vector<std::uint8_t>(file.begin() + firstPage, file.begin() + firstPage + pageSize_);
+    };
+    std::int64_t allowed = 1;
+    for (; allowed < 40; ++allowed) {
+        CommitWithFault(allowed, false, false, false);
+        if (std::filesystem::exists(journal) && firstPageOf(ReadAll(path_)) != firstPageOf(initial_)) break;
+    }
+    ASSERT_LT(allowed, 40);
+    std::vector<std::uint8_t> earlier = ReadAll(journal);
+    ASSERT_EQ(earlier[7], '3');
+    earlier[7] = '2';
+    const auto putCRC = [&](std::size_t at, std::uint32_t crc) { std::memcpy(&earlier[at], &crc, 4); };
+    putCRC(44, QORCRC32(earlier.data(), 44));
+    std::int32_t records = 0;
+    std::memcpy(&records, &earlier[12], 4);
+    std::size_t at = 48;
+    for (std::int32_t n = 0; n < records; ++n) {
+        std::int32_t length = 0;
+        std::memcpy(&length, &earlier[at + 8], 4);
+        ASSERT_LE(at + 16 + static_cast<std::size_t>(length), earlier.size());
+        putCRC(at + 12, QORCRC32(&earlier[at + 16], static_cast<std::size_t>(length), QORCRC32(&earlier[at], 12)));
+        at += 16 + static_cast<std::size_t>(length);
+    }
+    WriteAll(journal, earlier);
+    EXPECT_EQ(StateOnDisk(), 'A');
+    EXPECT_FALSE(std::filesystem::exists(journal));
 }
 
 TEST_F(RollbackJournalTest, ATornJournalIsIgnoredAndRemoved) {
