@@ -15,7 +15,6 @@ public:
     // type: ftBlob, ftGraphic, ftParadoxOle, ftDBaseOle, ftTypedBinary (or, for memos, ftMemo
     // and ftFmtMemo).
     explicit TBlobField(TComponent* owner = nullptr, TFieldType type = ftBlob) : TField(owner, type, 0) {}
-    int DataSize() const override { return 0; }
     bool IsBlob() const override { return true; }
 
     // Replaces the content with source's bytes from its position to its end.

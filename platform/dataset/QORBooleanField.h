@@ -6,7 +6,6 @@
 class TBooleanField : public TField {
 public:
     explicit TBooleanField(TComponent* owner = nullptr) : TField(owner, ftBoolean, 0) {}
-    int DataSize() const override { return 2; }
     const std::string& DisplayValues() const { return displayValues_; }
     void SetDisplayValues(const std::string& values);
 

@@ -6,7 +6,6 @@
 class TBytesField : public TField {
 public:
     explicit TBytesField(TComponent* owner = nullptr, int size = 16) : TField(owner, ftBytes, size) {}
-    int DataSize() const override { return DataType() == ftVarBytes ? Size() + 2 : Size(); }
 
 protected:
     TBytesField(TComponent* owner, TFieldType type, int size) : TField(owner, type, size) {}

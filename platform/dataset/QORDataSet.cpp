@@ -628,11 +628,17 @@ void TDataSet::SetState(TDataSetState state) {
     DataEvent(TDataEvent::UpdateState);
 }
 
+TDataSet::TFilterScope::TFilterScope(TDataSet& dataSet, TRecordBuffer buffer)
+    : state_(dataSet, TDataSetState::Filter), dataSet_(dataSet), saved_(dataSet.filterBuffer_) {
+    dataSet_.filterBuffer_ = buffer;
+}
+
+TDataSet::TFilterScope::~TFilterScope() { dataSet_.filterBuffer_ = saved_; }
+
 bool TDataSet::FilterRecord(TRecordBuffer buffer) {
     bool accept = true;
     if (!onFilterRecord_) return accept;
-    TTempState temp(*this, TDataSetState::Filter);
-    TRestore<TRecordBuffer> filterBuffer(filterBuffer_, buffer);
+    TFilterScope scope(*this, buffer);
     onFilterRecord_(*this, accept);
     return accept;
 }

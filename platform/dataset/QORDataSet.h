@@ -192,7 +192,8 @@ public:
     void UpdateFieldDefs();
     // The fields were made from the field definitions when the dataset opened.
     bool DefaultFields() const { return defaultFields_; }
-    // Bytes of the calculated-field area (the calculated and lookup fields' DataSize summed).
+    // Bytes of the calculated-field area: each calculated or lookup field takes a presence byte
+    // followed by its DataSize bytes, from its Offset.
     int CalcFieldsSize() const { return calcFieldsSize_; }
 
     // --- native field data, for the record the state selects (see StateBuffer)
@@ -292,6 +293,20 @@ protected:
     private:
         TDataSet& dataSet_;
         TDataSetState saved_;
+    };
+    // Filter state with buffer as the record that fields read, until the guard goes out of scope:
+    // the record under test of OnFilterRecord, or the scratch record of a search.
+    class TFilterScope {
+    public:
+        TFilterScope(TDataSet& dataSet, TRecordBuffer buffer);
+        ~TFilterScope();
+        TFilterScope(const TFilterScope&) = delete;
+        TFilterScope& operator=(const TFilterScope&) = delete;
+
+    private:
+        TTempState state_;
+        TDataSet& dataSet_;
+        TRecordBuffer saved_;
     };
     // Runs OnFilterRecord for the record in buffer in filter state and answers whether it is
     // accepted; an exception of the handler passes on (the state is restored).

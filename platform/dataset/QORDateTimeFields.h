@@ -7,7 +7,6 @@
 class TDateTimeField : public TField {
 public:
     explicit TDateTimeField(TComponent* owner = nullptr) : TField(owner, ftDateTime, 0) {}
-    int DataSize() const override { return DataType() == ftDateTime ? 8 : 4; }
 
 protected:
     // type: ftDate or ftTime.

@@ -46,7 +46,7 @@ public:
     int Size() const { return size_; }
     void SetSize(int size);
     // Bytes of the native buffer (QORFieldType.h); 0 for BLOB fields.
-    virtual int DataSize() const = 0;
+    int DataSize() const { return QORNativeDataSize(dataType_, size_); }
     virtual bool IsBlob() const { return false; }
 
     bool Required() const { return required_; }

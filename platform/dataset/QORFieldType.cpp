@@ -44,3 +44,26 @@ bool QORIsBlobType(TFieldType type) {
     default: return false;
     }
 }
+
+int QORNativeDataSize(TFieldType type, int size) {
+    switch (type) {
+    case ftString:
+    case ftFixedChar: return size + 1;
+    case ftWideString: return (size + 1) * 2;
+    case ftSmallint:
+    case ftWord:
+    case ftBoolean: return 2;
+    case ftInteger:
+    case ftAutoInc:
+    case ftDate:
+    case ftTime: return 4;
+    case ftLargeint:
+    case ftFloat:
+    case ftCurrency:
+    case ftBCD:
+    case ftDateTime: return 8;
+    case ftBytes: return size;
+    case ftVarBytes: return size + 2;
+    default: return 0;
+    }
+}

@@ -47,3 +47,6 @@ enum TFieldType {
 // The type's name without the "ft" prefix ("String", "Largeint"), as messages show it.
 const char* QORFieldTypeName(TFieldType type);
 bool QORIsBlobType(TFieldType type);
+// Bytes of the type's native buffer for a field of the given size; 0 for BLOB types and types
+// without field class.
+int QORNativeDataSize(TFieldType type, int size);

@@ -4,25 +4,25 @@
 #include <limits>
 
 TIntegerField::TIntegerField(TComponent* owner)
-    : TIntegerField(owner, ftInteger, 4, std::numeric_limits<std::int32_t>::min(),
+    : TIntegerField(owner, ftInteger, std::numeric_limits<std::int32_t>::min(),
                     std::numeric_limits<std::int32_t>::max()) {}
 
-TIntegerField::TIntegerField(TComponent* owner, TFieldType type, int dataSize, std::int64_t min, std::int64_t max)
-    : TField(owner, type, 0), dataSize_(dataSize), min_(min), max_(max) {}
+TIntegerField::TIntegerField(TComponent* owner, TFieldType type, std::int64_t min, std::int64_t max)
+    : TField(owner, type, 0), min_(min), max_(max) {}
 
 TSmallintField::TSmallintField(TComponent* owner)
-    : TIntegerField(owner, ftSmallint, 2, std::numeric_limits<std::int16_t>::min(),
+    : TIntegerField(owner, ftSmallint, std::numeric_limits<std::int16_t>::min(),
                     std::numeric_limits<std::int16_t>::max()) {}
 
 TWordField::TWordField(TComponent* owner)
-    : TIntegerField(owner, ftWord, 2, 0, std::numeric_limits<std::uint16_t>::max()) {}
+    : TIntegerField(owner, ftWord, 0, std::numeric_limits<std::uint16_t>::max()) {}
 
 TAutoIncField::TAutoIncField(TComponent* owner)
-    : TIntegerField(owner, ftAutoInc, 4, std::numeric_limits<std::int32_t>::min(),
+    : TIntegerField(owner, ftAutoInc, std::numeric_limits<std::int32_t>::min(),
                     std::numeric_limits<std::int32_t>::max()) {}
 
 TLargeintField::TLargeintField(TComponent* owner)
-    : TIntegerField(owner, ftLargeint, 8, std::numeric_limits<std::int64_t>::min(),
+    : TIntegerField(owner, ftLargeint, std::numeric_limits<std::int64_t>::min(),
                     std::numeric_limits<std::int64_t>::max()) {}
 
 TVariant TIntegerField::GetAsVariant() const {

@@ -10,18 +10,16 @@
 class TIntegerField : public TField {
 public:
     explicit TIntegerField(TComponent* owner = nullptr);
-    int DataSize() const override { return dataSize_; }
     std::int64_t MinValue() const { return min_; }
     std::int64_t MaxValue() const { return max_; }
 
 protected:
-    TIntegerField(TComponent* owner, TFieldType type, int dataSize, std::int64_t min, std::int64_t max);
+    TIntegerField(TComponent* owner, TFieldType type, std::int64_t min, std::int64_t max);
     TVariant GetAsVariant() const override;
     void SetAsVariant(const TVariant& value) override;
-    int DefaultDisplayWidth() const override { return dataSize_ == 2 ? 6 : dataSize_ == 4 ? 11 : 20; }
+    int DefaultDisplayWidth() const override { return DataSize() == 2 ? 6 : DataSize() == 4 ? 11 : 20; }
 
 private:
-    int dataSize_;
     std::int64_t min_;
     std::int64_t max_;
 };
@@ -50,7 +48,6 @@ class TFloatField : public TField {
 public:
     // type: ftFloat or ftBCD.
     explicit TFloatField(TComponent* owner = nullptr, TFieldType type = ftFloat) : TField(owner, type, 0) {}
-    int DataSize() const override { return 8; }
 
 protected:
     TVariant GetAsVariant() const override;

@@ -8,7 +8,6 @@ public:
     // type: ftString or ftFixedChar.
     explicit TStringField(TComponent* owner = nullptr, int size = 20, TFieldType type = ftString)
         : TField(owner, type, size) {}
-    int DataSize() const override { return Size() + 1; }
 
 protected:
     TVariant GetAsVariant() const override;
@@ -22,7 +21,6 @@ protected:
 class TWideStringField : public TField {
 public:
     explicit TWideStringField(TComponent* owner = nullptr, int size = 20) : TField(owner, ftWideString, size) {}
-    int DataSize() const override { return (Size() + 1) * 2; }
 
 protected:
     TVariant GetAsVariant() const override;
