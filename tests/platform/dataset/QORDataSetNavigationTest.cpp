@@ -103,23 +103,29 @@ TEST(DataSetNavigation, SmallLinkSeesAWindowOfALargerRing) {
     auto people = MakePeople(20);
     TDataSource source;
     source.SetDataSet(people.get());
-    TDataLink grid, small;
+    TDataLink grid;
+    TRecordingLink small;
     grid.SetDataSource(&source);
     small.SetDataSource(&source);
     grid.SetBufferCount(6);
     small.SetBufferCount(2);
-    people->MoveBy(4); // record 5, the grid shows 1..6
+    people->MoveBy(4); // record 5; the grid's window (the whole ring) still shows 1..6
     EXPECT_EQ(grid.ActiveRecord(), 4);
     EXPECT_EQ(WindowIds(small), (std::vector<int>{4, 5}));
     EXPECT_EQ(small.ActiveRecord(), 1);
     people->MoveBy(-3); // record 2
     EXPECT_EQ(WindowIds(small), (std::vector<int>{2, 3}));
     EXPECT_EQ(small.ActiveRecord(), 0);
+    // The small window moved although the ring did not.
+    EXPECT_EQ(small.Scrolls, (std::vector<int>{3, -2}));
     // Shrinking the largest link shrinks the ring around the active record.
+    people->MoveBy(3); // record 5, ring index 4
     grid.SetBufferCount(1);
-    EXPECT_EQ(people->FieldByName("Id").AsInteger(), 2);
-    EXPECT_EQ(WindowIds(small), (std::vector<int>{1, 2}));
+    EXPECT_EQ(people->FieldByName("Id").AsInteger(), 5);
+    EXPECT_EQ(WindowIds(small), (std::vector<int>{4, 5}));
     EXPECT_EQ(small.ActiveRecord(), 1);
+    people->Next();
+    EXPECT_EQ(WindowIds(small), (std::vector<int>{5, 6}));
     EXPECT_EQ(IdsForward(*people).size(), 20u);
 }
 
