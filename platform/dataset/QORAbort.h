@@ -9,4 +9,6 @@ public:
     const char* what() const noexcept override { return "Operation aborted"; }
 };
 
-[[noreturn]] inline void QORAbort() { throw EAbort(); }
+[[noreturn]] inline void QORAbort() {
+    throw EAbort();
+}

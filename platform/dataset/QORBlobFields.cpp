@@ -6,7 +6,9 @@
 
 namespace {
 
-bool IsMemoType(TFieldType type) { return type == ftMemo || type == ftFmtMemo; }
+bool IsMemoType(TFieldType type) {
+    return type == ftMemo || type == ftFmtMemo;
+}
 
 } // namespace
 

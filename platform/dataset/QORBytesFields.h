@@ -17,5 +17,6 @@ protected:
 
 class TVarBytesField : public TBytesField {
 public:
-    explicit TVarBytesField(TComponent* owner = nullptr, int size = 16) : TBytesField(owner, ftVarBytes, size) {}
+    explicit TVarBytesField(TComponent* owner = nullptr, int size = 16)
+        : TBytesField(owner, ftVarBytes, size) {}
 };

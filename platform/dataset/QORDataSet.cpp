@@ -24,7 +24,9 @@ private:
     T saved_;
 };
 
-bool IsStringType(TFieldType type) { return type == ftString || type == ftFixedChar; }
+bool IsStringType(TFieldType type) {
+    return type == ftString || type == ftFixedChar;
+}
 
 // A persistent field of type fieldType may stand for a definition of type defType.
 bool FieldFitsDef(TFieldType fieldType, TFieldType defType) {
@@ -42,18 +44,22 @@ bool QORIsWriteState(TDataSetState state) {
     case TDataSetState::CalcFields:
     case TDataSetState::Filter:
     case TDataSetState::NewValue:
-    case TDataSetState::InternalCalc: return true;
-    default: return false;
+    case TDataSetState::InternalCalc:
+        return true;
+    default:
+        return false;
     }
 }
 
 TDataSet::TDataSet(TComponent* owner) : TComponent(owner) {}
 
 TDataSet::~TDataSet() {
-    for (TDataSource* source : dataSources_) source->dataSet_ = nullptr;
+    for (TDataSource* source : dataSources_)
+        source->dataSet_ = nullptr;
     // Default fields are owned components and are freed after this destructor; none of them may
     // reach back into this object then.
-    for (TField* field : fields_) field->dataSet_ = nullptr;
+    for (TField* field : fields_)
+        field->dataSet_ = nullptr;
 }
 
 // ---------------------------------------------------------------- opening and closing
@@ -79,7 +85,8 @@ void TDataSet::OpenCursor() {
         InternalOpen();
         int count = 1;
         for (TDataSource* source : dataSources_)
-            for (TDataLink* link : source->DataLinks()) count = std::max(count, link->BufferCount());
+            for (TDataLink* link : source->DataLinks())
+                count = std::max(count, link->BufferCount());
         SetBufferCount(count);
         ClearBuffers();
         InternalFirst();
@@ -103,7 +110,8 @@ void TDataSet::UpdateBufferCount() {
     if (!Active()) return;
     int count = 1;
     for (TDataSource* source : dataSources_)
-        for (TDataLink* link : source->DataLinks()) count = std::max(count, link->BufferCount());
+        for (TDataLink* link : source->DataLinks())
+            count = std::max(count, link->BufferCount());
     if (count == bufferCount_) return;
     SetBufferCount(count);
     DataEvent(TDataEvent::DataSetChange);
@@ -111,12 +119,14 @@ void TDataSet::UpdateBufferCount() {
 
 void TDataSet::SetBufferCount(int count) {
     if (buffers_.empty()) {
-        for (int i = 0; i <= count; ++i) buffers_.push_back(AllocRecordBuffer());
+        for (int i = 0; i <= count; ++i)
+            buffers_.push_back(AllocRecordBuffer());
         bufferCount_ = count;
         return;
     }
     if (count > bufferCount_) {
-        for (int i = bufferCount_; i < count; ++i) buffers_.insert(buffers_.begin() + i, AllocRecordBuffer());
+        for (int i = bufferCount_; i < count; ++i)
+            buffers_.insert(buffers_.begin() + i, AllocRecordBuffer());
         bufferCount_ = count;
         if (state_ == TDataSetState::Browse && recordCount_ > 0) {
             GetNextRecords();
@@ -127,7 +137,8 @@ void TDataSet::SetBufferCount(int count) {
     // Keep a window of count records that holds the active one, as early in the ring as possible.
     const int start = std::max(0, activeRecord_ - count + 1);
     std::rotate(buffers_.begin(), buffers_.begin() + start, buffers_.begin() + bufferCount_);
-    for (int i = count; i < bufferCount_; ++i) FreeRecordBuffer(buffers_[i]);
+    for (int i = count; i < bufferCount_; ++i)
+        FreeRecordBuffer(buffers_[i]);
     buffers_.erase(buffers_.begin() + count, buffers_.begin() + bufferCount_);
     activeRecord_ -= start;
     recordCount_ = std::clamp(recordCount_ - start, 0, count);
@@ -137,7 +148,8 @@ void TDataSet::SetBufferCount(int count) {
 }
 
 void TDataSet::FreeBuffers() {
-    for (TRecordBuffer& buffer : buffers_) FreeRecordBuffer(buffer);
+    for (TRecordBuffer& buffer : buffers_)
+        FreeRecordBuffer(buffer);
     buffers_.clear();
     bufferCount_ = 0;
 }
@@ -161,9 +173,15 @@ void TDataSet::SetCurrentRecord(int index) {
     TRecordBuffer buffer = buffers_[index];
     switch (GetBookmarkFlag(buffer)) {
     case TBookmarkFlag::Current:
-    case TBookmarkFlag::Inserted: InternalSetToRecord(buffer); break;
-    case TBookmarkFlag::Bof: InternalFirst(); break;
-    case TBookmarkFlag::Eof: InternalLast(); break;
+    case TBookmarkFlag::Inserted:
+        InternalSetToRecord(buffer);
+        break;
+    case TBookmarkFlag::Bof:
+        InternalFirst();
+        break;
+    case TBookmarkFlag::Eof:
+        InternalLast();
+        break;
     }
     currentRecord_ = index;
 }
@@ -326,7 +344,8 @@ void TDataSet::Resync(TResyncMode mode) {
     MoveBuffer(recordCount_, 0);
     ActivateBuffers();
     try {
-        while (before > 0 && GetPriorRecord()) --before;
+        while (before > 0 && GetPriorRecord())
+            --before;
         GetNextRecords();
         GetPriorRecords();
     } catch (...) {
@@ -345,9 +364,13 @@ void TDataSet::Refresh() {
     Fire(AfterRefresh, *this);
 }
 
-void TDataSet::DoBeforeScroll() { Fire(BeforeScroll, *this); }
+void TDataSet::DoBeforeScroll() {
+    Fire(BeforeScroll, *this);
+}
 
-void TDataSet::DoAfterScroll() { Fire(AfterScroll, *this); }
+void TDataSet::DoAfterScroll() {
+    Fire(AfterScroll, *this);
+}
 
 // ---------------------------------------------------------------- record changes
 
@@ -375,8 +398,11 @@ void TDataSet::CheckBrowseMode() {
         else
             Cancel();
         break;
-    case TDataSetState::SetKey: Post(); break;
-    default: break;
+    case TDataSetState::SetKey:
+        Post();
+        break;
+    default:
+        break;
     }
 }
 
@@ -479,7 +505,8 @@ void TDataSet::EndInsertAppend() {
 
 void TDataSet::CheckRequiredFields() {
     for (TField* field : fields_)
-        if (field->FieldKind() == TFieldKind::Data && field->Required() && !field->ReadOnly() && field->IsNull())
+        if (field->FieldKind() == TFieldKind::Data && field->Required() && !field->ReadOnly() &&
+            field->IsNull())
             throw EDatabaseError(QORFormatText(QORDataSetTexts::kFieldRequired, {field->DisplayName()}));
 }
 
@@ -504,7 +531,8 @@ void TDataSet::Post() {
         UpdateRecord();
         SetState(TDataSetState::Browse);
         break;
-    default: throw QORComponentError(QORDataSetTexts::kNotEditing, this);
+    default:
+        throw QORComponentError(QORDataSetTexts::kNotEditing, this);
     }
 }
 
@@ -520,8 +548,11 @@ void TDataSet::Cancel() {
         Resync({});
         Fire(AfterCancel, *this);
         break;
-    case TDataSetState::SetKey: SetState(TDataSetState::Browse); break;
-    default: break; // nothing to give up
+    case TDataSetState::SetKey:
+        SetState(TDataSetState::Browse);
+        break;
+    default:
+        break; // nothing to give up
     }
 }
 
@@ -601,19 +632,26 @@ TRecordBuffer TDataSet::StateBuffer() const {
     switch (state_) {
     case TDataSetState::Browse:
     case TDataSetState::Edit:
-    case TDataSetState::Insert: return ActiveBuffer();
+    case TDataSetState::Insert:
+        return ActiveBuffer();
     case TDataSetState::CalcFields:
-    case TDataSetState::InternalCalc: return calcBuffer_;
-    case TDataSetState::Filter: return filterBuffer_;
-    default: return nullptr;
+    case TDataSetState::InternalCalc:
+        return calcBuffer_;
+    case TDataSetState::Filter:
+        return filterBuffer_;
+    default:
+        return nullptr;
     }
 }
 
-TDataSet::TTempState::TTempState(TDataSet& dataSet, TDataSetState state) : dataSet_(dataSet), saved_(dataSet.state_) {
+TDataSet::TTempState::TTempState(TDataSet& dataSet, TDataSetState state)
+    : dataSet_(dataSet), saved_(dataSet.state_) {
     dataSet_.state_ = state;
 }
 
-TDataSet::TTempState::~TTempState() { dataSet_.state_ = saved_; }
+TDataSet::TTempState::~TTempState() {
+    dataSet_.state_ = saved_;
+}
 
 TVariant TDataSet::StateFieldValue(TDataSetState state, TField& field) {
     TTempState temp(*this, state);
@@ -624,7 +662,8 @@ void TDataSet::SetState(TDataSetState state) {
     if (state_ == state) return;
     state_ = state;
     modified_ = false;
-    for (TField* field : fields_) field->SetModified(false);
+    for (TField* field : fields_)
+        field->SetModified(false);
     DataEvent(TDataEvent::UpdateState);
 }
 
@@ -633,7 +672,9 @@ TDataSet::TFilterScope::TFilterScope(TDataSet& dataSet, TRecordBuffer buffer)
     dataSet_.filterBuffer_ = buffer;
 }
 
-TDataSet::TFilterScope::~TFilterScope() { dataSet_.filterBuffer_ = saved_; }
+TDataSet::TFilterScope::~TFilterScope() {
+    dataSet_.filterBuffer_ = saved_;
+}
 
 bool TDataSet::FilterRecord(TRecordBuffer buffer) {
     bool accept = true;
@@ -668,9 +709,14 @@ void TDataSet::Notify(TDataEvent event, const void* info) {
     if (disableCount_ > 0) {
         switch (event) {
         case TDataEvent::UpdateRecord:
-        case TDataEvent::CheckBrowseMode: break; // pending edits of controls must still arrive
-        case TDataEvent::UpdateState: stateChangedWhileDisabled_ = true; return;
-        default: dataChangedWhileDisabled_ = true; return;
+        case TDataEvent::CheckBrowseMode:
+            break; // pending edits of controls must still arrive
+        case TDataEvent::UpdateState:
+            stateChangedWhileDisabled_ = true;
+            return;
+        default:
+            dataChangedWhileDisabled_ = true;
+            return;
         }
     }
     // A source may leave the list while it handles the event.
@@ -714,7 +760,8 @@ void TDataSet::UpdateFieldDefs() {
 
 void TDataSet::AddField(TField& field) {
     if (!field.FieldName().empty() && FindField(field.FieldName()))
-        throw QORComponentError(QORFormatText(QORDataSetTexts::kDuplicateFieldName, {field.FieldName()}), this);
+        throw QORComponentError(QORFormatText(QORDataSetTexts::kDuplicateFieldName, {field.FieldName()}),
+                                this);
     fields_.push_back(&field);
 }
 
@@ -739,12 +786,14 @@ void TDataSet::BindFields() {
         if (field->FieldKind() == TFieldKind::Data) {
             const TFieldDef* def = fieldDefs_.FindOrNull(field->FieldName());
             if (!def)
-                throw QORComponentError(QORFormatText(QORDataSetTexts::kFieldNotFound, {field->DisplayName()}), this);
+                throw QORComponentError(
+                    QORFormatText(QORDataSetTexts::kFieldNotFound, {field->DisplayName()}), this);
             if (!FieldFitsDef(field->DataType(), def->DataType()))
-                throw QORComponentError(QORFormatText(QORDataSetTexts::kFieldTypeMismatch,
-                                                      {field->DisplayName(), QORFieldTypeName(field->DataType()),
-                                                       QORFieldTypeName(def->DataType())}),
-                                        this);
+                throw QORComponentError(
+                    QORFormatText(QORDataSetTexts::kFieldTypeMismatch,
+                                  {field->DisplayName(), QORFieldTypeName(field->DataType()),
+                                   QORFieldTypeName(def->DataType())}),
+                    this);
             field->fieldNo_ = def->FieldNo();
         } else {
             // A presence byte, then the value.

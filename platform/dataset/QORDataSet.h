@@ -44,7 +44,18 @@
 class TField;
 class TDataSource;
 
-enum class TDataSetState { Inactive, Browse, Edit, Insert, SetKey, CalcFields, Filter, NewValue, OldValue, InternalCalc };
+enum class TDataSetState {
+    Inactive,
+    Browse,
+    Edit,
+    Insert,
+    SetKey,
+    CalcFields,
+    Filter,
+    NewValue,
+    OldValue,
+    InternalCalc
+};
 enum class TGetMode { Next, Prior, Current };
 enum class TGetResult { Ok, Bof, Eof, Error };
 // Where a ring buffer's record lies: a real record, the position before the first or after the
@@ -86,7 +97,8 @@ using TBookmark = std::vector<std::uint8_t>;
 
 class TDataSet;
 using TDataSetNotifyEvent = std::function<void(TDataSet& dataSet)>;
-using TDataSetErrorEvent = std::function<void(TDataSet& dataSet, const EDatabaseError& error, TDataAction& action)>;
+using TDataSetErrorEvent =
+    std::function<void(TDataSet& dataSet, const EDatabaseError& error, TDataAction& action)>;
 using TFilterRecordEvent = std::function<void(TDataSet& dataSet, bool& accept)>;
 
 class TDataSet : public TComponent {
@@ -165,7 +177,8 @@ public:
     virtual bool Locate(const std::string& keyFields, const TVariant& keyValues, TLocateOptions options) {
         return false;
     }
-    virtual TVariant Lookup(const std::string& keyFields, const TVariant& keyValues, const std::string& resultFields) {
+    virtual TVariant Lookup(const std::string& keyFields, const TVariant& keyValues,
+                            const std::string& resultFields) {
         return {};
     }
     bool FindFirst() { return FindRecord(true, true); }
@@ -374,10 +387,10 @@ private:
     int bookmarkSize_ = 0;
 
     std::vector<TRecordBuffer> buffers_; // the ring and, last, the scratch buffer
-    int bufferCount_ = 0;                 // ring size (buffers_ holds one more)
-    int recordCount_ = 0;                 // filled ring buffers
+    int bufferCount_ = 0;                // ring size (buffers_ holds one more)
+    int recordCount_ = 0;                // filled ring buffers
     int activeRecord_ = 0;
-    int currentRecord_ = -1;              // ring buffer the cursor stands on, -1 elsewhere
+    int currentRecord_ = -1; // ring buffer the cursor stands on, -1 elsewhere
     TRecordBuffer calcBuffer_ = nullptr;
     TRecordBuffer filterBuffer_ = nullptr;
 

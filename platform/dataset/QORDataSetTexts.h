@@ -19,7 +19,8 @@ inline constexpr const char* kFieldRequired = "Field '%s' must have a value";
 inline constexpr const char* kFieldReadOnly = "Field '%s' cannot be modified";
 inline constexpr const char* kFieldTypeMismatch = "Type mismatch for field '%s', expecting: %s actual: %s";
 inline constexpr const char* kFieldAccess = "Cannot access field '%s' as type %s";
-inline constexpr const char* kFieldRange = "%s is not a valid value for field '%s'. The allowed range is %s to %s";
+inline constexpr const char* kFieldRange =
+    "%s is not a valid value for field '%s'. The allowed range is %s to %s";
 inline constexpr const char* kFieldHasNoStream = "Field '%s' cannot be read or written as a stream";
 inline constexpr const char* kUnknownFieldType = "Field '%s' is of an unknown type";
 inline constexpr const char* kInvalidInteger = "'%s' is not a valid integer value";

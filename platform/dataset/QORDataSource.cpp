@@ -10,7 +10,8 @@ TDataSource::TDataSource(TComponent* owner) : TComponent(owner) {}
 
 TDataSource::~TDataSource() {
     SetDataSet(nullptr);
-    for (TDataLink* link : links_) link->dataSource_ = nullptr;
+    for (TDataLink* link : links_)
+        link->dataSource_ = nullptr;
 }
 
 void TDataSource::SetDataSet(TDataSet* dataSet) {
@@ -73,7 +74,8 @@ void TDataSource::DataEvent(TDataEvent event, const void* info) {
     case TDataEvent::UpdateRecord:
         if (OnUpdateData) OnUpdateData(*this);
         break;
-    default: break;
+    default:
+        break;
     }
 }
 
@@ -117,7 +119,9 @@ void TDataLink::SetBufferCount(int count) {
     UpdateRange();
 }
 
-int TDataLink::ActiveRecord() const { return active_ ? DataSet()->activeRecord_ - firstRecord_ : 0; }
+int TDataLink::ActiveRecord() const {
+    return active_ ? DataSet()->activeRecord_ - firstRecord_ : 0;
+}
 
 void TDataLink::SetActiveRecord(int row) {
     if (!active_ || DataSet()->State() != TDataSetState::Browse) return;
@@ -192,9 +196,14 @@ void TDataLink::DataEvent(TDataEvent event, const void* info) {
         DataSetScrolled(firstRecord_ - oldFirstNow);
         break;
     }
-    case TDataEvent::UpdateRecord: UpdateRecord(); break;
-    case TDataEvent::CheckBrowseMode: CheckBrowseMode(); break;
-    case TDataEvent::UpdateState: break; // the source sets Active and Editing
+    case TDataEvent::UpdateRecord:
+        UpdateRecord();
+        break;
+    case TDataEvent::CheckBrowseMode:
+        CheckBrowseMode();
+        break;
+    case TDataEvent::UpdateState:
+        break; // the source sets Active and Editing
     }
 }
 
@@ -210,9 +219,13 @@ void TFieldDataLink::BindField() {
     field_ = Active() && !fieldName_.empty() ? DataSet()->FindField(fieldName_) : nullptr;
 }
 
-bool TFieldDataLink::CanModify() const { return !ReadOnly() && field_ && field_->CanModify(); }
+bool TFieldDataLink::CanModify() const {
+    return !ReadOnly() && field_ && field_->CanModify();
+}
 
-void TFieldDataLink::Reset() { RecordChanged(nullptr); }
+void TFieldDataLink::Reset() {
+    RecordChanged(nullptr);
+}
 
 void TFieldDataLink::ActiveChanged() {
     BindField();

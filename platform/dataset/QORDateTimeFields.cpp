@@ -21,7 +21,8 @@ TVariant TDateTimeField::GetAsVariant() const {
     }
     case ftTime: {
         std::int32_t ms;
-        return GetData(&ms) ? TVariant(TDateTime::FromDayTime(TQORCalendar::PlatformDateOffset, ms)) : TVariant();
+        return GetData(&ms) ? TVariant(TDateTime::FromDayTime(TQORCalendar::PlatformDateOffset, ms))
+                            : TVariant();
     }
     default: {
         double totalMs;
@@ -38,8 +39,12 @@ void TDateTimeField::WriteDayTime(std::int32_t dayNumber, std::int32_t ms) {
         RangeError(std::to_string(dayNumber), std::to_string(TQORCalendar::FirstDay),
                    std::to_string(TQORCalendar::LastDay));
     switch (DataType()) {
-    case ftDate: SetData(&dayNumber); break;
-    case ftTime: SetData(&ms); break;
+    case ftDate:
+        SetData(&dayNumber);
+        break;
+    case ftTime:
+        SetData(&ms);
+        break;
     default: {
         const double totalMs = dayNumber * kMsPerDay + ms;
         SetData(&totalMs);
@@ -59,11 +64,16 @@ std::string TDateTimeField::GetAsStringValue() const {
     const TDateTime dateTime = value.AsDateTime();
     std::optional<std::string> text;
     switch (DataType()) {
-    case ftDate: text = TQORLocaleFormat::DateText(dateTime.DayNumber()); break;
-    case ftTime: text = TQORLocaleFormat::TimeText(dateTime.TimeMs()); break;
+    case ftDate:
+        text = TQORLocaleFormat::DateText(dateTime.DayNumber());
+        break;
+    case ftTime:
+        text = TQORLocaleFormat::TimeText(dateTime.TimeMs());
+        break;
     default:
-        text = dateTime.TimeMs() == 0 ? TQORLocaleFormat::DateText(dateTime.DayNumber())
-                                      : TQORLocaleFormat::DateTimeText(dateTime.DayNumber(), dateTime.TimeMs());
+        text = dateTime.TimeMs() == 0
+                   ? TQORLocaleFormat::DateText(dateTime.DayNumber())
+                   : TQORLocaleFormat::DateTimeText(dateTime.DayNumber(), dateTime.TimeMs());
         break;
     }
     return text.value_or(std::string());
@@ -98,8 +108,11 @@ void TDateTimeField::SetAsStringValue(const std::string& text) {
 
 int TDateTimeField::DefaultDisplayWidth() const {
     switch (DataType()) {
-    case ftDate: return 10;
-    case ftTime: return 12;
-    default: return 23;
+    case ftDate:
+        return 10;
+    case ftTime:
+        return 12;
+    default:
+        return 23;
     }
 }

@@ -48,14 +48,17 @@ int TField::Index() const {
     return -1;
 }
 
-bool TField::IsIndexField() const { return dataSet_ && dataSet_->GetIsIndexField(*this); }
+bool TField::IsIndexField() const {
+    return dataSet_ && dataSet_->GetIsIndexField(*this);
+}
 
 bool TField::CanModify() const {
     return !readOnly_ && fieldKind_ == TFieldKind::Data && dataSet_ && dataSet_->CanModify();
 }
 
 TDataSet& TField::RequireDataSet() const {
-    if (!dataSet_) throw EDatabaseError(QORFormatText(QORDataSetTexts::kFieldWithoutDataSet, {DisplayName()}));
+    if (!dataSet_)
+        throw EDatabaseError(QORFormatText(QORDataSetTexts::kFieldWithoutDataSet, {DisplayName()}));
     return *dataSet_;
 }
 
@@ -103,7 +106,9 @@ void TField::Change() {
     if (OnChange) OnChange(*this);
 }
 
-bool TField::IsNull() const { return !GetData(nullptr); }
+bool TField::IsNull() const {
+    return !GetData(nullptr);
+}
 
 void TField::SetValue(const TVariant& value) {
     if (value.IsNull())
@@ -112,13 +117,21 @@ void TField::SetValue(const TVariant& value) {
         SetAsVariant(value);
 }
 
-TVariant TField::OldValue() const { return RequireDataSet().StateFieldValue(TDataSetState::OldValue, const_cast<TField&>(*this)); }
+TVariant TField::OldValue() const {
+    return RequireDataSet().StateFieldValue(TDataSetState::OldValue, const_cast<TField&>(*this));
+}
 
-TVariant TField::NewValue() const { return RequireDataSet().StateFieldValue(TDataSetState::NewValue, const_cast<TField&>(*this)); }
+TVariant TField::NewValue() const {
+    return RequireDataSet().StateFieldValue(TDataSetState::NewValue, const_cast<TField&>(*this));
+}
 
-std::string TField::AsString() const { return GetAsStringValue(); }
+std::string TField::AsString() const {
+    return GetAsStringValue();
+}
 
-void TField::SetAsString(const std::string& text) { SetAsStringValue(text); }
+void TField::SetAsString(const std::string& text) {
+    SetAsStringValue(text);
+}
 
 void TField::SetAsStringValue(const std::string& text) {
     if (text.empty())

@@ -141,7 +141,8 @@ protected:
     virtual int DefaultDisplayWidth() const { return 10; }
 
     // "%value is not a valid value for field 'name'. The allowed range is min to max".
-    [[noreturn]] void RangeError(const std::string& value, const std::string& min, const std::string& max) const;
+    [[noreturn]] void RangeError(const std::string& value, const std::string& min,
+                                 const std::string& max) const;
     TDataSet& RequireDataSet() const;
     // The checks of SetData: a writing state, and a writable field while editing.
     void CheckWritable() const;

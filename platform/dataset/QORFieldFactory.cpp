@@ -16,31 +16,49 @@ namespace {
 TField* MakeField(TComponent* owner, TFieldType type, int size) {
     switch (type) {
     case ftString:
-    case ftFixedChar: return new TStringField(owner, size, type);
-    case ftWideString: return new TWideStringField(owner, size);
-    case ftSmallint: return new TSmallintField(owner);
-    case ftInteger: return new TIntegerField(owner);
-    case ftWord: return new TWordField(owner);
-    case ftLargeint: return new TLargeintField(owner);
-    case ftAutoInc: return new TAutoIncField(owner);
+    case ftFixedChar:
+        return new TStringField(owner, size, type);
+    case ftWideString:
+        return new TWideStringField(owner, size);
+    case ftSmallint:
+        return new TSmallintField(owner);
+    case ftInteger:
+        return new TIntegerField(owner);
+    case ftWord:
+        return new TWordField(owner);
+    case ftLargeint:
+        return new TLargeintField(owner);
+    case ftAutoInc:
+        return new TAutoIncField(owner);
     case ftFloat:
-    case ftBCD: return new TFloatField(owner, type);
-    case ftCurrency: return new TCurrencyField(owner);
-    case ftBoolean: return new TBooleanField(owner);
-    case ftDate: return new TDateField(owner);
-    case ftTime: return new TTimeField(owner);
-    case ftDateTime: return new TDateTimeField(owner);
-    case ftBytes: return new TBytesField(owner, size);
-    case ftVarBytes: return new TVarBytesField(owner, size);
+    case ftBCD:
+        return new TFloatField(owner, type);
+    case ftCurrency:
+        return new TCurrencyField(owner);
+    case ftBoolean:
+        return new TBooleanField(owner);
+    case ftDate:
+        return new TDateField(owner);
+    case ftTime:
+        return new TTimeField(owner);
+    case ftDateTime:
+        return new TDateTimeField(owner);
+    case ftBytes:
+        return new TBytesField(owner, size);
+    case ftVarBytes:
+        return new TVarBytesField(owner, size);
     case ftMemo:
-    case ftFmtMemo: return new TMemoField(owner, type);
+    case ftFmtMemo:
+        return new TMemoField(owner, type);
     case ftBlob:
     case ftGraphic:
     case ftParadoxOle:
     case ftDBaseOle:
-    case ftTypedBinary: return new TBlobField(owner, type);
+    case ftTypedBinary:
+        return new TBlobField(owner, type);
     case ftUnknown:
-    case ftCursor: break;
+    case ftCursor:
+        break;
     }
     return nullptr;
 }

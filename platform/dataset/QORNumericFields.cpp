@@ -48,7 +48,8 @@ TVariant TIntegerField::GetAsVariant() const {
 
 void TIntegerField::SetAsVariant(const TVariant& value) {
     const std::int64_t number = value.AsInt64();
-    if (number < min_ || number > max_) RangeError(std::to_string(number), std::to_string(min_), std::to_string(max_));
+    if (number < min_ || number > max_)
+        RangeError(std::to_string(number), std::to_string(min_), std::to_string(max_));
     switch (DataType()) {
     case ftSmallint: {
         const auto native = static_cast<std::int16_t>(number);
@@ -60,7 +61,9 @@ void TIntegerField::SetAsVariant(const TVariant& value) {
         SetData(&native);
         break;
     }
-    case ftLargeint: SetData(&number); break;
+    case ftLargeint:
+        SetData(&number);
+        break;
     default: {
         const auto native = static_cast<std::int32_t>(number);
         SetData(&native);
@@ -74,7 +77,9 @@ TVariant TFloatField::GetAsVariant() const {
     return ReadDouble(value) ? TVariant(value) : TVariant();
 }
 
-void TFloatField::SetAsVariant(const TVariant& value) { WriteDouble(value.AsFloat()); }
+void TFloatField::SetAsVariant(const TVariant& value) {
+    WriteDouble(value.AsFloat());
+}
 
 TVariant TCurrencyField::GetAsVariant() const {
     double value;

@@ -10,19 +10,31 @@ namespace {
 
 TFieldType TypeOfValue(const TVariant& value) {
     switch (value.Type()) {
-    case TVariantType::Boolean: return ftBoolean;
-    case TVariantType::Integer: return ftLargeint;
-    case TVariantType::Float: return ftFloat;
-    case TVariantType::Currency: return ftCurrency;
-    case TVariantType::String: return ftString;
-    case TVariantType::DateTime: return ftDateTime;
-    case TVariantType::Bytes: return ftBlob;
-    default: return ftUnknown;
+    case TVariantType::Boolean:
+        return ftBoolean;
+    case TVariantType::Integer:
+        return ftLargeint;
+    case TVariantType::Float:
+        return ftFloat;
+    case TVariantType::Currency:
+        return ftCurrency;
+    case TVariantType::String:
+        return ftString;
+    case TVariantType::DateTime:
+        return ftDateTime;
+    case TVariantType::Bytes:
+        return ftBlob;
+    default:
+        return ftUnknown;
     }
 }
 
-bool IsNameStart(char c) { return std::isalpha(static_cast<unsigned char>(c)) || c == '_'; }
-bool IsNamePart(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
+bool IsNameStart(char c) {
+    return std::isalpha(static_cast<unsigned char>(c)) || c == '_';
+}
+bool IsNamePart(char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
+}
 
 } // namespace
 
@@ -82,7 +94,8 @@ void TParams::ParseSQL(const std::string& sql) {
             i += 2;
         } else if (c == ':' && i + 1 < sql.size() && IsNameStart(sql[i + 1])) {
             std::size_t end = i + 1;
-            while (end < sql.size() && IsNamePart(sql[end])) ++end;
+            while (end < sql.size() && IsNamePart(sql[end]))
+                ++end;
             const std::string name = sql.substr(i + 1, end - i - 1);
             if (!FindParam(name)) CreateParam(ftUnknown, name, TParamType::Input);
             i = end;

@@ -63,7 +63,8 @@ private:
 
 class TParams {
 public:
-    TParam& CreateParam(TFieldType dataType, const std::string& name, TParamType paramType = TParamType::Input);
+    TParam& CreateParam(TFieldType dataType, const std::string& name,
+                        TParamType paramType = TParamType::Input);
     void Clear() { params_.clear(); }
     int Count() const { return static_cast<int>(params_.size()); }
     TParam& operator[](int index) { return *params_.at(static_cast<std::size_t>(index)); }

@@ -36,7 +36,9 @@ std::int64_t TMemoryStream::Write(const void* buffer, std::int64_t count) {
 }
 
 std::int64_t TMemoryStream::Seek(std::int64_t offset, TSeekOrigin origin) {
-    const std::int64_t base = origin == TSeekOrigin::Beginning ? 0 : origin == TSeekOrigin::Current ? position_ : Size();
+    const std::int64_t base = origin == TSeekOrigin::Beginning ? 0
+                              : origin == TSeekOrigin::Current ? position_
+                                                               : Size();
     if (base + offset < 0) return -1;
     position_ = base + offset;
     return position_;

@@ -27,7 +27,8 @@ TVariant TWideStringField::GetAsVariant() const {
     std::vector<char16_t> buffer(static_cast<std::size_t>(Size()) + 1, u'\0');
     if (!GetData(buffer.data())) return {};
     std::size_t length = 0;
-    while (length < static_cast<std::size_t>(Size()) && buffer[length] != u'\0') ++length;
+    while (length < static_cast<std::size_t>(Size()) && buffer[length] != u'\0')
+        ++length;
     return TQORTextEncoding::ToUtf8(std::u16string_view(buffer.data(), length));
 }
 

@@ -20,7 +20,8 @@ protected:
 
 class TWideStringField : public TField {
 public:
-    explicit TWideStringField(TComponent* owner = nullptr, int size = 20) : TField(owner, ftWideString, size) {}
+    explicit TWideStringField(TComponent* owner = nullptr, int size = 20)
+        : TField(owner, ftWideString, size) {}
 
 protected:
     TVariant GetAsVariant() const override;

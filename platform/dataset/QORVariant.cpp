@@ -61,29 +61,43 @@ std::int32_t TDateTime::TimeMs() const {
 
 const char* TVariant::TypeName(TVariantType type) {
     switch (type) {
-    case TVariantType::Null: return "Null";
-    case TVariantType::Boolean: return "Boolean";
-    case TVariantType::Integer: return "Integer";
-    case TVariantType::Float: return "Float";
-    case TVariantType::Currency: return "Currency";
-    case TVariantType::String: return "String";
-    case TVariantType::DateTime: return "DateTime";
-    case TVariantType::Bytes: return "Bytes";
-    case TVariantType::Array: return "Array";
+    case TVariantType::Null:
+        return "Null";
+    case TVariantType::Boolean:
+        return "Boolean";
+    case TVariantType::Integer:
+        return "Integer";
+    case TVariantType::Float:
+        return "Float";
+    case TVariantType::Currency:
+        return "Currency";
+    case TVariantType::String:
+        return "String";
+    case TVariantType::DateTime:
+        return "DateTime";
+    case TVariantType::Bytes:
+        return "Bytes";
+    case TVariantType::Array:
+        return "Array";
     }
     return "Unknown";
 }
 
 void TVariant::ConversionError(TVariantType target) const {
-    throw EDatabaseError(QORFormatText(QORDataSetTexts::kVariantConversion, {TypeName(Type()), TypeName(target)}));
+    throw EDatabaseError(
+        QORFormatText(QORDataSetTexts::kVariantConversion, {TypeName(Type()), TypeName(target)}));
 }
 
 bool TVariant::AsBoolean() const {
     switch (Type()) {
-    case TVariantType::Boolean: return std::get<bool>(value_);
-    case TVariantType::Integer: return std::get<std::int64_t>(value_) != 0;
-    case TVariantType::Float: return std::get<double>(value_) != 0;
-    case TVariantType::Currency: return std::get<TCurrency>(value_).TenThousandths != 0;
+    case TVariantType::Boolean:
+        return std::get<bool>(value_);
+    case TVariantType::Integer:
+        return std::get<std::int64_t>(value_) != 0;
+    case TVariantType::Float:
+        return std::get<double>(value_) != 0;
+    case TVariantType::Currency:
+        return std::get<TCurrency>(value_).TenThousandths != 0;
     case TVariantType::String: {
         const std::string& text = std::get<std::string>(value_);
         const std::string_view trimmed = QORTrimBlanks(text);
@@ -91,46 +105,60 @@ bool TVariant::AsBoolean() const {
         if (EqualsIgnoringCase(trimmed, "false")) return false;
         throw EDatabaseError(QORFormatText(QORDataSetTexts::kInvalidBoolean, {text}));
     }
-    default: ConversionError(TVariantType::Boolean);
+    default:
+        ConversionError(TVariantType::Boolean);
     }
 }
 
 std::int64_t TVariant::AsInt64() const {
     switch (Type()) {
-    case TVariantType::Boolean: return std::get<bool>(value_) ? 1 : 0;
-    case TVariantType::Integer: return std::get<std::int64_t>(value_);
-    case TVariantType::Float: return RoundToInt64(std::get<double>(value_), AsString());
+    case TVariantType::Boolean:
+        return std::get<bool>(value_) ? 1 : 0;
+    case TVariantType::Integer:
+        return std::get<std::int64_t>(value_);
+    case TVariantType::Float:
+        return RoundToInt64(std::get<double>(value_), AsString());
     case TVariantType::Currency: {
         const std::int64_t amount = std::get<TCurrency>(value_).TenThousandths;
         const std::int64_t whole = amount / kTenThousand, rest = amount % kTenThousand;
         // Half a unit and more rounds away from zero.
         return whole + (rest >= kTenThousand / 2 ? 1 : rest <= -kTenThousand / 2 ? -1 : 0);
     }
-    case TVariantType::String: return ParseInt64(std::get<std::string>(value_));
-    case TVariantType::DateTime: return RoundToInt64(std::get<TDateTime>(value_).Value, AsString());
-    default: ConversionError(TVariantType::Integer);
+    case TVariantType::String:
+        return ParseInt64(std::get<std::string>(value_));
+    case TVariantType::DateTime:
+        return RoundToInt64(std::get<TDateTime>(value_).Value, AsString());
+    default:
+        ConversionError(TVariantType::Integer);
     }
 }
 
 double TVariant::AsFloat() const {
     switch (Type()) {
-    case TVariantType::Boolean: return std::get<bool>(value_) ? 1 : 0;
-    case TVariantType::Integer: return static_cast<double>(std::get<std::int64_t>(value_));
-    case TVariantType::Float: return std::get<double>(value_);
-    case TVariantType::Currency: return std::get<TCurrency>(value_).TenThousandths / double(kTenThousand);
+    case TVariantType::Boolean:
+        return std::get<bool>(value_) ? 1 : 0;
+    case TVariantType::Integer:
+        return static_cast<double>(std::get<std::int64_t>(value_));
+    case TVariantType::Float:
+        return std::get<double>(value_);
+    case TVariantType::Currency:
+        return std::get<TCurrency>(value_).TenThousandths / double(kTenThousand);
     case TVariantType::String: {
         const std::string& text = std::get<std::string>(value_);
         if (auto value = TQORLocaleFormat::ParseFloat(text)) return *value;
         throw EDatabaseError(QORFormatText(QORDataSetTexts::kInvalidFloat, {text}));
     }
-    case TVariantType::DateTime: return std::get<TDateTime>(value_).Value;
-    default: ConversionError(TVariantType::Float);
+    case TVariantType::DateTime:
+        return std::get<TDateTime>(value_).Value;
+    default:
+        ConversionError(TVariantType::Float);
     }
 }
 
 TCurrency TVariant::AsCurrency() const {
     switch (Type()) {
-    case TVariantType::Currency: return std::get<TCurrency>(value_);
+    case TVariantType::Currency:
+        return std::get<TCurrency>(value_);
     case TVariantType::String: {
         const std::string& text = std::get<std::string>(value_);
         if (auto value = TQORLocaleFormat::ParseCurrency(text)) return TCurrency{*value};
@@ -145,19 +173,27 @@ TCurrency TVariant::AsCurrency() const {
     }
     case TVariantType::Null:
     case TVariantType::Bytes:
-    case TVariantType::Array: ConversionError(TVariantType::Currency);
-    default: return TCurrency{RoundToInt64(AsFloat() * kTenThousand, AsString())};
+    case TVariantType::Array:
+        ConversionError(TVariantType::Currency);
+    default:
+        return TCurrency{RoundToInt64(AsFloat() * kTenThousand, AsString())};
     }
 }
 
 std::string TVariant::AsString() const {
     switch (Type()) {
-    case TVariantType::Null: return {};
-    case TVariantType::Boolean: return std::get<bool>(value_) ? "True" : "False";
-    case TVariantType::Integer: return std::to_string(std::get<std::int64_t>(value_));
-    case TVariantType::Float: return TQORLocaleFormat::FloatText(std::get<double>(value_));
-    case TVariantType::Currency: return TQORLocaleFormat::CurrencyText(std::get<TCurrency>(value_).TenThousandths);
-    case TVariantType::String: return std::get<std::string>(value_);
+    case TVariantType::Null:
+        return {};
+    case TVariantType::Boolean:
+        return std::get<bool>(value_) ? "True" : "False";
+    case TVariantType::Integer:
+        return std::to_string(std::get<std::int64_t>(value_));
+    case TVariantType::Float:
+        return TQORLocaleFormat::FloatText(std::get<double>(value_));
+    case TVariantType::Currency:
+        return TQORLocaleFormat::CurrencyText(std::get<TCurrency>(value_).TenThousandths);
+    case TVariantType::String:
+        return std::get<std::string>(value_);
     case TVariantType::DateTime: {
         const TDateTime value = std::get<TDateTime>(value_);
         // A date-time at midnight reads as its date alone.
@@ -170,35 +206,43 @@ std::string TVariant::AsString() const {
         const TBytes& bytes = std::get<TBytes>(value_);
         return std::string(bytes.begin(), bytes.end());
     }
-    case TVariantType::Array: ConversionError(TVariantType::String);
+    case TVariantType::Array:
+        ConversionError(TVariantType::String);
     }
     return {};
 }
 
 TDateTime TVariant::AsDateTime() const {
     switch (Type()) {
-    case TVariantType::DateTime: return std::get<TDateTime>(value_);
+    case TVariantType::DateTime:
+        return std::get<TDateTime>(value_);
     case TVariantType::String: {
         const std::string& text = std::get<std::string>(value_);
-        if (auto value = TQORLocaleFormat::ParseDateTime(text)) return TDateTime::FromDayTime(value->Day, value->Ms);
+        if (auto value = TQORLocaleFormat::ParseDateTime(text))
+            return TDateTime::FromDayTime(value->Day, value->Ms);
         throw EDatabaseError(QORFormatText(QORDataSetTexts::kInvalidDateTime, {text}));
     }
     case TVariantType::Integer:
     case TVariantType::Float:
-    case TVariantType::Currency: return TDateTime{AsFloat()};
-    default: ConversionError(TVariantType::DateTime);
+    case TVariantType::Currency:
+        return TDateTime{AsFloat()};
+    default:
+        ConversionError(TVariantType::DateTime);
     }
 }
 
 TBytes TVariant::AsBytes() const {
     switch (Type()) {
-    case TVariantType::Null: return {};
-    case TVariantType::Bytes: return std::get<TBytes>(value_);
+    case TVariantType::Null:
+        return {};
+    case TVariantType::Bytes:
+        return std::get<TBytes>(value_);
     case TVariantType::String: {
         const std::string& text = std::get<std::string>(value_);
         return TBytes(text.begin(), text.end());
     }
-    default: ConversionError(TVariantType::Bytes);
+    default:
+        ConversionError(TVariantType::Bytes);
     }
 }
 

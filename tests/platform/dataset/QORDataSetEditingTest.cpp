@@ -10,17 +10,18 @@ namespace {
 
 void RecordEvents(TDataSet& dataSet, std::vector<std::string>& log) {
     const std::vector<std::pair<TDataSetNotifyEvent TDataSet::*, const char*>> events = {
-        {&TDataSet::BeforeInsert, "BeforeInsert"}, {&TDataSet::AfterInsert, "AfterInsert"},
-        {&TDataSet::BeforeEdit, "BeforeEdit"},     {&TDataSet::AfterEdit, "AfterEdit"},
-        {&TDataSet::BeforePost, "BeforePost"},     {&TDataSet::AfterPost, "AfterPost"},
-        {&TDataSet::BeforeCancel, "BeforeCancel"}, {&TDataSet::AfterCancel, "AfterCancel"},
-        {&TDataSet::BeforeDelete, "BeforeDelete"}, {&TDataSet::AfterDelete, "AfterDelete"},
-        {&TDataSet::BeforeScroll, "BeforeScroll"}, {&TDataSet::AfterScroll, "AfterScroll"},
-        {&TDataSet::BeforeOpen, "BeforeOpen"},     {&TDataSet::AfterOpen, "AfterOpen"},
-        {&TDataSet::BeforeClose, "BeforeClose"},   {&TDataSet::AfterClose, "AfterClose"},
+        {&TDataSet::BeforeInsert, "BeforeInsert"},   {&TDataSet::AfterInsert, "AfterInsert"},
+        {&TDataSet::BeforeEdit, "BeforeEdit"},       {&TDataSet::AfterEdit, "AfterEdit"},
+        {&TDataSet::BeforePost, "BeforePost"},       {&TDataSet::AfterPost, "AfterPost"},
+        {&TDataSet::BeforeCancel, "BeforeCancel"},   {&TDataSet::AfterCancel, "AfterCancel"},
+        {&TDataSet::BeforeDelete, "BeforeDelete"},   {&TDataSet::AfterDelete, "AfterDelete"},
+        {&TDataSet::BeforeScroll, "BeforeScroll"},   {&TDataSet::AfterScroll, "AfterScroll"},
+        {&TDataSet::BeforeOpen, "BeforeOpen"},       {&TDataSet::AfterOpen, "AfterOpen"},
+        {&TDataSet::BeforeClose, "BeforeClose"},     {&TDataSet::AfterClose, "AfterClose"},
         {&TDataSet::BeforeRefresh, "BeforeRefresh"}, {&TDataSet::AfterRefresh, "AfterRefresh"},
     };
-    for (const auto& [member, name] : events) dataSet.*member = [&log, name = std::string(name)](TDataSet&) { log.push_back(name); };
+    for (const auto& [member, name] : events)
+        dataSet.*member = [&log, name = std::string(name)](TDataSet&) { log.push_back(name); };
     dataSet.OnNewRecord = [&log](TDataSet& d) {
         log.push_back("OnNewRecord");
         d.FieldByName("Name").SetAsString("New");
@@ -39,7 +40,8 @@ std::string DatabaseErrorOf(const std::function<void()>& action) {
 
 std::vector<std::string> StoredNames(TTestDataSet& dataSet) {
     std::vector<std::string> names;
-    for (int i = 0; i < dataSet.StoredCount(); ++i) names.push_back(dataSet.StoredValue(i, "Name").value_or("<null>"));
+    for (int i = 0; i < dataSet.StoredCount(); ++i)
+        names.push_back(dataSet.StoredValue(i, "Name").value_or("<null>"));
     return names;
 }
 
@@ -59,8 +61,8 @@ TEST(DataSetEditing, OperationsFireTheirEventsAroundTheRecordSourceInOrder) {
              d.FieldByName("Id").SetAsInteger(4);
              d.Post();
          },
-         {"BeforeInsert", "BeforeScroll", "InternalInitRecord", "InternalInsert", "OnNewRecord", "AfterInsert",
-          "AfterScroll", "BeforePost", "InternalPost", "AfterPost"},
+         {"BeforeInsert", "BeforeScroll", "InternalInitRecord", "InternalInsert", "OnNewRecord",
+          "AfterInsert", "AfterScroll", "BeforePost", "InternalPost", "AfterPost"},
          {"Name1", "Name2", "Name3", "New"}},
         {"insert before the second record and post",
          [](TTestDataSet& d) {
@@ -69,8 +71,9 @@ TEST(DataSetEditing, OperationsFireTheirEventsAroundTheRecordSourceInOrder) {
              d.FieldByName("Name").SetAsString("Between");
              d.Post();
          },
-         {"BeforeScroll", "AfterScroll", "BeforeInsert", "BeforeScroll", "InternalInitRecord", "InternalInsert",
-          "OnNewRecord", "AfterInsert", "AfterScroll", "BeforePost", "InternalPost", "AfterPost"},
+         {"BeforeScroll", "AfterScroll", "BeforeInsert", "BeforeScroll", "InternalInitRecord",
+          "InternalInsert", "OnNewRecord", "AfterInsert", "AfterScroll", "BeforePost", "InternalPost",
+          "AfterPost"},
          {"Name1", "Between", "Name2", "Name3"}},
         {"edit and post",
          [](TTestDataSet& d) {
@@ -93,8 +96,8 @@ TEST(DataSetEditing, OperationsFireTheirEventsAroundTheRecordSourceInOrder) {
              d.Append();
              d.Cancel();
          },
-         {"BeforeInsert", "BeforeScroll", "InternalInitRecord", "InternalInsert", "OnNewRecord", "AfterInsert",
-          "AfterScroll", "BeforeCancel", "InternalCancel", "AfterCancel"},
+         {"BeforeInsert", "BeforeScroll", "InternalInitRecord", "InternalInsert", "OnNewRecord",
+          "AfterInsert", "AfterScroll", "BeforeCancel", "InternalCancel", "AfterCancel"},
          {"Name1", "Name2", "Name3"}},
         {"delete",
          [](TTestDataSet& d) { d.Delete(); },
@@ -108,8 +111,8 @@ TEST(DataSetEditing, OperationsFireTheirEventsAroundTheRecordSourceInOrder) {
              EXPECT_EQ(d.State(), TDataSetState::Insert);
              EXPECT_EQ(d.FieldByName("Name").AsString(), "New");
          },
-         {"BeforeInsert", "BeforeScroll", "InternalInitRecord", "InternalInsert", "OnNewRecord", "AfterInsert",
-          "AfterScroll"},
+         {"BeforeInsert", "BeforeScroll", "InternalInitRecord", "InternalInsert", "OnNewRecord",
+          "AfterInsert", "AfterScroll"},
          {"Name1", "Name2", "Name3"}},
         {"refresh, close and open",
          [](TTestDataSet& d) {
@@ -152,7 +155,8 @@ TEST(DataSetEditing, MisuseRaisesTheDatabaseErrorNamedAfterTheDataSet) {
         {[&] { readOnly->Append(); }, "Locked: Cannot modify a read-only dataset"},
         {[&] { readOnly->Delete(); }, "Locked: Cannot modify a read-only dataset"},
     };
-    for (const auto& [action, message] : cases) EXPECT_EQ(DatabaseErrorOf(action), message);
+    for (const auto& [action, message] : cases)
+        EXPECT_EQ(DatabaseErrorOf(action), message);
     // Cancel outside editing has nothing to give up.
     EXPECT_EQ(DatabaseErrorOf([&] { people->Cancel(); }), "");
     EXPECT_EQ(people->State(), TDataSetState::Browse);
@@ -186,7 +190,9 @@ TEST(DataSetEditing, PostErrorHandlerRetriesAbortsOrFails) {
     }
     {
         auto titles = required();
-        titles->OnPostError = [](TDataSet&, const EDatabaseError&, TDataAction& action) { action = TDataAction::Abort; };
+        titles->OnPostError = [](TDataSet&, const EDatabaseError&, TDataAction& action) {
+            action = TDataAction::Abort;
+        };
         EXPECT_THROW(titles->Post(), EAbort);
         EXPECT_EQ(titles->StoredCount(), 0);
     }
@@ -194,7 +200,8 @@ TEST(DataSetEditing, PostErrorHandlerRetriesAbortsOrFails) {
 
 TEST(DataSetEditing, PostedRecordThatLeavesTheFilterGivesWayToTheNextOne) {
     auto people = MakePeople(5);
-    people->SetOnFilterRecord([](TDataSet& d, bool& accept) { accept = d.FieldByName("Name").AsString() != "Gone"; });
+    people->SetOnFilterRecord(
+        [](TDataSet& d, bool& accept) { accept = d.FieldByName("Name").AsString() != "Gone"; });
     people->SetFiltered(true);
     people->First();
     people->MoveBy(2);
@@ -263,7 +270,8 @@ TEST(DataSetEditing, CalculatedFieldsFollowTheRecordAndItsEdits) {
     dataSet->OnCalcFields = [&](TDataSet& d) {
         ++calculations;
         EXPECT_EQ(d.State(), TDataSetState::CalcFields);
-        d.FieldByName("Product").SetAsInteger(d.FieldByName("A").AsInteger() * d.FieldByName("B").AsInteger());
+        d.FieldByName("Product").SetAsInteger(d.FieldByName("A").AsInteger() *
+                                              d.FieldByName("B").AsInteger());
     };
     dataSet->Open();
     EXPECT_FALSE(dataSet->DefaultFields());
@@ -291,7 +299,9 @@ TEST(DataSetEditing, FieldDataLinkEditsThroughItsSourceAndWritesOnPost) {
     TDataSource source;
     source.SetDataSet(people.get());
     std::vector<std::string> states;
-    source.OnStateChange = [&](TDataSource& s) { states.push_back(s.State() == TDataSetState::Edit ? "Edit" : "Other"); };
+    source.OnStateChange = [&](TDataSource& s) {
+        states.push_back(s.State() == TDataSetState::Edit ? "Edit" : "Other");
+    };
     TFieldDataLink link;
     std::string controlText;
     int shown = 0;

@@ -6,13 +6,15 @@ namespace {
 
 std::vector<int> IdsForward(TDataSet& dataSet) {
     std::vector<int> ids;
-    for (dataSet.First(); !dataSet.Eof(); dataSet.Next()) ids.push_back(dataSet.FieldByName("Id").AsInteger());
+    for (dataSet.First(); !dataSet.Eof(); dataSet.Next())
+        ids.push_back(dataSet.FieldByName("Id").AsInteger());
     return ids;
 }
 
 std::vector<int> IdsBackward(TDataSet& dataSet) {
     std::vector<int> ids;
-    for (dataSet.Last(); !dataSet.Bof(); dataSet.Prior()) ids.push_back(dataSet.FieldByName("Id").AsInteger());
+    for (dataSet.Last(); !dataSet.Bof(); dataSet.Prior())
+        ids.push_back(dataSet.FieldByName("Id").AsInteger());
     return ids;
 }
 
@@ -20,7 +22,8 @@ std::vector<int> IdsBackward(TDataSet& dataSet) {
 
 TEST(DataSetNavigation, BrowsesEveryRecordBothWaysWhateverTheRingSize) {
     std::vector<int> expected;
-    for (int i = 1; i <= 12; ++i) expected.push_back(i);
+    for (int i = 1; i <= 12; ++i)
+        expected.push_back(i);
     const std::vector<int> reversed(expected.rbegin(), expected.rend());
     for (int ringSize : {1, 3, 5, 12, 20}) {
         SCOPED_TRACE("ring of " + std::to_string(ringSize));
@@ -165,6 +168,13 @@ TEST(DataSetNavigation, BookmarksReturnToTheirRecordAndCompareByPosition) {
     EXPECT_EQ(people->CompareBookmarks({}, third), 1);
     EXPECT_EQ(people->CompareBookmarks({}, {}), 0);
 
+    TDataSource source;
+    source.SetDataSet(people.get());
+    TDataLink grid;
+    grid.SetDataSource(&source);
+    grid.SetBufferCount(5);
+    people->GotoBookmark(seventh);
+    EXPECT_EQ(WindowIds(grid), (std::vector<int>{5, 6, 7, 8, 9})) << "the bookmarked record is centred";
     people->GotoBookmark(third);
     EXPECT_EQ(people->FieldByName("Id").AsInteger(), 3);
     EXPECT_EQ(people->RecNo(), 3);
@@ -195,7 +205,8 @@ TEST(DataSetNavigation, LocateLookupAndFindMoveOnlyWhenTheySaySo) {
     EXPECT_TRUE(people->Lookup("Id", 99, "Name").IsNull());
     EXPECT_EQ(people->FieldByName("Id").AsInteger(), 4);
 
-    people->SetOnFilterRecord([](TDataSet& d, bool& accept) { accept = d.FieldByName("Id").AsInteger() % 3 == 0; });
+    people->SetOnFilterRecord(
+        [](TDataSet& d, bool& accept) { accept = d.FieldByName("Id").AsInteger() % 3 == 0; });
     ASSERT_FALSE(people->Filtered());
     EXPECT_TRUE(people->FindFirst());
     EXPECT_EQ(people->FieldByName("Id").AsInteger(), 3);

@@ -46,7 +46,9 @@ protected:
         Heard.push_back("DataSetScrolled");
         Scrolls.push_back(distance);
     }
-    void RecordChanged(TField* field) override { Heard.push_back(field ? "RecordChanged " + field->FieldName() : "RecordChanged"); }
+    void RecordChanged(TField* field) override {
+        Heard.push_back(field ? "RecordChanged " + field->FieldName() : "RecordChanged");
+    }
     void EditingChanged() override { Heard.push_back(Editing() ? "Editing" : "NotEditing"); }
     void UpdateData() override { Heard.push_back("UpdateData"); }
 };

@@ -12,11 +12,22 @@ namespace {
 
 // One column of every kind, opened with one new record being appended.
 std::unique_ptr<TTestDataSet> MakeAllTypes() {
-    auto dataSet = std::make_unique<TTestDataSet>(std::vector<TTestColumn>{
-        {"S", ftString, 5},  {"W", ftWideString, 3}, {"SI", ftSmallint}, {"I", ftInteger},  {"WD", ftWord},
-        {"L", ftLargeint},   {"A", ftAutoInc},       {"F", ftFloat},     {"C", ftCurrency}, {"B", ftBoolean},
-        {"D", ftDate},       {"T", ftTime},          {"DT", ftDateTime}, {"BY", ftBytes, 4}, {"VB", ftVarBytes, 4},
-        {"M", ftMemo}});
+    auto dataSet = std::make_unique<TTestDataSet>(std::vector<TTestColumn>{{"S", ftString, 5},
+                                                                           {"W", ftWideString, 3},
+                                                                           {"SI", ftSmallint},
+                                                                           {"I", ftInteger},
+                                                                           {"WD", ftWord},
+                                                                           {"L", ftLargeint},
+                                                                           {"A", ftAutoInc},
+                                                                           {"F", ftFloat},
+                                                                           {"C", ftCurrency},
+                                                                           {"B", ftBoolean},
+                                                                           {"D", ftDate},
+                                                                           {"T", ftTime},
+                                                                           {"DT", ftDateTime},
+                                                                           {"BY", ftBytes, 4},
+                                                                           {"VB", ftVarBytes, 4},
+                                                                           {"M", ftMemo}});
     dataSet->SetName("AllTypes");
     dataSet->Open();
     dataSet->Append();
@@ -45,11 +56,13 @@ TEST(Field, TextConversionsKeepEachTypesRangeAndForm) {
     const std::vector<TCase> cases = {
         {"SI", "32767", "32767", ""},
         {"SI", "-32768", "-32768", ""},
-        {"SI", "32768", "", "32768 is not a valid value for field 'SI'. The allowed range is -32768 to 32767"},
+        {"SI", "32768", "",
+         "32768 is not a valid value for field 'SI'. The allowed range is -32768 to 32767"},
         {"WD", "65535", "65535", ""},
         {"WD", "-1", "", "-1 is not a valid value for field 'WD'. The allowed range is 0 to 65535"},
         {"I", "-2147483648", "-2147483648", ""},
-        {"I", "2147483648", "", "2147483648 is not a valid value for field 'I'. The allowed range is -2147483648 to 2147483647"},
+        {"I", "2147483648", "",
+         "2147483648 is not a valid value for field 'I'. The allowed range is -2147483648 to 2147483647"},
         {"I", " 42 ", "42", ""},
         {"I", "abc", "", "'abc' is not a valid integer value"},
         {"I", "4.5", "", "'4.5' is not a valid integer value"},
@@ -102,10 +115,12 @@ TEST(Field, NativeFormsOfNumbersDatesAndTimes) {
         std::function<void(const std::uint8_t* native)> check;
     };
     const std::vector<TCase> cases = {
-        {"D", "0001-01-01", [](const std::uint8_t* n) { EXPECT_EQ(*reinterpret_cast<const std::int32_t*>(n), 1); }},
+        {"D", "0001-01-01",
+         [](const std::uint8_t* n) { EXPECT_EQ(*reinterpret_cast<const std::int32_t*>(n), 1); }},
         {"D", "1899-12-30",
          [](const std::uint8_t* n) { EXPECT_EQ(*reinterpret_cast<const std::int32_t*>(n), 693594); }},
-        {"T", "00:00:01.5", [](const std::uint8_t* n) { EXPECT_EQ(*reinterpret_cast<const std::int32_t*>(n), 1500); }},
+        {"T", "00:00:01.5",
+         [](const std::uint8_t* n) { EXPECT_EQ(*reinterpret_cast<const std::int32_t*>(n), 1500); }},
         {"T", "23:59:59.999",
          [](const std::uint8_t* n) { EXPECT_EQ(*reinterpret_cast<const std::int32_t*>(n), 86399999); }},
         {"DT", "0001-01-01 00:00:00.001",
@@ -114,9 +129,12 @@ TEST(Field, NativeFormsOfNumbersDatesAndTimes) {
          [&](const std::uint8_t* n) {
              EXPECT_EQ(*reinterpret_cast<const double*>(n), day(2024, 2, 29) * 86400000.0 + 43200000.0);
          }},
-        {"B", "True", [](const std::uint8_t* n) { EXPECT_EQ(*reinterpret_cast<const std::int16_t*>(n), -1); }},
-        {"C", "0.0001", [](const std::uint8_t* n) { EXPECT_EQ(*reinterpret_cast<const double*>(n), 0.0001); }},
-        {"WD", "65535", [](const std::uint8_t* n) { EXPECT_EQ(*reinterpret_cast<const std::uint16_t*>(n), 65535); }},
+        {"B", "True",
+         [](const std::uint8_t* n) { EXPECT_EQ(*reinterpret_cast<const std::int16_t*>(n), -1); }},
+        {"C", "0.0001",
+         [](const std::uint8_t* n) { EXPECT_EQ(*reinterpret_cast<const double*>(n), 0.0001); }},
+        {"WD", "65535",
+         [](const std::uint8_t* n) { EXPECT_EQ(*reinterpret_cast<const std::uint16_t*>(n), 65535); }},
         {"VB", "xyz",
          [](const std::uint8_t* n) {
              EXPECT_EQ(*reinterpret_cast<const std::uint16_t*>(n), 3);
@@ -164,12 +182,14 @@ TEST(Field, NullReadsAsEmptyAndTypedAccessConverts) {
     EXPECT_TRUE(integer.IsNull());
     TField& large = dataSet->FieldByName("L");
     large.SetAsLargeInt(std::int64_t{1} << 40);
-    EXPECT_EQ(ErrorOf([&] { large.AsInteger(); }),
-              "1099511627776 is not a valid value for field 'L'. The allowed range is -2147483648 to 2147483647");
+    EXPECT_EQ(
+        ErrorOf([&] { large.AsInteger(); }),
+        "1099511627776 is not a valid value for field 'L'. The allowed range is -2147483648 to 2147483647");
     TField& text = dataSet->FieldByName("S");
     text.SetAsInteger(12);
     EXPECT_EQ(text.AsInteger(), 12);
-    EXPECT_EQ(ErrorOf([&] { text.SetAsString("ab"), text.AsFloat(); }), "'ab' is not a valid floating point value");
+    EXPECT_EQ(ErrorOf([&] { text.SetAsString("ab"), text.AsFloat(); }),
+              "'ab' is not a valid floating point value");
     // An empty string is a value, not null.
     text.SetAsString("");
     EXPECT_FALSE(text.IsNull());
@@ -190,7 +210,9 @@ TEST(Field, TextEventsAndBooleanDisplayValues) {
     EXPECT_EQ(flag.DisplayText(), "Yes");
 
     TField& name = dataSet->FieldByName("S");
-    name.OnGetText = [](TField& f, std::string& text, bool display) { text = display ? "<" + f.AsString() + ">" : f.AsString(); };
+    name.OnGetText = [](TField& f, std::string& text, bool display) {
+        text = display ? "<" + f.AsString() + ">" : f.AsString();
+    };
     name.OnSetText = [](TField& f, const std::string& text) { f.SetAsString(text + "!"); };
     name.SetText("abc");
     EXPECT_EQ(name.Text(), "abc!");

@@ -11,7 +11,8 @@ public:
         dataSet_.blobs_[record_][static_cast<std::size_t>(field_.FieldNo() - 1)] = Bytes();
         field_.SetModified(true);
         const TDataSetState state = dataSet_.State();
-        if (state != TDataSetState::CalcFields && state != TDataSetState::Filter && state != TDataSetState::NewValue)
+        if (state != TDataSetState::CalcFields && state != TDataSetState::Filter &&
+            state != TDataSetState::NewValue)
             dataSet_.DataEvent(TDataEvent::FieldChange, &field_);
     }
     std::int64_t Write(const void* buffer, std::int64_t count) override {
@@ -67,7 +68,8 @@ TGetResult TTestDataSet::GetRecord(TRecordBuffer buffer, TGetMode mode, bool che
     int index = position_;
     switch (mode) {
     case TGetMode::Next:
-        do ++index;
+        do
+            ++index;
         while (index < StoredCount() && !Visible(index));
         if (index >= StoredCount()) {
             position_ = StoredCount();
@@ -75,7 +77,8 @@ TGetResult TTestDataSet::GetRecord(TRecordBuffer buffer, TGetMode mode, bool che
         }
         break;
     case TGetMode::Prior:
-        do --index;
+        do
+            --index;
         while (index >= 0 && !Visible(index));
         if (index < 0) {
             position_ = -1;
@@ -102,7 +105,8 @@ void TTestDataSet::InternalPost() {
         position_ = index;
         return;
     }
-    const bool atEnd = GetBookmarkFlag(buffer) == TBookmarkFlag::Eof || position_ < 0 || position_ >= StoredCount();
+    const bool atEnd =
+        GetBookmarkFlag(buffer) == TBookmarkFlag::Eof || position_ < 0 || position_ >= StoredCount();
     const int at = atEnd ? StoredCount() : position_;
     records_.insert(records_.begin() + at, TStored{nextId_++, std::move(data), blobs_[buffer]});
     position_ = at;
@@ -148,7 +152,8 @@ int TTestDataSet::CompareBookmarks(const TBookmark& a, const TBookmark& b) {
 
 int TTestDataSet::Search(const std::string& keyFields, const TVariant& keyValues, TLocateOptions options) {
     std::vector<TField*> fields;
-    for (const std::string& name : QORSplitFieldNames(keyFields)) fields.push_back(&FieldByName(name));
+    for (const std::string& name : QORSplitFieldNames(keyFields))
+        fields.push_back(&FieldByName(name));
     const std::vector<TVariant> keys = keyValues.AsArray();
     for (int i = 0; i < StoredCount(); ++i) {
         if (!Visible(i)) continue;
@@ -183,14 +188,16 @@ bool TTestDataSet::Locate(const std::string& keyFields, const TVariant& keyValue
     return true;
 }
 
-TVariant TTestDataSet::Lookup(const std::string& keyFields, const TVariant& keyValues, const std::string& resultFields) {
+TVariant TTestDataSet::Lookup(const std::string& keyFields, const TVariant& keyValues,
+                              const std::string& resultFields) {
     CheckBrowseMode();
     const int index = Search(keyFields, keyValues, {});
     if (index < 0) return {};
     Load(index, scratch_);
     TFilterScope scope(*this, scratch_);
     std::vector<TVariant> values;
-    for (const std::string& name : QORSplitFieldNames(resultFields)) values.push_back(FieldByName(name).Value());
+    for (const std::string& name : QORSplitFieldNames(resultFields))
+        values.push_back(FieldByName(name).Value());
     return values.size() == 1 ? values.front() : TVariant(values);
 }
 
@@ -249,7 +256,8 @@ void TTestDataSet::SetFieldData(TField& field, const void* buffer) {
     else
         std::memset(value + 1, 0, size);
     const TDataSetState state = State();
-    if (state != TDataSetState::CalcFields && state != TDataSetState::Filter && state != TDataSetState::NewValue)
+    if (state != TDataSetState::CalcFields && state != TDataSetState::Filter &&
+        state != TDataSetState::NewValue)
         DataEvent(TDataEvent::FieldChange, &field);
 }
 
@@ -273,7 +281,8 @@ void TTestDataSet::AddStoredRecord(const std::vector<std::optional<std::string>>
         for (std::size_t i = 0; i < values.size(); ++i)
             if (values[i]) Fields()[i]->SetAsString(*values[i]);
     }
-    records_.push_back(TStored{nextId_++, std::vector<std::uint8_t>(scratch_, scratch_ + dataSize_), blobs_[scratch_]});
+    records_.push_back(
+        TStored{nextId_++, std::vector<std::uint8_t>(scratch_, scratch_ + dataSize_), blobs_[scratch_]});
 }
 
 std::optional<std::string> TTestDataSet::StoredValue(int index, const std::string& column) {

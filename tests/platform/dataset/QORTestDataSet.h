@@ -57,7 +57,8 @@ public:
     bool BookmarkValid(const TBookmark& bookmark) override { return IndexOfBookmark(bookmark) >= 0; }
     int CompareBookmarks(const TBookmark& a, const TBookmark& b) override;
     bool Locate(const std::string& keyFields, const TVariant& keyValues, TLocateOptions options) override;
-    TVariant Lookup(const std::string& keyFields, const TVariant& keyValues, const std::string& resultFields) override;
+    TVariant Lookup(const std::string& keyFields, const TVariant& keyValues,
+                    const std::string& resultFields) override;
     bool GetFieldData(TField& field, void* buffer) override;
     void SetFieldData(TField& field, const void* buffer) override;
     std::unique_ptr<TStream> CreateBlobStream(TField& field, TBlobStreamMode mode) override;
@@ -93,7 +94,8 @@ protected:
     void InternalLast() override { position_ = StoredCount(); }
     void InternalInitFieldDefs() override {
         FieldDefs().Clear();
-        for (const TTestColumn& column : columns_) FieldDefs().Add(column.Name, column.Type, column.Size, column.Required);
+        for (const TTestColumn& column : columns_)
+            FieldDefs().Add(column.Name, column.Type, column.Size, column.Required);
     }
     void InternalInitRecord(TRecordBuffer buffer) override {
         Note("InternalInitRecord");
@@ -136,12 +138,15 @@ protected:
     }
     bool FindRecord(bool restart, bool goForward) override;
     TRecordBuffer StateBuffer() const override {
-        if (State() == TDataSetState::OldValue) return oldRecord_.empty() ? nullptr : const_cast<std::uint8_t*>(oldRecord_.data());
+        if (State() == TDataSetState::OldValue)
+            return oldRecord_.empty() ? nullptr : const_cast<std::uint8_t*>(oldRecord_.data());
         return TDataSet::StateBuffer();
     }
 
 private:
-    std::size_t RecordBufferSize() const { return static_cast<std::size_t>(dataSize_ + 5 + CalcFieldsSize()); }
+    std::size_t RecordBufferSize() const {
+        return static_cast<std::size_t>(dataSize_ + 5 + CalcFieldsSize());
+    }
     void Note(const char* operation) {
         if (Trace) Trace->push_back(operation);
     }
