@@ -173,8 +173,11 @@ void TDataSet::SetCurrentRecord(int index) {
     TRecordBuffer buffer = buffers_[index];
     switch (GetBookmarkFlag(buffer)) {
     case TBookmarkFlag::Current:
-    case TBookmarkFlag::Inserted:
         InternalSetToRecord(buffer);
+        break;
+    case TBookmarkFlag::Inserted:
+        // A new record has no place among the records yet: the cursor stays where Insert left
+        // it, on the record that the new one goes before.
         break;
     case TBookmarkFlag::Bof:
         InternalFirst();
@@ -328,6 +331,7 @@ int TDataSet::MoveBy(int distance) {
 }
 
 void TDataSet::Resync(TResyncMode mode) {
+    CheckActive();
     TRecordBuffer scratch = buffers_[recordCount_];
     if (mode.Exact) {
         CursorPosChanged();

@@ -259,7 +259,7 @@ protected:
     virtual void InternalDelete() = 0;
     virtual void InternalRefresh() {}
     virtual void InternalGotoBookmark(const std::uint8_t* bookmark) = 0;
-    // Puts the cursor on the record of buffer (a ring buffer flagged Current or Inserted).
+    // Puts the cursor on the record of buffer (a ring buffer flagged Current).
     virtual void InternalSetToRecord(TRecordBuffer buffer) = 0;
     // Hands an exception that an event handler raised inside the record source to the
     // application; called from within a catch block.

@@ -124,7 +124,7 @@ int TDataLink::ActiveRecord() const {
 }
 
 void TDataLink::SetActiveRecord(int row) {
-    if (!active_ || DataSet()->State() != TDataSetState::Browse) return;
+    if (!active_) return;
     TDataSet& dataSet = *DataSet();
     dataSet.activeRecord_ = std::clamp(firstRecord_ + row, 0, std::max(0, dataSet.recordCount_ - 1));
 }

@@ -79,7 +79,7 @@ public:
     // The active record's row in the window, 0..RecordCount-1 (0 when inactive).
     int ActiveRecord() const;
     // Makes a row of the window the dataset's active record, so that fields read that row (a grid
-    // painting its rows); only in browse state, and the caller restores the previous row.
+    // painting its rows); the caller restores the previous row before anything else happens.
     void SetActiveRecord(int row);
     // Rows of the window that hold records.
     int RecordCount() const;
