@@ -65,6 +65,10 @@ TDataSet::~TDataSet() {
 // ---------------------------------------------------------------- opening and closing
 
 void TDataSet::SetActive(bool active) {
+    if (IsLoading()) {
+        activeWhenLoaded_ = active;
+        return;
+    }
     if (active == Active()) return;
     if (active) {
         Fire(BeforeOpen, *this);
@@ -78,6 +82,11 @@ void TDataSet::SetActive(bool active) {
         CloseCursor();
         Fire(AfterClose, *this);
     }
+}
+
+void TDataSet::Loaded() {
+    TComponent::Loaded();
+    if (activeWhenLoaded_) SetActive(true);
 }
 
 void TDataSet::OpenCursor() {

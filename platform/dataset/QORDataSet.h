@@ -109,7 +109,9 @@ public:
 
     // --- opening and state
     bool Active() const { return state_ != TDataSetState::Inactive; }
+    // While the component is loading, the wish is only kept and Loaded() carries it out.
     virtual void SetActive(bool active);
+    void Loaded() override;
     void Open() { SetActive(true); }
     void Close() { SetActive(false); }
     TDataSetState State() const { return state_; }
@@ -382,6 +384,7 @@ private:
     bool bof_ = true;
     bool eof_ = true;
     bool found_ = false;
+    bool activeWhenLoaded_ = false;
     bool autoCalcFields_ = true;
     bool defaultFields_ = false;
     int bookmarkSize_ = 0;

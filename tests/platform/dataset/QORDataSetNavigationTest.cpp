@@ -48,6 +48,16 @@ TEST(DataSetNavigation, BrowsesEveryRecordBothWaysWhateverTheRingSize) {
     }
 }
 
+TEST(DataSetNavigation, OpeningWhileLoadingWaitsForLoaded) {
+    TTestDataSet dataSet({{"Id", ftInteger}});
+    dataSet.BeginLoading();
+    dataSet.Open();
+    EXPECT_FALSE(dataSet.Active());
+    dataSet.Loaded();
+    EXPECT_TRUE(dataSet.Active());
+    EXPECT_EQ(dataSet.State(), TDataSetState::Browse);
+}
+
 TEST(DataSetNavigation, EmptyDataSetIsAtBothEnds) {
     auto people = MakePeople(0);
     EXPECT_TRUE(people->IsEmpty());
