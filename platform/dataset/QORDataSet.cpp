@@ -54,6 +54,7 @@ bool QORIsWriteState(TDataSetState state) {
 TDataSet::TDataSet(TComponent* owner) : TComponent(owner) {}
 
 TDataSet::~TDataSet() {
+    // Concrete datasets have closed (their links heard of it); the sources only forget this one.
     for (TDataSource* source : dataSources_)
         source->dataSet_ = nullptr;
     // Default fields are owned components and are freed after this destructor; none of them may
@@ -702,7 +703,22 @@ void TDataSet::GetCalcFields(TRecordBuffer buffer) {
     TTempState temp(*this, TDataSetState::CalcFields);
     TRestore<TRecordBuffer> calcBuffer(calcBuffer_, buffer);
     ClearCalcFields(buffer);
+    for (TField* field : fields_)
+        if (field->FieldKind() == TFieldKind::Lookup) CalculateLookup(*field);
     Fire(OnCalcFields, *this);
+}
+
+void TDataSet::CalculateLookup(TField& field) {
+    TDataSet* source = field.LookupDataSet();
+    if (!source || !source->Active()) return;
+    std::vector<TVariant> keys;
+    for (const std::string& name : QORSplitFieldNames(field.KeyFields())) {
+        keys.push_back(FieldByName(name).Value());
+        if (keys.back().IsNull()) return;
+    }
+    if (keys.empty()) return;
+    const TVariant key = keys.size() == 1 ? keys.front() : TVariant(keys);
+    field.SetValue(source->Lookup(field.LookupKeyFields(), key, field.LookupResultField()));
 }
 
 void TDataSet::DataEvent(TDataEvent event, const void* info) {

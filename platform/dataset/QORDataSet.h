@@ -326,8 +326,8 @@ protected:
     // Runs OnFilterRecord for the record in buffer in filter state and answers whether it is
     // accepted; an exception of the handler passes on (the state is restored).
     bool FilterRecord(TRecordBuffer buffer);
-    // Clears and computes the calculated fields of buffer (OnCalcFields in calc-fields state)
-    // when the dataset has calculated fields.
+    // Clears and computes the calculated fields of buffer in calc-fields state when the dataset
+    // has calculated or lookup fields: the lookup fields first, then OnCalcFields.
     void GetCalcFields(TRecordBuffer buffer);
     // Default fields for every field definition; the dataset owns them.
     void CreateFields();
@@ -370,6 +370,9 @@ private:
     void EndInsertAppend();
     void CheckOperation(const std::function<void()>& operation, const TDataSetErrorEvent& onError);
     void CheckRequiredFields();
+    // Sets a lookup field from its lookup dataset (in calc-fields state); null keys, a closed
+    // lookup dataset or no matching record leave it null.
+    void CalculateLookup(TField& field);
     void Notify(TDataEvent event, const void* info);
     static void Fire(const TDataSetNotifyEvent& event, TDataSet& dataSet) {
         if (event) event(dataSet);

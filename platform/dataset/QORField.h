@@ -69,6 +69,17 @@ public:
     // Where a calculated or lookup field's value lies in the dataset's calculated-field area.
     int Offset() const { return offset_; }
     bool IsIndexField() const;
+
+    // A lookup field shows the LookupResultField of the record of LookupDataSet whose
+    // LookupKeyFields equal this record's KeyFields (field lists "A;B").
+    TDataSet* LookupDataSet() const { return lookupDataSet_; }
+    void SetLookupDataSet(TDataSet* dataSet) { lookupDataSet_ = dataSet; }
+    const std::string& KeyFields() const { return keyFields_; }
+    void SetKeyFields(std::string fields) { keyFields_ = std::move(fields); }
+    const std::string& LookupKeyFields() const { return lookupKeyFields_; }
+    void SetLookupKeyFields(std::string fields) { lookupKeyFields_ = std::move(fields); }
+    const std::string& LookupResultField() const { return lookupResultField_; }
+    void SetLookupResultField(std::string field) { lookupResultField_ = std::move(field); }
     // The field may be written now: a data field that is not read-only of a dataset that can modify.
     bool CanModify() const;
 
@@ -161,6 +172,10 @@ private:
     bool visible_ = true;
     int displayWidth_ = 0;
     TFieldKind fieldKind_ = TFieldKind::Data;
+    TDataSet* lookupDataSet_ = nullptr;
+    std::string keyFields_;
+    std::string lookupKeyFields_;
+    std::string lookupResultField_;
     int fieldNo_ = 0;
     int offset_ = 0;
     // While OnValidate runs, the value under validation (nullptr: null) replaces the record's.

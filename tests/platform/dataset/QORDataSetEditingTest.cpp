@@ -5,6 +5,7 @@
 #include "QORDataSetTestSupport.h"
 #include "platform/dataset/QORAbort.h"
 #include "platform/dataset/QORNumericFields.h"
+#include "platform/dataset/QORStringFields.h"
 
 namespace {
 
@@ -294,6 +295,39 @@ TEST(DataSetEditing, CalculatedFieldsFollowTheRecordAndItsEdits) {
     EXPECT_EQ(dataSet->Fields().size(), 3u);
 }
 
+TEST(DataSetEditing, LookupFieldShowsTheMatchingRecordOfAnotherDataSet) {
+    auto categories = MakePeople(3, "Categories");
+    TComponent form;
+    auto* entries = new TTestDataSet({{"Title", ftString, 10}, {"CategoryId", ftInteger}}, &form);
+    auto* title = new TStringField(&form, 10);
+    title->SetFieldName("Title");
+    title->SetDataSet(entries);
+    auto* categoryId = new TIntegerField(&form);
+    categoryId->SetFieldName("CategoryId");
+    categoryId->SetDataSet(entries);
+    auto* category = new TStringField(&form, 20);
+    category->SetFieldName("Category");
+    category->SetFieldKind(TFieldKind::Lookup);
+    category->SetDataSet(entries);
+    category->SetLookupDataSet(categories.get());
+    category->SetKeyFields("CategoryId");
+    category->SetLookupKeyFields("Id");
+    category->SetLookupResultField("Name");
+    entries->Open();
+    entries->AddStoredRecord({"A", "2"});
+    entries->AddStoredRecord({"B", "9"});
+    entries->AddStoredRecord({"C", std::nullopt});
+    std::vector<std::string> shown;
+    for (entries->First(); !entries->Eof(); entries->Next())
+        shown.push_back(category->IsNull() ? "<null>" : category->AsString());
+    EXPECT_EQ(shown, (std::vector<std::string>{"Name2", "<null>", "<null>"}));
+    entries->First();
+    entries->Edit();
+    categoryId->SetAsInteger(3);
+    EXPECT_EQ(category->AsString(), "Name3");
+    EXPECT_EQ(categories->FieldByName("Id").AsInteger(), 1) << "the lookup does not move its dataset";
+}
+
 TEST(DataSetEditing, FieldDataLinkEditsThroughItsSourceAndWritesOnPost) {
     auto people = MakePeople(3);
     TDataSource source;
@@ -333,4 +367,9 @@ TEST(DataSetEditing, FieldDataLinkEditsThroughItsSourceAndWritesOnPost) {
     const int shownBefore = shown;
     people->Next();
     EXPECT_EQ(shown, shownBefore);
+    source.SetEnabled(true);
+    EXPECT_EQ(controlText, "Name3");
+    people.reset();
+    EXPECT_FALSE(link.Active()) << "a freed dataset closed and left its links inactive";
+    EXPECT_EQ(link.DataSet(), nullptr);
 }
