@@ -102,6 +102,15 @@ void TField::Validate(const void* buffer) {
     validating_ = saved;
 }
 
+void TField::DataChanged() {
+    modified_ = true;
+    TDataSet& dataSet = RequireDataSet();
+    const TDataSetState state = dataSet.State();
+    if (state != TDataSetState::CalcFields && state != TDataSetState::Filter &&
+        state != TDataSetState::NewValue)
+        dataSet.DataEvent(TDataEvent::FieldChange, this);
+}
+
 void TField::Change() {
     if (OnChange) OnChange(*this);
 }

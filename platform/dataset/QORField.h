@@ -129,6 +129,10 @@ public:
     // clears the mark whenever its state changes.
     bool Modified() const { return modified_; }
     void SetModified(bool modified) { modified_ = modified; }
+    // For data that changed outside SetData (a BLOB stream that was written and closed): marks
+    // the field Modified and raises the dataset's field-change event, except in the calc-fields,
+    // filter and new-value states.
+    void DataChanged();
 
     TFieldNotifyEvent OnValidate;
     TFieldNotifyEvent OnChange;

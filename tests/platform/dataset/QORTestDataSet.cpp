@@ -9,11 +9,7 @@ public:
     ~TBlobStream() override {
         if (!modified_) return;
         dataSet_.blobs_[record_][static_cast<std::size_t>(field_.FieldNo() - 1)] = Bytes();
-        field_.SetModified(true);
-        const TDataSetState state = dataSet_.State();
-        if (state != TDataSetState::CalcFields && state != TDataSetState::Filter &&
-            state != TDataSetState::NewValue)
-            dataSet_.DataEvent(TDataEvent::FieldChange, &field_);
+        field_.DataChanged();
     }
     std::int64_t Write(const void* buffer, std::int64_t count) override {
         modified_ = modified_ || count > 0;
