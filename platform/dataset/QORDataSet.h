@@ -144,8 +144,10 @@ public:
     void Edit();
     void Insert();
     void Append();
-    void Post();
-    void Cancel();
+    // Post and Cancel end key editing in set-key state by returning to browse state; datasets
+    // that keep key buffers override them for that state.
+    virtual void Post();
+    virtual void Cancel();
     void Delete();
     // Posts a modified record or cancels an unmodified one; nothing in browse state.
     void CheckBrowseMode();
