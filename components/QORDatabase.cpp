@@ -94,7 +94,8 @@ void TQORDatabase::SetSessionName(const std::string& sessionName) {
     }
     CloseForChange();
     TQORSessionList& sessions = TQORSessionList::Instance();
-    TQORSession* session = sessionName.empty() ? &sessions.DefaultSession() : sessions.FindSession(sessionName);
+    TQORSession* session =
+        sessionName.empty() ? &sessions.DefaultSession() : sessions.FindSession(sessionName);
     if (session) session->CheckDatabaseName(*this, databaseName_);
     sessionName_ = sessionName;
     JoinSession(session);
@@ -109,14 +110,16 @@ void TQORDatabase::Loaded() {
 
 void TQORDatabase::Open() {
     if (handle_) return;
-    if (databaseName_.empty() && !temporary_) throw QORComponentError(QORMainTexts::kDatabaseNameMissing, this);
+    if (databaseName_.empty() && !temporary_)
+        throw QORComponentError(QORMainTexts::kDatabaseNameMissing, this);
     TQORSession& session = TQORSessionList::Instance().GetSession(sessionName_, this);
+    TQORSessionLock lock(session);
     JoinSession(&session);
     session.SetActive(true);
-    TQORSessionLock lock(session);
     if (HandleShared) {
         for (const TQORDatabase* other : session.Databases()) {
-            if (other == this || !other->handle_ || !TQORCaseMapping::SameText(other->databaseName_, databaseName_))
+            if (other == this || !other->handle_ ||
+                !TQORCaseMapping::SameText(other->databaseName_, databaseName_))
                 continue;
             handle_ = other->handle_;
             handleShared_ = true;
@@ -168,7 +171,8 @@ std::unique_ptr<TQORLocalSession> TQORDatabase::NewConnectedHandle() {
 
 std::unique_ptr<TQORLocalSession> TQORDatabase::ConnectHandle() {
     std::unique_ptr<TQORLocalSession> handle = NewConnectedHandle();
-    if (!handle->NeedsRepair || SilentMode || IsDesigning() || repairing_ || !WantsRepair(*handle)) return handle;
+    if (!handle->NeedsRepair || SilentMode || IsDesigning() || repairing_ || !WantsRepair(*handle))
+        return handle;
     // The file is rebuilt closed, then opened afresh.
     handle.reset();
     RepairOnOpen();
@@ -222,6 +226,7 @@ void TQORDatabase::Close() {
         useCount_ = 0;
         return;
     }
+    TQORCriticalSectionGuard lock(TQORSessionList::Instance().CriticalSection());
     {
         const TFlagScope closing(closing_, true);
         DisconnectDataSets();
@@ -261,7 +266,8 @@ void TQORDatabase::DisconnectDataSets() {
 }
 
 void TQORDatabase::AddDataSet(TQORDatabaseUser& dataSet) {
-    if (std::find(dataSets_.begin(), dataSets_.end(), &dataSet) == dataSets_.end()) dataSets_.push_back(&dataSet);
+    if (std::find(dataSets_.begin(), dataSets_.end(), &dataSet) == dataSets_.end())
+        dataSets_.push_back(&dataSet);
 }
 
 void TQORDatabase::RemoveDataSet(TQORDatabaseUser& dataSet) {

@@ -35,5 +35,6 @@ std::string TextOrMessage(int code, const std::string& engineMessage) {
 } // namespace
 
 EQOREngineError::EQOREngineError(int code, const std::string& engineMessage)
-    : EDatabaseError("Quorum Engine Error # " + std::to_string(code) + " " + TextOrMessage(code, engineMessage)),
+    : EDatabaseError("Quorum Engine Error # " + std::to_string(code) + " " +
+                     TextOrMessage(code, engineMessage)),
       code_(code), text_(TextOrMessage(code, engineMessage)) {}

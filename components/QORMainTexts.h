@@ -16,7 +16,8 @@ inline constexpr const char* kSessionNameMissing = "Session name missing";
 inline constexpr const char* kActiveSession = "Cannot perform this operation on an active session";
 inline constexpr const char* kAutoSessionNameWithOtherSessions =
     "Cannot enable AutoSessionName property with more than one session on a form or data-module";
-inline constexpr const char* kSessionNameIsAutomatic = "Cannot modify SessionName while AutoSessionName is enabled";
+inline constexpr const char* kSessionNameIsAutomatic =
+    "Cannot modify SessionName while AutoSessionName is enabled";
 inline constexpr const char* kNeedsRepairQuestion =
     "Database file was not correctly closed last time. Do you want to repair it?";
 inline constexpr const char* kOldFormatNotice =

@@ -39,7 +39,8 @@ TQORSession::~TQORSession() {
     } catch (...) {
     }
     // Components that still name this session (databases that failed to close) forget it.
-    for (TQORDatabase* database : databases_) database->session_ = nullptr;
+    for (TQORDatabase* database : databases_)
+        database->session_ = nullptr;
     databases_.clear();
     list_.ReleaseAutoNumber(autoNumber_);
     list_.Remove(*this);
@@ -107,7 +108,8 @@ void TQORSession::NameAutomatically() {
     const int number = list_.TakeAutoNumber();
     {
         const TQORUndoGuard release([&] { list_.ReleaseAutoNumber(number); });
-        const std::string name = (Owner() ? Owner()->Name() : std::string()) + "_" + std::to_string(number + 1);
+        const std::string name =
+            (Owner() ? Owner()->Name() : std::string()) + "_" + std::to_string(number + 1);
         const TQORSession* other = list_.FindSession(name);
         if (other && other != this) throw QORComponentError(QORMainTexts::DuplicateSessionName(name), this);
         sessionName_ = name;
@@ -134,7 +136,8 @@ void TQORSession::SetSessionName(const std::string& sessionName) {
     if (sessionName == sessionName_) return;
     if (active_) throw QORComponentError(QORMainTexts::kActiveSession, this);
     const TQORSession* other = list_.FindSession(sessionName);
-    if (other && other != this) throw QORComponentError(QORMainTexts::DuplicateSessionName(sessionName), this);
+    if (other && other != this)
+        throw QORComponentError(QORMainTexts::DuplicateSessionName(sessionName), this);
     sessionName_ = sessionName;
 }
 

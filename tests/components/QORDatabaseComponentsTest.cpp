@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "components/QORLocalEngine.h"
@@ -19,7 +20,8 @@ namespace {
 
 // A dataset as far as its database sees it: it borrows the database on Open and gives it back
 // when it is disconnected, writing its name into a shared log as it closes. Closing one dataset
-// may close another first (closesAlso), which changes the database's list mid-walk.
+// may free another (freesAlso), as a master frees its details: the database's list changes
+// mid-walk and the freed dataset must not be reached again.
 class TTestDataSet : public TComponent, public TQORDatabaseUser {
 public:
     TTestDataSet(TComponent* owner, std::string name, std::string databaseName, bool query = false,
@@ -36,7 +38,7 @@ public:
         if (log_) log_->push_back(Name());
         TQORDatabase* database = database_;
         database_ = nullptr;
-        if (closesAlso) closesAlso->DisconnectDataSet();
+        delete std::exchange(freesAlso, nullptr);
         QORReleaseDatabase(*this, *database);
     }
     bool IsQuery() const override { return query_; }
@@ -45,7 +47,7 @@ public:
     void SetSessionName(const std::string& sessionName) override { sessionName_ = sessionName; }
     TComponent& UserComponent() override { return *this; }
 
-    TTestDataSet* closesAlso = nullptr;
+    TTestDataSet* freesAlso = nullptr;
 
 private:
     std::string databaseName_;
@@ -181,11 +183,23 @@ TEST_F(DatabaseComponentsTest, EveryMisuseGetsItsMessage) {
         bool connectedAfter;
     };
     const Case cases[] = {
-        {"missing file", [&](TQORDatabase& db, TQORSession&) { db.SetDatabaseFileName(path_ + ".none"); db.Open(); },
+        {"missing file",
+         [&](TQORDatabase& db, TQORSession&) {
+             db.SetDatabaseFileName(path_ + ".none");
+             db.Open();
+         },
          "dbVideos: Database file '%f.none' does not exist", false},
-        {"no database name", [](TQORDatabase& db, TQORSession&) { db.SetDatabaseName(""); db.Open(); },
+        {"no database name",
+         [](TQORDatabase& db, TQORSession&) {
+             db.SetDatabaseName("");
+             db.Open();
+         },
          "dbVideos: Database name missing", false},
-        {"no session of that name", [](TQORDatabase& db, TQORSession&) { db.SetSessionName("Nowhere"); db.Open(); },
+        {"no session of that name",
+         [](TQORDatabase& db, TQORSession&) {
+             db.SetSessionName("Nowhere");
+             db.Open();
+         },
          "dbVideos: Invalid session name 'Nowhere'", false},
         {"second component of the same name",
          [&](TQORDatabase&, TQORSession&) {
@@ -200,42 +214,90 @@ TEST_F(DatabaseComponentsTest, EveryMisuseGetsItsMessage) {
              (new TQORDatabase(&form_))->SetDatabaseName("videos");
          },
          "Duplicate database name 'videos'", false},
-        {"renaming an open database", [](TQORDatabase& db, TQORSession&) { db.Open(); db.SetDatabaseName("films"); },
+        {"renaming an open database",
+         [](TQORDatabase& db, TQORSession&) {
+             db.Open();
+             db.SetDatabaseName("films");
+         },
          "dbVideos: Cannot perform this operation on an open database", true},
-        {"moving an open database", [](TQORDatabase& db, TQORSession&) { db.Open(); db.SetSessionName("Other"); },
+        {"renaming an open database being designed",
+         [](TQORDatabase& db, TQORSession&) {
+             db.SetDesigning(true);
+             db.Open();
+             db.SetDatabaseName("films");
+         },
+         "", false},
+        {"moving an open database",
+         [](TQORDatabase& db, TQORSession&) {
+             db.Open();
+             db.SetSessionName("Other");
+         },
          "dbVideos: Cannot perform this operation on an open database", true},
-        {"creating over an open database", [](TQORDatabase& db, TQORSession&) { db.Open(); db.CreateDatabase(); },
+        {"creating over an open database",
+         [](TQORDatabase& db, TQORSession&) {
+             db.Open();
+             db.CreateDatabase();
+         },
          "dbVideos: Cannot perform this operation on an open database", true},
-        {"deleting without a name", [](TQORDatabase& db, TQORSession&) { db.SetDatabaseName(""); db.DeleteDatabase(); },
+        {"deleting without a name",
+         [](TQORDatabase& db, TQORSession&) {
+             db.SetDatabaseName("");
+             db.DeleteDatabase();
+         },
          "dbVideos: Database name missing", false},
         {"transaction when closed", [](TQORDatabase& db, TQORSession&) { db.StartTransaction(); },
          "dbVideos: Cannot perform this operation on a closed database", false},
         {"commit when closed", [](TQORDatabase& db, TQORSession&) { db.Commit(true); },
          "dbVideos: Cannot perform this operation on a closed database", false},
         {"second transaction",
-         [](TQORDatabase& db, TQORSession&) { db.Open(); db.StartTransaction(); db.StartTransaction(); },
+         [](TQORDatabase& db, TQORSession&) {
+             db.Open();
+             db.StartTransaction();
+             db.StartTransaction();
+         },
          "dbVideos: Database already in transaction", true},
         {"session without a name",
-         [&](TQORDatabase&, TQORSession&) { TQORSession unnamed; unnamed.SetActive(true); },
+         [&](TQORDatabase&, TQORSession&) {
+             TQORSession unnamed;
+             unnamed.SetActive(true);
+         },
          "Session name missing", false},
-        {"session of a name taken", [](TQORDatabase&, TQORSession& other) { other.SetSessionName("default"); },
+        {"session of a name taken",
+         [](TQORDatabase&, TQORSession& other) { other.SetSessionName("default"); },
          "sesOther: Duplicate session name 'default'", false},
         {"renaming an active session",
-         [](TQORDatabase&, TQORSession& other) { other.SetActive(true); other.SetSessionName("Renamed"); },
+         [](TQORDatabase&, TQORSession& other) {
+             other.SetActive(true);
+             other.SetSessionName("Renamed");
+         },
          "sesOther: Cannot perform this operation on an active session", false},
         {"automatic name on an active session",
-         [](TQORDatabase&, TQORSession& other) { other.SetActive(true); other.SetAutoSessionName(true); },
+         [](TQORDatabase&, TQORSession& other) {
+             other.SetActive(true);
+             other.SetAutoSessionName(true);
+         },
          "sesOther: Cannot perform this operation on an active session", false},
         {"automatic name beside another session",
-         [&](TQORDatabase&, TQORSession& other) { new TQORSession(&form_); other.SetAutoSessionName(true); },
-         "sesOther: Cannot enable AutoSessionName property with more than one session on a form or data-module",
+         [&](TQORDatabase&, TQORSession& other) {
+             new TQORSession(&form_);
+             other.SetAutoSessionName(true);
+         },
+         "sesOther: Cannot enable AutoSessionName property with more than one session on a form or "
+         "data-module",
          false},
         {"naming an automatically named session",
-         [](TQORDatabase&, TQORSession& other) { other.SetAutoSessionName(true); other.SetSessionName("Mine"); },
+         [](TQORDatabase&, TQORSession& other) {
+             other.SetAutoSessionName(true);
+             other.SetSessionName("Mine");
+         },
          "sesOther: Cannot modify SessionName while AutoSessionName is enabled", false},
         {"session beside an automatically named one",
-         [&](TQORDatabase&, TQORSession& other) { other.SetAutoSessionName(true); new TQORSession(&form_); },
-         "Cannot add a session to the form or data-module while session 'Form1_1' has AutoSessionName enabled",
+         [&](TQORDatabase&, TQORSession& other) {
+             other.SetAutoSessionName(true);
+             new TQORSession(&form_);
+         },
+         "Cannot add a session to the form or data-module while session 'Form1_1' has AutoSessionName "
+         "enabled",
          false},
     };
     for (const Case& c : cases) {
@@ -249,7 +311,8 @@ TEST_F(DatabaseComponentsTest, EveryMisuseGetsItsMessage) {
         if (const auto at = expected.find("%f"); at != std::string::npos) expected.replace(at, 2, path_);
         EXPECT_EQ(DatabaseErrorOf([&] { c.action(db, *other); }), expected);
         EXPECT_EQ(db.GetConnected(), c.connectedAfter);
-        while (!form_.Components().empty()) delete form_.Components().back();
+        while (!form_.Components().empty())
+            delete form_.Components().back();
     }
 }
 
@@ -309,15 +372,17 @@ TEST_F(DatabaseComponentsTest, UsesAreCountedAndKeepConnectionDecidesWhetherTheL
     }
 }
 
-TEST_F(DatabaseComponentsTest, ClosingClosesQueriesFirstThenTheOthersFromTheLastStartingOverWhenTheListChanges) {
+TEST_F(DatabaseComponentsTest,
+       ClosingClosesQueriesFirstThenTheOthersFromTheLastStartingOverWhenTheListChanges) {
     TQORDatabase& videos = NewVideos();
     std::vector<std::string> closed;
-    TTestDataSet a(&form_, "a", "videos", false, &closed), q1(&form_, "q1", "videos", true, &closed),
-        b(&form_, "b", "videos", false, &closed), c(&form_, "c", "videos", false, &closed),
-        q2(&form_, "q2", "videos", true, &closed);
-    for (TTestDataSet* dataSet : {&a, &q1, &b, &c, &q2}) dataSet->Open();
-    // Closing c closes a too: the walk starts over with what is left (b).
-    c.closesAlso = &a;
+    auto* a = new TTestDataSet(&form_, "a", "videos", false, &closed);
+    TTestDataSet q1(&form_, "q1", "videos", true, &closed), b(&form_, "b", "videos", false, &closed),
+        c(&form_, "c", "videos", false, &closed), q2(&form_, "q2", "videos", true, &closed);
+    for (TTestDataSet* dataSet : {a, &q1, &b, &c, &q2})
+        dataSet->Open();
+    // Closing c frees a: the walk starts over with what is left (b).
+    c.freesAlso = a;
     videos.Close();
     EXPECT_EQ(closed, (std::vector<std::string>{"q1", "q2", "c", "a", "b"}));
     EXPECT_FALSE(videos.GetConnected());
@@ -326,13 +391,13 @@ TEST_F(DatabaseComponentsTest, ClosingClosesQueriesFirstThenTheOthersFromTheLast
 
     // A new file name closes the database and its datasets the same way.
     closed.clear();
-    a.Open();
+    b.Open();
     videos.SetDatabaseFileName(path_);
     EXPECT_TRUE(videos.GetConnected());
     videos.SetDatabaseFileName(dir_.File("other.QOR"));
     EXPECT_FALSE(videos.GetConnected());
-    EXPECT_FALSE(a.IsOpen());
-    EXPECT_EQ(closed, std::vector<std::string>{"a"});
+    EXPECT_FALSE(b.IsOpen());
+    EXPECT_EQ(closed, std::vector<std::string>{"b"});
 }
 
 TEST_F(DatabaseComponentsTest, HandleSharedUsesTheOpenHandleOfTheSameNameAndLosesItWithIt) {
@@ -407,9 +472,9 @@ TEST_F(DatabaseComponentsTest, AFileThatNeedsRepairIsOfferedForRepairUnlessSilen
         bool silent;
         int handlerAnswer; // -1: no OnNeedRepair handler
         bool promptAnswer;
-        bool asked;        // the Yes/No question was put
-        bool told;         // the old-format notice was given
-        int error;         // 0: opens as it is
+        bool asked; // the Yes/No question was put
+        bool told;  // the old-format notice was given
+        int error;  // 0: opens as it is
     };
     const Case cases[] = {
         {"silent", false, true, -1, true, false, false, 0},
