@@ -332,7 +332,9 @@ TEST_F(DatabaseComponentsTest, AnUnknownNameGetsATemporaryDatabaseThatKeepConnec
         dataSet.DisconnectDataSet();
         TQORDatabase* after = session.FindDatabase("MEMORY", nullptr);
         EXPECT_EQ(after != nullptr, keep);
-        if (after) EXPECT_TRUE(after->GetConnected());
+        if (after) {
+            EXPECT_TRUE(after->GetConnected());
+        }
         // A component may take the name of a kept temporary database that nobody uses.
         TQORDatabase component(&form_);
         component.SetDatabaseName("Memory");
@@ -503,7 +505,9 @@ TEST_F(DatabaseComponentsTest, AFileThatNeedsRepairIsOfferedForRepairUnlessSilen
             };
         EXPECT_EQ(QORErrorCode([&] { videos.Open(); }), c.error);
         EXPECT_EQ(videos.GetConnected(), c.error == 0);
-        if (videos.GetConnected()) EXPECT_TRUE(videos.Handle()->NeedsRepair);
+        if (videos.GetConnected()) {
+            EXPECT_TRUE(videos.Handle()->NeedsRepair);
+        }
         EXPECT_EQ(prompts_.asked, c.asked ? std::vector<std::string>{QORMainTexts::kNeedsRepairQuestion}
                                           : std::vector<std::string>{});
         EXPECT_EQ(prompts_.told, c.told ? std::vector<std::string>{QORMainTexts::kOldFormatNotice}
