@@ -266,11 +266,13 @@ void TQORDatabase::DisconnectDataSets() {
 }
 
 void TQORDatabase::AddDataSet(TQORDatabaseUser& dataSet) {
+    TQORCriticalSectionGuard lock(TQORSessionList::Instance().CriticalSection());
     if (std::find(dataSets_.begin(), dataSets_.end(), &dataSet) == dataSets_.end())
         dataSets_.push_back(&dataSet);
 }
 
 void TQORDatabase::RemoveDataSet(TQORDatabaseUser& dataSet) {
+    TQORCriticalSectionGuard lock(TQORSessionList::Instance().CriticalSection());
     std::erase(dataSets_, &dataSet);
 }
 

@@ -12,6 +12,8 @@
 // old format is announced and repaired without asking. Repairing rebuilds the file by copying its
 // tables, which this build cannot do yet: a repair asked for ends in error 20239 with the database
 // closed. With SilentMode the file opens as it is.
+//
+// Threads. Opening and closing, the use count and the dataset list change under the session lock.
 #include <cstdint>
 #include <functional>
 #include <memory>

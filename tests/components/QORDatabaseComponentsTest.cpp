@@ -1,10 +1,12 @@
 // Database components, sessions and the session list, on real database files.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -348,6 +350,37 @@ TEST_F(DatabaseComponentsTest, AnUnknownNameThatCannotOpenLeavesNoTemporaryDatab
     EXPECT_NE(QORErrorCode([&] { dataSet.Open(); }), 0);
     EXPECT_FALSE(dataSet.IsOpen());
     EXPECT_EQ(TQORSessionList::Instance().DefaultSession().FindDatabase("films", nullptr), nullptr);
+}
+
+TEST_F(DatabaseComponentsTest, ThreadsBorrowingOneTemporaryDatabaseAtOnceLeaveNothingBehind) {
+    TQORSession& session = TQORSessionList::Instance().DefaultSession();
+    session.KeepConnections = false;
+    std::vector<std::thread> threads;
+    std::atomic<int> failures{0}, ready{0};
+    constexpr int kThreads = 4;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&] {
+            TTestDataSet dataSet(nullptr, "tblMemory", "MEMORY");
+            // All start together, so that their uses overlap.
+            ++ready;
+            while (ready < kThreads)
+                std::this_thread::yield();
+            for (int i = 0; i < 20000; ++i) {
+                try {
+                    dataSet.Open();
+                } catch (const std::exception&) {
+                    ++failures;
+                }
+                dataSet.DisconnectDataSet();
+            }
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    session.KeepConnections = true;
+    EXPECT_EQ(failures, 0);
+    EXPECT_EQ(session.FindDatabase("MEMORY", nullptr), nullptr);
+    EXPECT_TRUE(session.Databases().empty());
+    EXPECT_TRUE(session.Components().empty());
 }
 
 TEST_F(DatabaseComponentsTest, UsesAreCountedAndKeepConnectionDecidesWhetherTheLastReleaseCloses) {
