@@ -504,7 +504,7 @@ TEST_F(DatabaseComponentsTest, AFileThatNeedsRepairIsOfferedForRepairUnlessSilen
     struct Case {
         const char* what;
         bool oldFormat;
-        bool silent;
+        enum { kAsks, kSilent, kDesigned } mode;
         int handlerAnswer; // -1: no OnNeedRepair handler
         bool promptAnswer;
         bool asked; // the Yes/No question was put
@@ -512,13 +512,14 @@ TEST_F(DatabaseComponentsTest, AFileThatNeedsRepairIsOfferedForRepairUnlessSilen
         int error;  // 0: opens as it is
     };
     const Case cases[] = {
-        {"silent", false, true, -1, true, false, false, 0},
-        {"silent, old format", true, true, -1, true, false, false, 0},
-        {"prompt says no", false, false, -1, false, true, false, 0},
-        {"prompt says yes", false, false, -1, true, true, false, 20239},
-        {"handler says no", false, false, 0, true, false, false, 0},
-        {"handler says yes", false, false, 1, false, false, false, 20239},
-        {"old format is converted unasked", true, false, 0, false, false, true, 20239},
+        {"silent", false, Case::kSilent, -1, true, false, false, 0},
+        {"silent, old format", true, Case::kSilent, 1, true, false, false, 0},
+        {"being designed", false, Case::kDesigned, 1, true, false, false, 0},
+        {"prompt says no", false, Case::kAsks, -1, false, true, false, 0},
+        {"prompt says yes", false, Case::kAsks, -1, true, true, false, 20239},
+        {"handler says no", false, Case::kAsks, 0, true, false, false, 0},
+        {"handler says yes", false, Case::kAsks, 1, false, false, false, 20239},
+        {"old format is converted unasked", true, Case::kAsks, 0, false, false, true, 20239},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -528,7 +529,8 @@ TEST_F(DatabaseComponentsTest, AFileThatNeedsRepairIsOfferedForRepairUnlessSilen
         prompts_ = {};
         prompts_.answer = c.promptAnswer;
         TQORDatabase& videos = NewVideos();
-        videos.SilentMode = c.silent;
+        videos.SilentMode = c.mode == Case::kSilent;
+        videos.SetDesigning(c.mode == Case::kDesigned);
         int handlerCalls = 0;
         if (c.handlerAnswer >= 0)
             videos.OnNeedRepair = [&](TQORDatabase& db, bool& repair) {
@@ -545,7 +547,7 @@ TEST_F(DatabaseComponentsTest, AFileThatNeedsRepairIsOfferedForRepairUnlessSilen
                                           : std::vector<std::string>{});
         EXPECT_EQ(prompts_.told, c.told ? std::vector<std::string>{QORMainTexts::kOldFormatNotice}
                                         : std::vector<std::string>{});
-        EXPECT_EQ(handlerCalls, c.handlerAnswer >= 0 && !c.silent && !c.oldFormat ? 1 : 0);
+        EXPECT_EQ(handlerCalls, c.handlerAnswer >= 0 && c.mode == Case::kAsks && !c.oldFormat ? 1 : 0);
         delete &videos;
     }
 }
@@ -637,6 +639,28 @@ TEST_F(DatabaseComponentsTest, AWrongPasswordIsAskedForAgainUntilTheAnswerIsNoRe
     videos.SilentMode = true;
     EXPECT_QOR_ERROR(30445, videos.Open());
     EXPECT_FALSE(videos.GetConnected());
+}
+
+// A component that cannot make a connection handle.
+class THandlelessDatabase : public TQORDatabase {
+public:
+    using TQORDatabase::TQORDatabase;
+
+protected:
+    std::unique_ptr<TQORLocalSession> CreateHandle() override { return nullptr; }
+};
+
+TEST_F(DatabaseComponentsTest, NoHandleMeansNoOpenAndNoCreate) {
+    THandlelessDatabase videos(&form_);
+    videos.SetDatabaseName("videos");
+    videos.SetDatabaseFileName(path_);
+    EXPECT_EQ(DatabaseErrorOf([&] { videos.Open(); }), "Database open error");
+    EXPECT_EQ(DatabaseErrorOf([&] { videos.CreateDatabase(); }), "Cannot create database");
+    EXPECT_FALSE(videos.GetConnected());
+    // Listing tables swallows the error and leaves the list alone.
+    std::vector<std::string> tables{"kept"};
+    videos.GetTableNames(tables);
+    EXPECT_EQ(tables, std::vector<std::string>{"kept"});
 }
 
 TEST_F(DatabaseComponentsTest, CreatesAndDeletesItsFile) {
