@@ -52,6 +52,10 @@ TLocalDatabases& Databases() {
 }
 } // namespace
 
+void QORStartLocalDatabases() {
+    Databases();
+}
+
 TQORLocalSession::~TQORLocalSession() {
     if (database_) try {
             SetConnected(false);
@@ -126,8 +130,10 @@ void TQORLocalSession::Attach(TQORDatabaseData& database) {
     if (!database.IsFile()) return;
     ReadOnly = database.SessionsReadOnly();
     NeedsRepair = database.NeedsRepair();
+    NeedsConversion = database.NeedsConversion();
     MaxConnections = database.Connections();
     PageSize = database.PageSize();
+    ExtentPageCount = database.ExtentPageCount();
 }
 
 bool TQORLocalSession::GetRepairMode() {

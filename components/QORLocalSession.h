@@ -19,6 +19,10 @@
 
 class TQORDatabaseData;
 
+// Makes the process-wide list of databases with MEMORY and TEMP in it, if it is not there yet.
+// It is made on first use otherwise; whatever is made after it is destroyed before it at exit.
+void QORStartLocalDatabases();
+
 class TQORLocalSession : public TQORBaseSession {
 public:
     TQORLocalSession() = default;
@@ -61,6 +65,8 @@ public:
     bool ReadOnly = false;
     bool Exclusive = false;
     bool NeedsRepair = false;
+    // Set with NeedsRepair when the file's format is older than repair in place can handle.
+    bool NeedsConversion = false;
 
 private:
     // Adds this session to the database and takes over what a file settled on.

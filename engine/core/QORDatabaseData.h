@@ -56,11 +56,15 @@ public:
     // True when sessions may only read (opened read-only, or beside another process's writer).
     virtual bool SessionsReadOnly() const { return false; }
     virtual bool NeedsRepair() const { return false; }
+    // The file is of a format too old to be repaired in place: it must be converted.
+    virtual bool NeedsConversion() const { return false; }
     virtual bool RepairMode() const { return false; }
     virtual void SetRepairMode(bool repairMode) {}
     virtual int Connections() const { return 1; }
     // The size of the store's pages (0 for a store without a page manager).
     virtual int PageSize() const;
+    // The pages a file grows by at a time (0 for a store without a file).
+    virtual int ExtentPageCount() const { return 0; }
 
     bool TableExists(const std::string& name);
     TQORTableData* FindTableDataByName(const std::string& name);

@@ -57,10 +57,14 @@ public:
     // Empty for everyone else.
     std::optional<TQORDatabaseLockGuard> LockForSharedRead();
     bool NeedsRepair() const override { return needsRepair_; }
+    bool NeedsConversion() const override {
+        return pm_->Header().formatVersion < QORDatabaseHeader::kMinimumCurrentFormat;
+    }
     bool RepairMode() const override { return pm_->FreeSpace().RepairMode(); }
     void SetRepairMode(bool repairMode) override { pm_->FreeSpace().SetRepairMode(repairMode); }
     int Connections() const override { return connections_; }
     int PageSize() const override { return pm_->Header().pageSize; }
+    int ExtentPageCount() const override { return pm_->Header().extentPageCount; }
     TQORDiskPageManager& DiskPages() { return *pm_; }
     TQORDiskSystemFiles& SystemFiles() { return *files_; }
     TQORDatabaseTableLockManager& LockManager() { return *lockManager_; }
