@@ -29,6 +29,8 @@ constexpr std::int32_t kMaxRecordLength = 1 << 16;
 // more than this of its before-images in memory. Writing records early is harmless, as none of
 // them is played back before the database file has been touched.
 constexpr std::size_t kPendingLimit = 1 << 20;
+// A record is added while less than the limit waits, so this much is never exceeded.
+constexpr std::size_t kPendingCapacity = kPendingLimit + kRecordHeaderSize + kMaxRecordLength;
 
 struct JournalHeader {
     TChecksum checksum = QORCRC32C;
@@ -134,7 +136,7 @@ void TQORRollbackJournal::Begin(TQORDatabaseFile& database, bool sync, std::int3
     if (!file_) Open();
     // The file's name must be durable before a commit that survives power loss relies on it.
     if (sync_ && !folderSynced_) folderSynced_ = QORSyncFolderOf(journalName_);
-    pending_.clear();
+    pendingSize_ = 0;
     pendingRecords_ = 0;
     recordCount_ = 0;
     journalSize_ = 0;
@@ -145,24 +147,26 @@ void TQORRollbackJournal::Begin(TQORDatabaseFile& database, bool sync, std::int3
 void TQORRollbackJournal::Protect(std::int64_t unitStart, std::int64_t unitLength) {
     if (!Active() || unitStart >= originalSize_ || !protected_.insert(unitStart).second) return;
     const auto length = static_cast<std::int32_t>(std::min(unitLength, originalSize_ - unitStart));
-    const std::size_t at = pending_.size();
-    pending_.resize(at + kRecordHeaderSize + static_cast<std::size_t>(length));
-    std::uint8_t* record = pending_.data() + at;
+    QOR_ASSERT(length > 0 && length <= kMaxRecordLength);
+    // Records are read straight into the buffer: it is never zero-filled first.
+    if (!pending_) pending_ = std::make_unique_for_overwrite<std::uint8_t[]>(kPendingCapacity);
+    std::uint8_t* record = pending_.get() + pendingSize_;
+    pendingSize_ += kRecordHeaderSize + static_cast<std::size_t>(length);
     database_->ReadBuffer(record + kRecordHeaderSize, 30456, unitStart, length);
     QORWriteLE<std::int64_t>(record, unitStart);
     QORWriteLE<std::int32_t>(record + 8, length);
     QORWriteLE<std::uint32_t>(record + 12, RecordCRC(QORCRC32C, unitStart, length, record + kRecordHeaderSize));
     ++pendingRecords_;
-    if (pending_.size() >= kPendingLimit) WritePending();
+    if (pendingSize_ >= kPendingLimit) WritePending();
 }
 
 void TQORRollbackJournal::WritePending() {
-    if (pending_.empty()) return;
-    if (const int error = file_->Write(pending_.data(), kHeaderSize + journalSize_,
-                                       static_cast<std::int64_t>(pending_.size())))
+    if (pendingSize_ == 0) return;
+    if (const int error = file_->Write(pending_.get(), kHeaderSize + journalSize_,
+                                       static_cast<std::int64_t>(pendingSize_)))
         RaiseJournalError(journalName_, error);
-    journalSize_ += static_cast<std::int64_t>(pending_.size());
-    pending_.clear();
+    journalSize_ += static_cast<std::int64_t>(pendingSize_);
+    pendingSize_ = 0;
     // The records are durable before a header that counts them.
     if (sync_)
         if (const int error = file_->Flush()) RaiseJournalError(journalName_, error);
@@ -197,7 +201,7 @@ void TQORRollbackJournal::Close(bool remove) {
         if (sync_) QORSyncFolderOf(journalName_);
     }
     protected_.clear();
-    pending_.clear();
+    pendingSize_ = 0;
 }
 
 void TQORRollbackJournal::Finish() {
@@ -220,7 +224,7 @@ void TQORRollbackJournal::Finish() {
     journalSize_ = 0;
     phase_ = TQORCommitPhase::Idle;
     protected_.clear();
-    pending_.clear();
+    pendingSize_ = 0;
 }
 
 TQORJournalRecovery TQORRollbackJournal::Abandon(const std::function<void(std::uint64_t)>& undone) {

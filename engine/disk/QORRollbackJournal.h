@@ -114,7 +114,8 @@ private:
     std::int32_t pendingRecords_ = 0;
     std::int64_t journalSize_ = 0;   // bytes of records in the file, after the header
     std::unordered_set<std::int64_t> protected_;
-    std::vector<std::uint8_t> pending_;
+    std::unique_ptr<std::uint8_t[]> pending_; // records not yet in the file, allocated on first use
+    std::size_t pendingSize_ = 0;
     bool unsynced_ = false;
     bool folderSynced_ = false; // the folder was synced since the file was created
 };
