@@ -572,7 +572,8 @@ void TQORDiskPageManager::RemovePage(int session, std::int32_t pageNo) {
 }
 
 TQORPage* TQORDiskPageManager::GetPage(int session, std::int32_t pageNo, bool validate, int pageType) {
-    std::lock_guard cs(CriticalSection());
+    // The map geometry is fixed while the file is open: the check needs no lock of its own (the
+    // base takes the manager's lock for the page itself).
     FreeSpace().CheckNotSystemPage(pageNo);
     return TQORPageManager::GetPage(session, pageNo, validate, pageType);
 }
