@@ -1,5 +1,6 @@
 #include "engine/disk/QORDiskEngine.h"
 
+#include "engine/core/QORException.h"
 #include "engine/disk/QORDiskDatabaseData.h"
 
 std::unique_ptr<TQORDatabaseData> QOROpenDiskDatabase(std::string databaseName, std::string fileName,
@@ -11,7 +12,13 @@ void QORProbeDatabaseFile(const std::string& fileName) {
     TQORDiskPageManager pm;
     TQOROpenDatabaseOptions options;
     options.readOnly = true;
-    pm.OpenDatabaseFile(fileName, {}, options);
+    try {
+        pm.OpenDatabaseFile(fileName, {}, options);
+    } catch (const EQORException& e) {
+        // Only a file whose header was read whole asks for a password.
+        if (e.Code() != 30445) throw;
+        return;
+    }
     pm.CloseDatabaseFile();
 }
 
