@@ -113,6 +113,10 @@ void TQORPageCipher::ApplyToPageData(std::uint8_t* data, std::size_t size, std::
         // The block index takes the last 2 bytes: page data is below 32768 bytes, 4096 blocks.
         QOR_ASSERT(BlockSize() == 8 && size / 8 < (std::size_t(1) << 16));
         std::memcpy(counter, nonce, 6);
+        std::uint8_t page[4];
+        QORWriteLE<std::int32_t>(page, pageNo);
+        for (int i = 0; i < 4; ++i)
+            counter[i] ^= page[i];
     }
     ApplyKeyStream(data, size, counter);
 }

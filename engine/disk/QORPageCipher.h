@@ -12,7 +12,9 @@
 // big-endian number for each further block:
 //   16-byte blocks (Rijndael, Twofish, Square): nonce (8) | page number (4, little-endian) |
 //                  block index (4, big-endian, from 0);
-//   8-byte blocks (DES, Triple DES, Blowfish): nonce bytes 0..5 | block index (2, big-endian).
+//   8-byte blocks (DES, Triple DES, Blowfish): nonce bytes 0..5, the first 4 of them XOR the page
+//                  number (little-endian) | block index (2, big-endian).
+// Either way a page's bytes decipher only at their own page number.
 // A key stream is used again only when one page draws the same nonce twice (16-byte blocks) or
 // two page writes draw the same 6 bytes (8-byte blocks); the page number and the stamp would not
 // do alone, as a rolled-back commit or a reused page number writes the same stamp again. The
