@@ -1,6 +1,7 @@
 #pragma once
 // The cipher numbers a database file names in its header and on each enciphered page: which block
 // cipher enciphers the pages and which hash turns the password into the key.
+#include <cstddef>
 #include <cstdint>
 #include <iterator>
 #include <string>
@@ -32,6 +33,9 @@ inline constexpr int kQORCipherCount = static_cast<int>(std::size(kQORCipherCata
 
 // The entry of a cipher number; 30455 for a number that names none.
 const TQORCipherEntry& QORCipherEntry(int cipherID);
+
+// Overwrites memory that held a secret, in a way the compiler may not leave out.
+void QORWipe(void* data, std::size_t size);
 
 // What a database file is opened or created with: its password (empty for none) and, for a new
 // file, the cipher number. The text is wiped when the record goes.

@@ -38,3 +38,6 @@ void QORCreateDiskDatabaseFile(const std::string& fileName, const TQORDiskDataba
 // one it can open. Nothing in the file changes. An encrypted file counts as a database without
 // its password.
 void QORProbeDatabaseFile(const std::string& fileName);
+// Whether the file is a database that asks for a password. A file that cannot be opened counts as
+// not encrypted: the open that follows reports why.
+bool QORIsEncryptedDatabaseFile(const std::string& fileName);

@@ -75,6 +75,3 @@ private:
     std::uint8_t cipherID_;
     std::unique_ptr<TKeyed> keyed_;
 };
-
-// Overwrites memory that held a secret, in a way the compiler may not leave out.
-void QORWipe(void* data, std::size_t size);
