@@ -21,7 +21,8 @@ TQORDiskDatabaseData::~TQORDiskDatabaseData() {
 void TQORDiskDatabaseData::CreateDatabaseFile(const std::string& fileName,
                                               const TQORDiskDatabaseCreation& creation) {
     TQORDiskPageManager pm;
-    pm.CreateDatabaseFile(fileName, creation.password, creation.extentPageCount, creation.pageSize, creation.existing);
+    pm.CreateDatabaseFile(fileName, creation.password, creation.extentPageCount, creation.pageSize,
+                          creation.existing);
     {
         const TQORUndoGuard close([&] { pm.CloseDatabaseFile(); });
         TQORDiskSystemFiles files(pm);

@@ -68,15 +68,17 @@ TQORDatabaseFreeSpaceManager& TQORDiskPageManager::FreeSpace() {
     return *freeSpace_;
 }
 
-void TQORDiskPageManager::CreateDatabaseFile(const std::string& fileName, const TQORDatabasePassword& password,
-                                             int extentPageCount, int pageSize, TQORExistingFile existing) {
+void TQORDiskPageManager::CreateDatabaseFile(const std::string& fileName,
+                                             const TQORDatabasePassword& password, int extentPageCount,
+                                             int pageSize, TQORExistingFile existing) {
     if (file_.IsOpen()) throw EQORException(10461, file_.FileName());
     if (pageSize <= kPageHeaderSize || pageSize > INT16_MAX)
         throw EQORException(20237);
     if (extentPageCount < 1 || extentPageCount > UINT16_MAX)
         throw EQORException(20237);
     std::unique_ptr<TQORPageCipher> cipher;
-    if (!password.password.empty()) cipher = std::make_unique<TQORPageCipher>(password.cipherID, password.password);
+    if (!password.password.empty())
+        cipher = std::make_unique<TQORPageCipher>(password.cipherID, password.password);
 
     SetPageSize(pageSize, kPageHeaderSize);
     ResetPositions();
@@ -97,7 +99,8 @@ void TQORDiskPageManager::CreateDatabaseFile(const std::string& fileName, const 
         cipher->RandomBytes(part2Fields.passwordCheckBlock.data(), part2Fields.passwordCheckBlock.size());
         part2Fields.passwordCheckCRC =
             QORCRC32(part2Fields.passwordCheckBlock.data(), part2Fields.passwordCheckBlock.size());
-        cipher->ApplyToCheckBlock(part2Fields.passwordCheckBlock.data(), part2Fields.passwordCheckBlock.size());
+        cipher->ApplyToCheckBlock(part2Fields.passwordCheckBlock.data(),
+                                  part2Fields.passwordCheckBlock.size());
         cipher_ = std::move(cipher);
         cipherScratch_.resize(static_cast<std::size_t>(PageSize()));
     }

@@ -8,13 +8,13 @@
 
 #include <map>
 
+#include "engine/core/QORPageManager.h"
 #include "engine/disk/QORAllocationLog.h"
 #include "engine/disk/QORDatabaseFile.h"
 #include "engine/disk/QORDatabaseFreeSpaceManager.h"
 #include "engine/disk/QORDatabaseHeader.h"
 #include "engine/disk/QORDiskTablePagesCacheManager.h"
 #include "engine/disk/QORPageCipher.h"
-#include "engine/core/QORPageManager.h"
 #include "engine/disk/QORRollbackJournal.h"
 
 struct TQOROpenDatabaseOptions {
@@ -156,7 +156,7 @@ private:
 
     TQORDatabaseFile file_;
     std::unique_ptr<TQORDatabaseFreeSpaceManager> freeSpace_;
-    std::unique_ptr<TQORPageCipher> cipher_; // encrypted files only
+    std::unique_ptr<TQORPageCipher> cipher_;  // encrypted files only
     std::vector<std::uint8_t> cipherScratch_; // an enciphered copy of the page being written
     TQORDiskTablePagesCacheManager tablePagesCache_;
     TQORHeaderPart1 header_;

@@ -23,12 +23,18 @@ constexpr int kNonceSize = 8;
 
 std::unique_ptr<CryptoPP::BlockCipher> MakeBlockCipher(TQORBlockCipher cipher) {
     switch (cipher) {
-    case TQORBlockCipher::Rijndael: return std::make_unique<CryptoPP::Rijndael::Encryption>();
-    case TQORBlockCipher::DES: return std::make_unique<CryptoPP::DES::Encryption>();
-    case TQORBlockCipher::TripleDES: return std::make_unique<CryptoPP::DES_EDE2::Encryption>();
-    case TQORBlockCipher::Blowfish: return std::make_unique<CryptoPP::Blowfish::Encryption>();
-    case TQORBlockCipher::Twofish: return std::make_unique<CryptoPP::Twofish::Encryption>();
-    case TQORBlockCipher::Square: return std::make_unique<CryptoPP::Square::Encryption>();
+    case TQORBlockCipher::Rijndael:
+        return std::make_unique<CryptoPP::Rijndael::Encryption>();
+    case TQORBlockCipher::DES:
+        return std::make_unique<CryptoPP::DES::Encryption>();
+    case TQORBlockCipher::TripleDES:
+        return std::make_unique<CryptoPP::DES_EDE2::Encryption>();
+    case TQORBlockCipher::Blowfish:
+        return std::make_unique<CryptoPP::Blowfish::Encryption>();
+    case TQORBlockCipher::Twofish:
+        return std::make_unique<CryptoPP::Twofish::Encryption>();
+    case TQORBlockCipher::Square:
+        return std::make_unique<CryptoPP::Square::Encryption>();
     }
     QOR_ASSERT(false);
     return nullptr;
@@ -96,8 +102,10 @@ int TQORPageCipher::BlockSize() const {
     return static_cast<int>(keyed_->cipher->BlockSize());
 }
 
-void TQORPageCipher::ApplyKeyStream(std::uint8_t* data, std::size_t size, const std::uint8_t* counterBlock) const {
-    CryptoPP::CTR_Mode_ExternalCipher::Encryption ctr(*keyed_->cipher, counterBlock, keyed_->cipher->BlockSize());
+void TQORPageCipher::ApplyKeyStream(std::uint8_t* data, std::size_t size,
+                                    const std::uint8_t* counterBlock) const {
+    CryptoPP::CTR_Mode_ExternalCipher::Encryption ctr(*keyed_->cipher, counterBlock,
+                                                      keyed_->cipher->BlockSize());
     ctr.ProcessData(data, data, size);
 }
 
@@ -130,7 +138,8 @@ void TQORPageCipher::EncipherPage(std::uint8_t* page, int pageSize, int headerSi
     ApplyToPageData(data, size, pageNo, page + QORPageHeader::kCipherNonce);
 }
 
-bool TQORPageCipher::DecipherPage(std::uint8_t* page, int pageSize, int headerSize, std::int32_t pageNo) const {
+bool TQORPageCipher::DecipherPage(std::uint8_t* page, int pageSize, int headerSize,
+                                  std::int32_t pageNo) const {
     if (page[QORPageHeader::kCipherID] != cipherID_) return false;
     std::uint8_t* data = page + headerSize;
     const auto size = static_cast<std::size_t>(pageSize - headerSize);

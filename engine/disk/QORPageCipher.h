@@ -35,7 +35,8 @@ public:
     // outside the catalogue). The digest is wiped once the key schedule is made.
     TQORPageCipher(int cipherID, std::string_view password);
     // Keyed with the bytes given (a length the cipher takes), for known-answer checks.
-    static std::unique_ptr<TQORPageCipher> WithKey(int cipherID, const std::uint8_t* key, std::size_t keySize);
+    static std::unique_ptr<TQORPageCipher> WithKey(int cipherID, const std::uint8_t* key,
+                                                   std::size_t keySize);
     // Wipes the key schedule.
     ~TQORPageCipher();
     TQORPageCipher(const TQORPageCipher&) = delete;

@@ -78,8 +78,9 @@ struct Connection {
     }
     void SetBlob(std::int32_t fieldNo, const std::string& value) {
         const TQORBLOBHeader header{0, std::int64_t(value.size()), std::int64_t(value.size())};
-        cursor->TableData()->SetBLOBData(*cursor, fieldNo, reinterpret_cast<const std::uint8_t*>(value.data()),
-                                         header, cursor->RecordBuffer.get());
+        cursor->TableData()->SetBLOBData(*cursor, fieldNo,
+                                         reinterpret_cast<const std::uint8_t*>(value.data()), header,
+                                         cursor->RecordBuffer.get());
     }
     std::string Blob(std::int32_t fieldNo) {
         TQORBuffer data;
@@ -155,10 +156,11 @@ TEST_F(EncryptedDatabaseTest, EveryCipherKeepsTheDataReadableWithThePasswordAndO
         SCOPED_TRACE(kQORCipherCatalogue[id].name);
         ASSERT_NO_FATAL_FAILURE(Create(id, kRecords));
         const auto bytes = ReadAll(path_);
-        EXPECT_EQ(bytes[43], 0xFF);          // EncryptedFlag
-        EXPECT_EQ(bytes[76 + 2], id);        // CipherID of header part 2
-        for (const std::string& text : {TitleOf(7), TitleOf(1999), std::string("Private summary"),
-                                        std::string("POSTER-40:"), std::string("POSTER-3:"), std::string("Films")})
+        EXPECT_EQ(bytes[43], 0xFF);   // EncryptedFlag
+        EXPECT_EQ(bytes[76 + 2], id); // CipherID of header part 2
+        for (const std::string& text :
+             {TitleOf(7), TitleOf(1999), std::string("Private summary"), std::string("POSTER-40:"),
+              std::string("POSTER-3:"), std::string("Films")})
             EXPECT_FALSE(FolderHolds(text)) << text;
         ASSERT_NO_FATAL_FAILURE(ExpectRecords(kRecords));
         EXPECT_QOR_ERROR(30445, Connection(path_, "correct horsE"));
@@ -206,7 +208,8 @@ TEST_F(EncryptedDatabaseTest, ADamagedPageIsAnErrorWithItsNumber) {
         ADD_FAILURE() << "a damaged page was read";
     } catch (const EQORException& e) {
         EXPECT_EQ(e.Code(), 30446);
-        EXPECT_NE(std::string(e.what()).find("PageNo: " + std::to_string(damaged)), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("PageNo: " + std::to_string(damaged)), std::string::npos)
+            << e.what();
     }
     pm.CloseDatabaseFile();
 }

@@ -177,13 +177,15 @@ TEST_F(QorToolTest, PasswordProtectedFilesTakeTheirPasswordFromAFileNeverTheComm
     EXPECT_EQ(ReadAll(path)[43], 0xFF);
     const RunResult info = Qor("info " + path + " --password-file " + password);
     EXPECT_EQ(info.status, 0) << info.err;
-    EXPECT_NE(info.out.find("Encrypted: yes, cipher 3 (Triple DES with RIPEMD-128)"), std::string::npos) << info.out;
+    EXPECT_NE(info.out.find("Encrypted: yes, cipher 3 (Triple DES with RIPEMD-128)"), std::string::npos)
+        << info.out;
     EXPECT_EQ(Qor("check " + path + " --password-file " + password).status, 0);
 
     // A wrong password, and no password with no terminal to ask at: refused, the password unsaid.
     const RunResult refused = Qor("check " + path + " --password-file " + wrong);
     EXPECT_EQ(refused.status, 1);
-    EXPECT_NE(refused.err.find("Cannot open database because incorrect password"), std::string::npos) << refused.err;
+    EXPECT_NE(refused.err.find("Cannot open database because incorrect password"), std::string::npos)
+        << refused.err;
     const RunResult noTerminal = RunQor("info " + path + " </dev/null", folder_, "setsid");
     EXPECT_EQ(noTerminal.status, 2);
     EXPECT_NE(noTerminal.err.find("--password-file"), std::string::npos) << noTerminal.err;
