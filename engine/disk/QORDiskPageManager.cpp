@@ -546,16 +546,22 @@ void TQORDiskPageManager::DeallocatePage(std::int32_t pageNo) {
 }
 
 bool TQORDiskPageManager::ReadPage(TQORPage& page) {
-    if (!file_.TryReadBuffer(page.Buffer(), PageOffset(page.PageNo()), PageSize())) {
+    // An encrypted file's page is read and deciphered aside: a page that fails its check (a
+    // damaged page is an error, its bytes never pass for data) keeps what it held, which matters
+    // for a cached page read again.
+    std::uint8_t* target = cipher_ ? cipherScratch_.data() : page.Buffer();
+    if (!file_.TryReadBuffer(target, PageOffset(page.PageNo()), PageSize())) {
         std::memset(page.Buffer(), 0, static_cast<std::size_t>(PageSize()));
         page.InitHeader();
         page.SetStamp(QORPageHeader::kFreedStamp);
         return false;
     }
-    // A page that does not decipher to its CRC is damaged: its bytes never pass for data.
-    if (cipher_ && EncipheredPageType(page.PageType()) &&
-        !cipher_->DecipherPage(page.Buffer(), PageSize(), HeaderSize(), page.PageNo()))
-        throw EQORException(30446, page.PageNo());
+    if (cipher_) {
+        if (EncipheredPageType(QORReadLE<std::uint16_t>(target + QORPageHeader::kType)) &&
+            !cipher_->DecipherPage(target, PageSize(), HeaderSize(), page.PageNo()))
+            throw EQORException(30446, page.PageNo());
+        std::memcpy(page.Buffer(), target, static_cast<std::size_t>(PageSize()));
+    }
     page.SetJustRead(true);
     return true;
 }

@@ -214,6 +214,36 @@ TEST_F(EncryptedDatabaseTest, ADamagedPageIsAnErrorWithItsNumber) {
     pm.CloseDatabaseFile();
 }
 
+TEST_F(EncryptedDatabaseTest, ACachedPageThatFailsItsCheckOnRereadKeepsItsContent) {
+    TQORDiskPageManager pm;
+    pm.CreateDatabaseFile(path_, {kPassword, 1});
+    TQORPage* page = pm.AddPage(0, QOR_PAGE_TABLE_RECORD);
+    std::memcpy(page->Data(), "committed text", 14);
+    const std::int32_t pageNo = page->PageNo();
+    pm.PutPage(page);
+    pm.ApplyChanges(0);
+    pm.CloseDatabaseFile();
+
+    TQOROpenDatabaseOptions options;
+    options.multiUser = true; // cached pages are checked against the file
+    pm.OpenDatabaseFile(path_, kPassword, options);
+    page = pm.GetPage(0, pageNo, true, QOR_PAGE_TABLE_RECORD);
+    pm.PutPage(page);
+    // Another writer's copy of the page, damaged: a new stamp and a flipped bit of the nonce, which
+    // turns all of the deciphered data to noise.
+    auto bytes = ReadAll(path_);
+    const std::size_t at = std::size_t(380 + std::int64_t(pageNo) * 4096);
+    QORWriteLE<std::int32_t>(bytes.data() + at + QORPageHeader::kStamp, At<std::int32_t>(bytes, at + 4) + 1);
+    bytes[at + QORPageHeader::kCipherNonce] ^= 0x80;
+    WriteAll(path_, bytes);
+    EXPECT_QOR_ERROR(30446, pm.GetPage(0, pageNo, true, QOR_PAGE_TABLE_RECORD));
+    // The cached copy is not left holding the damaged bytes deciphered.
+    page = pm.GetPage(0, pageNo, false, QOR_PAGE_TABLE_RECORD);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(page->Data()), 14), "committed text");
+    pm.PutPage(page);
+    pm.CloseDatabaseFile();
+}
+
 TEST_F(EncryptedDatabaseTest, AnInterruptedCommitIsRolledBackToEncipheredPages) {
     ASSERT_NO_FATAL_FAILURE(Create(5, 300));
     {
