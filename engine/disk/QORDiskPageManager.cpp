@@ -102,7 +102,6 @@ void TQORDiskPageManager::CreateDatabaseFile(const std::string& fileName,
         cipher->ApplyToCheckBlock(part2Fields.passwordCheckBlock.data(),
                                   part2Fields.passwordCheckBlock.size());
         cipher_ = std::move(cipher);
-        cipherScratch_.resize(static_cast<std::size_t>(PageSize()));
     }
     journal_ = std::make_unique<TQORRollbackJournal>(fileName);
     WriteHeader();
@@ -258,7 +257,6 @@ void TQORDiskPageManager::UnlockCipher(const TQORHeaderPart2& part2, const std::
     QORWipe(check.data(), check.size());
     if (!matches) throw EQORException(30445);
     cipher_ = std::move(cipher);
-    cipherScratch_.resize(static_cast<std::size_t>(PageSize()));
 }
 
 void TQORDiskPageManager::SetSoleWriter(bool soleWriter) {
@@ -549,7 +547,9 @@ bool TQORDiskPageManager::ReadPage(TQORPage& page) {
     // An encrypted file's page is read and deciphered aside: a page that fails its check (a
     // damaged page is an error, its bytes never pass for data) keeps what it held, which matters
     // for a cached page read again.
-    std::uint8_t* target = cipher_ ? cipherScratch_.data() : page.Buffer();
+    // The copy is the call's own: the free-space maps read pages outside the page manager's lock.
+    std::vector<std::uint8_t> enciphered(cipher_ ? static_cast<std::size_t>(PageSize()) : 0);
+    std::uint8_t* target = cipher_ ? enciphered.data() : page.Buffer();
     if (!file_.TryReadBuffer(target, PageOffset(page.PageNo()), PageSize())) {
         std::memset(page.Buffer(), 0, static_cast<std::size_t>(PageSize()));
         page.InitHeader();
@@ -581,10 +581,10 @@ void TQORDiskPageManager::WritePage(TQORPage& page) {
     }
     QOR_ASSERT(EncipheredPageType(page.PageType()));
     // The page in memory keeps its plain data; it takes the header fields the enciphered copy gets.
-    std::memcpy(cipherScratch_.data(), page.Buffer(), cipherScratch_.size());
-    cipher_->EncipherPage(cipherScratch_.data(), PageSize(), HeaderSize(), page.PageNo());
-    std::memcpy(page.Buffer(), cipherScratch_.data(), HeaderSize());
-    WriteFileBytes(cipherScratch_.data(), 10469, PageOffset(page.PageNo()), PageSize());
+    std::vector<std::uint8_t> enciphered(page.Buffer(), page.Buffer() + PageSize());
+    cipher_->EncipherPage(enciphered.data(), PageSize(), HeaderSize(), page.PageNo());
+    std::memcpy(page.Buffer(), enciphered.data(), static_cast<std::size_t>(HeaderSize()));
+    WriteFileBytes(enciphered.data(), 10469, PageOffset(page.PageNo()), PageSize());
 }
 
 void TQORDiskPageManager::RemovePage(int session, std::int32_t pageNo) {

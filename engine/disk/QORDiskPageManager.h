@@ -157,7 +157,6 @@ private:
     TQORDatabaseFile file_;
     std::unique_ptr<TQORDatabaseFreeSpaceManager> freeSpace_;
     std::unique_ptr<TQORPageCipher> cipher_;  // encrypted files only
-    std::vector<std::uint8_t> cipherScratch_; // an enciphered copy of the page being written
     TQORDiskTablePagesCacheManager tablePagesCache_;
     TQORHeaderPart1 header_;
     std::int64_t databaseBase_ = 0;

@@ -10,6 +10,7 @@
 #include <cryptopp/twofish.h>
 
 #include <cstring>
+#include <mutex>
 #include <string.h>
 
 #include "engine/core/QORAssert.h"
@@ -62,7 +63,9 @@ const TQORCipherEntry& QORCipherEntry(int cipherID) {
 struct TQORPageCipher::TKeyed {
     // Holds the key schedule; Crypto++ wipes it when the object goes.
     std::unique_ptr<CryptoPP::BlockCipher> cipher;
+    // Not safe for threads by itself.
     CryptoPP::AutoSeededRandomPool nonces;
+    std::mutex noncesLock;
 };
 
 std::size_t TQORPageCipher::KeyHash(TQORKeyHash hash, std::string_view password, std::uint8_t (&digest)[32]) {
@@ -134,7 +137,7 @@ void TQORPageCipher::EncipherPage(std::uint8_t* page, int pageSize, int headerSi
     const auto size = static_cast<std::size_t>(pageSize - headerSize);
     QORWriteLE<std::uint32_t>(page + QORPageHeader::kDataCRC, QORCRC32(data, size));
     page[QORPageHeader::kCipherID] = cipherID_;
-    keyed_->nonces.GenerateBlock(page + QORPageHeader::kCipherNonce, kNonceSize);
+    RandomBytes(page + QORPageHeader::kCipherNonce, kNonceSize);
     ApplyToPageData(data, size, pageNo, page + QORPageHeader::kCipherNonce);
 }
 
@@ -148,6 +151,7 @@ bool TQORPageCipher::DecipherPage(std::uint8_t* page, int pageSize, int headerSi
 }
 
 void TQORPageCipher::RandomBytes(std::uint8_t* out, std::size_t size) {
+    std::lock_guard lock(keyed_->noncesLock);
     keyed_->nonces.GenerateBlock(out, size);
 }
 
