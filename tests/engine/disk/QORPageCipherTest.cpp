@@ -2,6 +2,7 @@
 // published answers, so that a wrong library call, key length or counter layout shows.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -128,9 +129,10 @@ TEST(PageCipherTest, PagesRoundTripAndNeverRepeatAKeyStream) {
         EXPECT_EQ(QORReadLE<std::uint32_t>(first.data() + QORPageHeader::kDataCRC),
                   QORCRC32(plain.data() + kHeader, kPageSize - kHeader));
         // The same content written twice is enciphered differently, in every block.
-        for (int at = kHeader; at < kPageSize; at += cipher.BlockSize())
-            ASSERT_NE(std::memcmp(first.data() + at, second.data() + at, std::size_t(cipher.BlockSize())), 0)
-                << "block at " << at;
+        for (int at = kHeader; at < kPageSize; at += cipher.BlockSize()) {
+            const auto size = std::size_t(std::min(cipher.BlockSize(), kPageSize - at));
+            ASSERT_NE(std::memcmp(first.data() + at, second.data() + at, size), 0) << "block at " << at;
+        }
         auto copy = first;
         ASSERT_TRUE(cipher.DecipherPage(copy.data(), kPageSize, kHeader, 9));
         EXPECT_TRUE(std::equal(copy.begin() + kHeader, copy.end(), plain.begin() + kHeader));
