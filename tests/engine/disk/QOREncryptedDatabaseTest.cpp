@@ -135,6 +135,39 @@ protected:
         EXPECT_EQ(std::count(seen.begin(), seen.end(), true), records);
         EXPECT_EQ(c.cursor->GetRecordCount(), records);
     }
+    // Flips one byte in the data area of the first record page: reading that page is an error that
+    // names it. The map pages before it are stored plain, the pages after them enciphered.
+    void ExpectDamagedPageFound() {
+        auto bytes = ReadAll(path_);
+        const std::int64_t page0 = 380, pageSize = 4096;
+        const auto headerOf = [&](std::int32_t n) { return std::size_t(page0 + n * pageSize); };
+        for (const std::int32_t mapPage : {0, 1})
+            EXPECT_EQ(At<std::uint64_t>(bytes, headerOf(mapPage) + QORPageHeader::kCipherNonce), 0u);
+        EXPECT_NE(At<std::uint64_t>(bytes, headerOf(2) + QORPageHeader::kCipherNonce), 0u); // the directory
+        std::int32_t damaged = -1;
+        for (std::int32_t n = 0; page0 + (n + 1) * pageSize <= std::int64_t(bytes.size()); ++n)
+            if (At<std::uint16_t>(bytes, headerOf(n) + QORPageHeader::kType) == QOR_PAGE_TABLE_RECORD) {
+                damaged = n;
+                break;
+            }
+        ASSERT_GE(damaged, 0);
+        const auto original = bytes;
+        bytes[headerOf(damaged) + 100] ^= 0x01;
+        WriteAll(path_, bytes);
+        TQORDiskPageManager pm;
+        TQOROpenDatabaseOptions options;
+        pm.OpenDatabaseFile(path_, kPassword, options);
+        try {
+            pm.PutPage(pm.GetPage(0, damaged, true, QOR_PAGE_ANY));
+            ADD_FAILURE() << "a damaged page was read";
+        } catch (const EQORException& e) {
+            EXPECT_EQ(e.Code(), 30446);
+            EXPECT_NE(std::string(e.what()).find("PageNo: " + std::to_string(damaged)), std::string::npos)
+                << e.what();
+        }
+        pm.CloseDatabaseFile();
+        WriteAll(path_, original);
+    }
     // Whether any file of the folder holds the text.
     bool FolderHolds(const std::string& text) const {
         for (const auto& entry : std::filesystem::directory_iterator(folder_)) {
@@ -165,8 +198,11 @@ TEST_F(EncryptedDatabaseTest, EveryCipherKeepsTheDataReadableWithThePasswordAndO
         ASSERT_NO_FATAL_FAILURE(ExpectRecords(kRecords));
         EXPECT_QOR_ERROR(30445, Connection(path_, "correct horsE"));
         EXPECT_QOR_ERROR(30445, Connection(path_, ""));
-        TQORDatabaseExplorer explorer(path_, kPassword);
-        EXPECT_EQ(TQORDatabaseChecker(explorer).Run(), std::vector<std::string>{});
+        {
+            TQORDatabaseExplorer explorer(path_, kPassword);
+            EXPECT_EQ(TQORDatabaseChecker(explorer).Run(), std::vector<std::string>{});
+        }
+        ExpectDamagedPageFound();
     }
 }
 
@@ -183,35 +219,6 @@ TEST_F(EncryptedDatabaseTest, APlainFileIgnoresThePasswordAndStaysPlain) {
     Connection c(path_, "");
     c.cursor->OpenTable(nullptr, nullptr, nullptr);
     EXPECT_EQ(c.cursor->GetRecordCount(), 1);
-}
-
-TEST_F(EncryptedDatabaseTest, ADamagedPageIsAnErrorWithItsNumber) {
-    ASSERT_NO_FATAL_FAILURE(Create(0, 50));
-    // The first record page, found by its plain header; one byte of its data area flipped.
-    auto bytes = ReadAll(path_);
-    const std::int64_t page0 = 380, pageSize = 4096;
-    std::int32_t damaged = -1;
-    for (std::int32_t n = 0; page0 + (n + 1) * pageSize <= std::int64_t(bytes.size()); ++n)
-        if (At<std::uint16_t>(bytes, std::size_t(page0 + n * pageSize + 8)) == QOR_PAGE_TABLE_RECORD) {
-            damaged = n;
-            break;
-        }
-    ASSERT_GE(damaged, 0);
-    bytes[std::size_t(page0 + damaged * pageSize + 100)] ^= 0x01;
-    WriteAll(path_, bytes);
-
-    TQORDiskPageManager pm;
-    TQOROpenDatabaseOptions options;
-    pm.OpenDatabaseFile(path_, kPassword, options);
-    try {
-        pm.GetPage(0, damaged, true, QOR_PAGE_ANY);
-        ADD_FAILURE() << "a damaged page was read";
-    } catch (const EQORException& e) {
-        EXPECT_EQ(e.Code(), 30446);
-        EXPECT_NE(std::string(e.what()).find("PageNo: " + std::to_string(damaged)), std::string::npos)
-            << e.what();
-    }
-    pm.CloseDatabaseFile();
 }
 
 TEST_F(EncryptedDatabaseTest, ACachedPageThatFailsItsCheckOnRereadKeepsItsContent) {
