@@ -18,7 +18,7 @@ struct TQORDiskDatabaseOptions {
     bool readOnly = false;
     // Kept while the database object lives: the file is opened again whenever a session connects
     // after all had left. Its cipher number is not used (the file names its own).
-    TQORDatabasePassword password;
+    TQORDatabasePassword password{};
 };
 
 struct TQORDiskDatabaseCreation {
@@ -26,7 +26,7 @@ struct TQORDiskDatabaseCreation {
     int extentPageCount = QORDatabaseHeader::kDefaultExtentPageCount;
     int connections = TQORActiveSessionsFile::kDefaultConnections;
     TQORExistingFile existing = TQORExistingFile::Keep;
-    TQORDatabasePassword password; // a password makes an encrypted file with its cipher
+    TQORDatabasePassword password{}; // a password makes an encrypted file with its cipher
 };
 
 // A database data object for the file; the file is opened when its first session connects.
