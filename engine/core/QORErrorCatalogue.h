@@ -19,10 +19,8 @@ inline constexpr TQORErrorFormat kBlankSqlCommand{"Blank SQL command"};
 inline constexpr TQORErrorFormat kBlobFieldAlreadyOpenedFieldnoD{"BLOB field already opened. FieldNo = %d, FieldName = %s"};
 inline constexpr TQORErrorFormat kBooleanExpressionExpectedButSFound{"Boolean expression expected, but '%s' found at line %d, column %d"};
 inline constexpr TQORErrorFormat kCannotCastFromSToS{"Cannot cast from '%s' to '%s'"};
-inline constexpr TQORErrorFormat kCannotCreateAnEncryptedDatabaseEncryption{"Cannot create an encrypted database: encryption is not available"};
 inline constexpr TQORErrorFormat kCannotCreateInternalFileFileAlready{"Cannot create Internal file. File already exists. StartPageNo=%d"};
 inline constexpr TQORErrorFormat kCannotDetermineExpressionType{"Cannot determine expression type"};
-inline constexpr TQORErrorFormat kCannotOpenEncryptedDatabaseSEncryption{"Cannot open encrypted database '%s': encryption is not available"};
 inline constexpr TQORErrorFormat kCannotPerformThisOperationSOn{"Cannot perform this operation (%s) on closed internal file"};
 inline constexpr TQORErrorFormat kCannotReadBlobFieldValue{"Cannot read BLOB field value"};
 inline constexpr TQORErrorFormat kCannotReadFromFile{"Cannot Read from file: '%s' Position = %d, Count = %d, FilePosition = %d, FileSize = %d, ErrorCode:%d. ErrorMessage: %s"};
@@ -505,8 +503,10 @@ inline constexpr TQORErrorText kQORErrorCatalogue[] = {
     {30431, QORErrorTexts::kPageDCannotBeAddressedTotalpagecount.text},
     {30434, "Cannot delete PFS or EAM page. PageNo=%d"},
     {30445, "Cannot open database because incorrect password"},
+    {30446, "Decrypt page error. Check CRC failed. PageNo: %d"},
     {30451, "Table %s already exists"},
     {30452, "Cannot rename table '%s' into itself"},
+    {30455, "Unknown cipher number: %d"},
     {30456, "Cannot write rollback journal '%s'. ErrorCode:%d. ErrorMessage: %s"},
     {30462, "Database '%s' has an interrupted commit that only a writer can roll back"},
     {30464, "Cannot write allocation log '%s'. ErrorCode:%d. ErrorMessage: %s"},

@@ -32,6 +32,8 @@ constexpr int kDataCRC = 14;
 constexpr int kCipherID = 20;
 constexpr int kOwner = 22;
 constexpr int kReservedMinusOne = 26;
+// Enciphered pages only: 8 bytes drawn afresh for every write (see engine/disk/QORPageCipher.h).
+constexpr int kCipherNonce = 32;
 
 // Written stamps stay in 0 .. kMaxWrittenStamp; kFreedStamp marks a freed or unreadable page.
 constexpr std::int32_t kMaxWrittenStamp = 0x7FFFFFFC;

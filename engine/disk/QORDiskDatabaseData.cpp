@@ -21,7 +21,8 @@ TQORDiskDatabaseData::~TQORDiskDatabaseData() {
 void TQORDiskDatabaseData::CreateDatabaseFile(const std::string& fileName,
                                               const TQORDiskDatabaseCreation& creation) {
     TQORDiskPageManager pm;
-    pm.CreateDatabaseFile(fileName, {}, creation.extentPageCount, creation.pageSize, creation.existing);
+    pm.CreateDatabaseFile(fileName, creation.password, creation.extentPageCount, creation.pageSize,
+                          creation.existing);
     {
         const TQORUndoGuard close([&] { pm.CloseDatabaseFile(); });
         TQORDiskSystemFiles files(pm);
@@ -38,7 +39,7 @@ void TQORDiskDatabaseData::Open() {
     open.multiUser = options_.multiUser;
     open.exclusive = options_.exclusive;
     open.readOnly = options_.readOnly;
-    pm_->OpenDatabaseFile(fileName_, {}, open);
+    pm_->OpenDatabaseFile(fileName_, options_.password.password, open);
     options_.multiUser = open.multiUser;
     options_.readOnly = open.readOnly;
     needsRepair_ = open.needsRepair;

@@ -6,6 +6,7 @@
 #include <random>
 #include <vector>
 
+#include "engine/core/QORCRC32.h"
 #include "engine/core/QORException.h"
 #include "engine/core/QORLittleEndian.h"
 #include "engine/core/QORLockRetry.h"
@@ -67,15 +68,17 @@ TQORDatabaseFreeSpaceManager& TQORDiskPageManager::FreeSpace() {
     return *freeSpace_;
 }
 
-void TQORDiskPageManager::CreateDatabaseFile(const std::string& fileName, const std::string& password,
-                                             int extentPageCount, int pageSize, TQORExistingFile existing) {
+void TQORDiskPageManager::CreateDatabaseFile(const std::string& fileName,
+                                             const TQORDatabasePassword& password, int extentPageCount,
+                                             int pageSize, TQORExistingFile existing) {
     if (file_.IsOpen()) throw EQORException(10461, file_.FileName());
-    if (!password.empty())
-        throw EQORException(30455, QORErrorTexts::kCannotCreateAnEncryptedDatabaseEncryption);
     if (pageSize <= kPageHeaderSize || pageSize > INT16_MAX)
         throw EQORException(20237);
     if (extentPageCount < 1 || extentPageCount > UINT16_MAX)
         throw EQORException(20237);
+    std::unique_ptr<TQORPageCipher> cipher;
+    if (!password.password.empty())
+        cipher = std::make_unique<TQORPageCipher>(password.cipherID, password.password);
 
     SetPageSize(pageSize, kPageHeaderSize);
     ResetPositions();
@@ -83,15 +86,27 @@ void TQORDiskPageManager::CreateDatabaseFile(const std::string& fileName, const 
     // A file that is not made whole is not kept open.
     const TQORUndoGuard close([&] {
         journal_.reset();
+        cipher_.reset();
         file_.CloseFile();
     });
     // A journal left beside an earlier file of this name must never be played into this one.
     QORDeleteFile(TQORRollbackJournal::NameFor(fileName));
     header_ = TQORHeaderPart1::ForNewFile(pageSize, extentPageCount);
+    TQORHeaderPart2 part2Fields;
+    if (cipher) {
+        header_.encryptedFlag = 0xFF;
+        part2Fields.cipherID = cipher->CipherID();
+        cipher->RandomBytes(part2Fields.passwordCheckBlock.data(), part2Fields.passwordCheckBlock.size());
+        part2Fields.passwordCheckCRC =
+            QORCRC32(part2Fields.passwordCheckBlock.data(), part2Fields.passwordCheckBlock.size());
+        cipher->ApplyToCheckBlock(part2Fields.passwordCheckBlock.data(),
+                                  part2Fields.passwordCheckBlock.size());
+        cipher_ = std::move(cipher);
+    }
     journal_ = std::make_unique<TQORRollbackJournal>(fileName);
     WriteHeader();
     std::uint8_t part2[kPart2Size];
-    TQORHeaderPart2{}.Encode(part2);
+    part2Fields.Encode(part2);
     WriteFileBytes(part2, 30438, part2Position_, kPart2Size);
     std::uint8_t part3[kPart3Size] = {};
     QORWriteLE<std::int16_t>(part3, kPart3Size);
@@ -174,6 +189,7 @@ void TQORDiskPageManager::OpenDatabaseFile(const std::string& fileName, const st
     const TQORUndoGuard close([&] {
         freeSpace_.reset();
         journal_.reset();
+        cipher_.reset();
         if (file_.IsOpen()) file_.CloseFile();
         ResetPositions();
         exclusive_ = false;
@@ -216,11 +232,9 @@ void TQORDiskPageManager::OpenDatabaseFile(const std::string& fileName, const st
     std::uint8_t part2Bytes[kPart2Size];
     file_.ReadBuffer(part2Bytes, 30439, part2Position_, kPart2Size);
     const TQORHeaderPart2 part2 = TQORHeaderPart2::Decode(part2Bytes);
-    // Pages of an encrypted file cannot be read without the ciphers, which this build lacks.
-    if (header_.encryptedFlag != 0)
-        throw EQORException(30455, QORErrorTexts::kCannotOpenEncryptedDatabaseSEncryption,
-                            fileName);
+    // The size first: the password check block of a part 2 of another size is not where it is read.
     if (part2.size != kPart2Size) throw EQORException(20237);
+    if (header_.encryptedFlag != 0) UnlockCipher(part2, password);
 
     std::uint8_t part3Size[2];
     file_.ReadBuffer(part3Size, 30442, part2Position_ + part2.size, 2);
@@ -233,6 +247,16 @@ void TQORDiskPageManager::OpenDatabaseFile(const std::string& fileName, const st
     journal_->SetKeepOpen(exclusive_);
     SetMultiUser(options.multiUser);
     if (!options.readOnly) RecoverAbandonedPages();
+}
+
+void TQORDiskPageManager::UnlockCipher(const TQORHeaderPart2& part2, const std::string& password) {
+    auto cipher = std::make_unique<TQORPageCipher>(part2.cipherID, password);
+    std::array<std::uint8_t, 256> check = part2.passwordCheckBlock;
+    cipher->ApplyToCheckBlock(check.data(), check.size());
+    const bool matches = QORCRC32(check.data(), check.size()) == part2.passwordCheckCRC;
+    QORWipe(check.data(), check.size());
+    if (!matches) throw EQORException(30445);
+    cipher_ = std::move(cipher);
 }
 
 void TQORDiskPageManager::SetSoleWriter(bool soleWriter) {
@@ -255,6 +279,7 @@ void TQORDiskPageManager::CloseDatabaseFile() {
     freeSpace_.reset();
     journal_.reset();
     journalDamage_.clear();
+    cipher_.reset();
     if (file_.IsOpen()) file_.CloseFile();
     databaseLockCount_ = 0;
     exclusive_ = false;
@@ -548,21 +573,47 @@ void TQORDiskPageManager::DeallocatePage(std::int32_t pageNo) {
 }
 
 bool TQORDiskPageManager::ReadPage(TQORPage& page) {
-    if (!file_.TryReadBuffer(page.Buffer(), PageOffset(page.PageNo()), PageSize())) {
+    // An encrypted file's page is read and deciphered aside: a page that fails its check (a
+    // damaged page is an error, its bytes never pass for data) keeps what it held, which matters
+    // for a cached page read again.
+    // The copy is the call's own: the free-space maps read pages outside the page manager's lock.
+    std::vector<std::uint8_t> enciphered(cipher_ ? static_cast<std::size_t>(PageSize()) : 0);
+    std::uint8_t* target = cipher_ ? enciphered.data() : page.Buffer();
+    if (!file_.TryReadBuffer(target, PageOffset(page.PageNo()), PageSize())) {
         std::memset(page.Buffer(), 0, static_cast<std::size_t>(PageSize()));
         page.InitHeader();
         page.SetStamp(QORPageHeader::kFreedStamp);
         return false;
     }
-    // Deciphering of encrypted pages belongs here; encrypted files are refused at open.
+    if (cipher_) {
+        if (EncipheredPageType(QORReadLE<std::uint16_t>(target + QORPageHeader::kType)) &&
+            !cipher_->DecipherPage(target, PageSize(), HeaderSize(), page.PageNo()))
+            throw EQORException(30446, page.PageNo());
+        std::memcpy(page.Buffer(), target, static_cast<std::size_t>(PageSize()));
+    }
     page.SetJustRead(true);
     return true;
 }
 
+bool TQORDiskPageManager::EncipheredPageType(int pageType) {
+    return pageType != QOR_PAGE_UNKNOWN && pageType != QOR_PAGE_EAM && pageType != QOR_PAGE_PFS &&
+           pageType != QOR_PAGE_ACTIVE_SESSIONS && pageType != QOR_PAGE_TABLE_LOCKS;
+}
+
 void TQORDiskPageManager::WritePage(TQORPage& page) {
     page.AdvanceStamp();
-    // Enciphering of encrypted pages belongs here; encrypted files are refused at open.
-    WriteFileBytes(page.Buffer(), 10469, PageOffset(page.PageNo()), PageSize());
+    if (!cipher_ || !page.Encipherable()) {
+        // A page written plain must be one that is read plain.
+        QOR_ASSERT(!cipher_ || !EncipheredPageType(page.PageType()));
+        WriteFileBytes(page.Buffer(), 10469, PageOffset(page.PageNo()), PageSize());
+        return;
+    }
+    QOR_ASSERT(EncipheredPageType(page.PageType()));
+    // The page in memory keeps its plain data; it takes the header fields the enciphered copy gets.
+    std::vector<std::uint8_t> enciphered(page.Buffer(), page.Buffer() + PageSize());
+    cipher_->EncipherPage(enciphered.data(), PageSize(), HeaderSize(), page.PageNo());
+    std::memcpy(page.Buffer(), enciphered.data(), static_cast<std::size_t>(HeaderSize()));
+    WriteFileBytes(enciphered.data(), 10469, PageOffset(page.PageNo()), PageSize());
 }
 
 void TQORDiskPageManager::RemovePage(int session, std::int32_t pageNo) {

@@ -8,12 +8,13 @@
 
 #include <map>
 
+#include "engine/core/QORPageManager.h"
 #include "engine/disk/QORAllocationLog.h"
 #include "engine/disk/QORDatabaseFile.h"
 #include "engine/disk/QORDatabaseFreeSpaceManager.h"
 #include "engine/disk/QORDatabaseHeader.h"
 #include "engine/disk/QORDiskTablePagesCacheManager.h"
-#include "engine/core/QORPageManager.h"
+#include "engine/disk/QORPageCipher.h"
 #include "engine/disk/QORRollbackJournal.h"
 
 struct TQOROpenDatabaseOptions {
@@ -28,15 +29,17 @@ public:
     TQORDiskPageManager();
     ~TQORDiskPageManager() override;
 
-    // A password asks for an encrypted database, which this build cannot make (30455). A file of
-    // that name is replaced only when the caller asks for it; otherwise creation fails (30361).
-    void CreateDatabaseFile(const std::string& fileName, const std::string& password = {},
+    // A password makes an encrypted database with the record's cipher (30455 for a number outside
+    // the catalogue). A file of that name is replaced only when the caller asks for it; otherwise
+    // creation fails (30361).
+    void CreateDatabaseFile(const std::string& fileName, const TQORDatabasePassword& password = {},
                             int extentPageCount = QORDatabaseHeader::kDefaultExtentPageCount,
                             int pageSize = QORDatabaseHeader::kDefaultPageSize,
                             TQORExistingFile existing = TQORExistingFile::Keep);
+    // An encrypted file needs its password (30445 otherwise); a plain file ignores the password.
     void OpenDatabaseFile(const std::string& fileName, const std::string& password,
                           TQOROpenDatabaseOptions& options);
-    // Closes the file and drops the free-space manager; writes nothing.
+    // Closes the file, drops the free-space manager and wipes the key; writes nothing.
     void CloseDatabaseFile();
     bool IsOpen() const { return file_.IsOpen(); }
     // Why the commit journal beside the file cannot be played back; empty when it can or there is
@@ -51,6 +54,9 @@ public:
     void RefreshHeader();
     void WriteHeader();
     const TQORHeaderPart1& Header() const { return header_; }
+    // Whether the pages are enciphered, and with which cipher number.
+    bool Encrypted() const { return cipher_ != nullptr; }
+    int CipherID() const { return cipher_ ? cipher_->CipherID() : -1; }
     // Stores new totals in header part 1 and writes it when they differ from what it holds; with
     // defer (the only writer's allocations), the write waits for WriteDeferredMaps.
     void StoreTotals(std::int32_t totalPageCount, std::int32_t lastUsedPageNo, bool defer = false);
@@ -120,7 +126,9 @@ public:
 
 protected:
     void RevalidateCachedPage(TQORPage& page) override;
-    bool CanSpillPages() const override { return true; }
+    // Parking changed pages would put them into a temporary file as plain text: the transactions
+    // of an encrypted file stay in memory.
+    bool CanSpillPages() const override { return !cipher_; }
     void BeforeEarlyWrites(int session) override;
     void TransactionEnded(int session) override;
 
@@ -130,6 +138,13 @@ private:
     void LocateHeader();
     bool ProbeWritable(const std::string& fileName, bool multiUser);
     void CheckPageOffset(int offset, int count, int code) const;
+    // Sets up the cipher of an encrypted file from header part 2 and the password: 30445 when
+    // the password check block does not decipher to its CRC.
+    void UnlockCipher(const TQORHeaderPart2& part2, const std::string& password);
+    // Whether a page of this type is stored enciphered in an encrypted file: every type but the
+    // free-space maps, the direct internal files (read and written in pieces straight from the
+    // file) and the unknown type of space never written.
+    static bool EncipheredPageType(int pageType);
     void ProtectForWrite(std::int64_t position, std::int64_t count);
     void ProtectPage(std::int32_t pageNo);
     // Plays back a journal left by a commit that never finished (the database lock is held). A
@@ -146,6 +161,7 @@ private:
 
     TQORDatabaseFile file_;
     std::unique_ptr<TQORDatabaseFreeSpaceManager> freeSpace_;
+    std::unique_ptr<TQORPageCipher> cipher_;  // encrypted files only
     TQORDiskTablePagesCacheManager tablePagesCache_;
     TQORHeaderPart1 header_;
     std::int64_t databaseBase_ = 0;

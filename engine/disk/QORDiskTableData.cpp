@@ -18,7 +18,8 @@ constexpr int kSystem = QOR_SYSTEM_SESSION;
 
 TQORDiskTableData::TQORDiskTableData(TQORDiskDatabaseData& database, std::string tableName)
     : TQORTableData(database, std::move(tableName)), disk_(database),
-      temporaryPages_(std::make_unique<TQORTemporaryPageManager>(false)) {
+      // Temporary indexes of an encrypted file hold its keys: they never go to a temporary file.
+      temporaryPages_(std::make_unique<TQORTemporaryPageManager>(database.DiskPages().Encrypted())) {
     pageManager_ = &database.DiskPages();
     indexManager_ = std::make_unique<TQORBaseIndexManager>(*this, pageManager_, temporaryPages_.get(),
                                                            database.IndexFactory());

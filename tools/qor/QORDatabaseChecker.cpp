@@ -9,6 +9,7 @@
 #include "engine/core/QORIndexDef.h"
 #include "engine/core/QORMemoryManager.h"
 #include "tools/qor/QORStoredIndexKeyRef.h"
+#include "tools/qor/QORToolPassword.h"
 
 namespace {
 
@@ -181,7 +182,7 @@ std::vector<std::string> TQORDatabaseChecker::Run() {
 }
 
 int QORCheckDatabase(const TQORToolCommandLine& line, std::ostream& out) {
-    TQORDatabaseExplorer db(line.fileName);
+    TQORDatabaseExplorer db(line.fileName, QORToolPasswordForFile(line).password);
     const std::vector<std::string> problems = TQORDatabaseChecker(db).Run();
     for (const std::string& problem : problems)
         out << problem << "\n";

@@ -3,10 +3,11 @@
 #include "engine/core/QORException.h"
 #include "engine/disk/QORDiskTableFiles.h"
 
-TQORDatabaseExplorer::TQORDatabaseExplorer(const std::string& fileName) : files_(pm_) {
+TQORDatabaseExplorer::TQORDatabaseExplorer(const std::string& fileName, const std::string& password)
+    : files_(pm_) {
     TQOROpenDatabaseOptions options;
     options.readOnly = true;
-    pm_.OpenDatabaseFile(fileName, {}, options);
+    pm_.OpenDatabaseFile(fileName, password, options);
     totalPages_ = pm_.Header().totalPageCount;
     fileSize_ = pm_.File().GetSize();
     const std::int64_t expected = pm_.PageOffset(0) + static_cast<std::int64_t>(totalPages_) * pm_.PageSize();

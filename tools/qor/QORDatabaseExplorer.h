@@ -19,8 +19,9 @@ struct TQORExploredTable {
 
 class TQORDatabaseExplorer {
 public:
-    // Opens the file read-only and reads its system files; raises EQORException on failure.
-    explicit TQORDatabaseExplorer(const std::string& fileName);
+    // Opens the file read-only and reads its system files; raises EQORException on failure (30445
+    // when the file is encrypted and the password does not open it).
+    explicit TQORDatabaseExplorer(const std::string& fileName, const std::string& password = {});
     ~TQORDatabaseExplorer();
 
     TQORDiskPageManager& PageManager() { return pm_; }

@@ -26,6 +26,7 @@ constexpr NumberOption kNumberOptions[] = {
     {"create", "--extent-pages", 1, 65535, &TQORToolCommandLine::extentPages},
     {"create", "--max-connections", 1, 100000, &TQORToolCommandLine::maxConnections},
     {"import", "--batch", 1, 1000000, &TQORToolCommandLine::batchRows},
+    {"create", "--cipher", 0, 7, &TQORToolCommandLine::cipherID},
 };
 
 // The operands after the command, the database file first.
@@ -49,9 +50,13 @@ const char* QORToolUsage() {
            "\n"
            "Commands:\n"
            "  create FILE [--page-size N] [--extent-pages N] [--max-connections N] [--force]\n"
+           "              [--cipher N]\n"
            "                 make an empty database (defaults: 4096-byte pages, 8 pages per\n"
            "                 extent, 500 connections); an existing FILE is refused unless\n"
-           "                 --force is given and FILE is a database, which is then replaced\n"
+           "                 --force is given and FILE is a database, which is then replaced;\n"
+           "                 --cipher protects it with a password and cipher N: 0 AES/RIPEMD-128,\n"
+           "                 1 AES/RIPEMD-256, 2 DES, 3 Triple DES, 4 Blowfish, 5 Twofish/\n"
+           "                 RIPEMD-128, 6 Twofish/RIPEMD-256, 7 Square\n"
            "  create --catalogue FILE [--force]\n"
            "                 make the catalogue's database with its Details table\n"
            "  info FILE      print the header, the pages by type and every table with its\n"
@@ -70,6 +75,10 @@ const char* QORToolUsage() {
            "                 (for example \"Marked = TRUE\", \"Category = 'Drama'\"; case-\n"
            "                 sensitive, columns named like keywords in brackets: [Year])\n"
            "  help           show this text\n"
+           "\n"
+           "Password-protected files: every command asks for the password at the terminal\n"
+           "without echo, or reads the first line of --password-file FILE (for scripts). A\n"
+           "password is never taken from the command line, where other users can see it.\n"
            "\n"
            "Exit status: 0 success (check: clean), 1 failure (check: damage found; import: a\n"
            "row was refused, earlier batches stay), 2 usage error, missing file, file that is\n"
@@ -110,6 +119,19 @@ std::optional<TQORToolCommandLine> QORParseToolCommandLine(const std::vector<std
     if (shape->operands >= 2) line.tableName = args[2];
     if (shape->operands >= 3) line.csvFileName = args[3];
     for (std::size_t i = 1 + shape->operands; i < args.size(); ++i) {
+        if (args[i] == "--password-file") {
+            if (i + 1 >= args.size() || args[i + 1].empty()) {
+                error = "--password-file needs a file name";
+                return std::nullopt;
+            }
+            line.passwordFile = args[++i];
+            continue;
+        }
+        if (args[i] == "--password" || args[i].starts_with("--password=")) {
+            error = "a password is never taken from the command line (other users see it); use "
+                    "--password-file FILE or type it when asked";
+            return std::nullopt;
+        }
         if (line.command == "import" && args[i] == "--multi-user") {
             line.multiUser = true;
             continue;
@@ -148,6 +170,14 @@ std::optional<TQORToolCommandLine> QORParseToolCommandLine(const std::vector<std
             return std::nullopt;
         }
         ++i;
+    }
+    if (line.catalogue && line.cipherID >= 0) {
+        error = "--cipher cannot make the catalogue's database";
+        return std::nullopt;
+    }
+    if (line.command == "create" && !line.passwordFile.empty() && line.cipherID < 0) {
+        error = "--password-file on create needs --cipher";
+        return std::nullopt;
     }
     return line;
 }

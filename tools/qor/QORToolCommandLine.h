@@ -17,6 +17,8 @@ struct TQORToolCommandLine {
     std::optional<std::string> filter; // export: only the records for which this filter is TRUE
     int batchRows = 1000;              // import: rows per transaction
     bool multiUser = false;            // import: open the database in multi-user mode
+    int cipherID = -1;                 // create: encrypt with this cipher number (-1: no password)
+    std::string passwordFile;          // the password's file; empty: asked at the terminal when needed
 };
 
 // The parsed command line, or nothing with the reason in error (also when there is no command).

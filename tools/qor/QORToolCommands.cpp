@@ -16,6 +16,7 @@
 #include "tools/qor/QORTableExporter.h"
 #include "tools/qor/QORTableImporter.h"
 #include "tools/qor/QORToolFailure.h"
+#include "tools/qor/QORToolPassword.h"
 #include "tools/qor/QORToolTable.h"
 
 namespace {
@@ -55,14 +56,14 @@ int QORCreateDatabase(const TQORToolCommandLine& line, std::ostream& out) {
         out << "Created " << line.fileName << " with table " << kQORCatalogueTableName << "\n";
         return 0;
     }
-    QORCreateDiskDatabaseFile(line.fileName,
-                              {line.pageSize, line.extentPages, line.maxConnections, existing});
+    QORCreateDiskDatabaseFile(line.fileName, {line.pageSize, line.extentPages, line.maxConnections, existing,
+                                              QORToolPasswordForNewFile(line)});
     out << "Created " << line.fileName << "\n";
     return 0;
 }
 
 int QORPrintDatabaseInfo(const TQORToolCommandLine& line, std::ostream& out) {
-    TQORDatabaseExplorer db(line.fileName);
+    TQORDatabaseExplorer db(line.fileName, QORToolPasswordForFile(line).password);
     TQORDiskPageManager& pm = db.PageManager();
     const TQORHeaderPart1& h = pm.Header();
     out << "File: " << line.fileName << " (" << db.FileSize() << " bytes)\n"
@@ -73,7 +74,11 @@ int QORPrintDatabaseInfo(const TQORToolCommandLine& line, std::ostream& out) {
         << "LastUsedPageNo: " << h.lastUsedPageNo << "\n"
         << "CommitCounter: " << h.commitCounter << "\n"
         << "FileState: " << int(h.fileState) << "\n"
-        << "Encrypted: " << (h.encryptedFlag ? "yes" : "no") << "\n"
+        << "Encrypted: "
+        << (pm.Encrypted() ? "yes, cipher " + std::to_string(pm.CipherID()) + " (" +
+                                 std::string(kQORCipherCatalogue[pm.CipherID()].name) + ")"
+                           : std::string("no"))
+        << "\n"
         << "MaxConnections: " << db.SystemFiles().ActiveSessions().Connections() << "\n";
 
     // Pages by type; free pages by the PFS bit, whatever their stale header says.
@@ -140,14 +145,14 @@ int QORImportTable(const TQORToolCommandLine& line, std::ostream& out) {
         throw TQORToolFailure(2, csvName + ": not a CSV file (line " + std::to_string(e.Line()) + " " +
                                      e.Reason() + ")");
     }
-    TQORToolTable table(line.fileName, line.tableName, line.multiUser);
+    TQORToolTable table(line, line.multiUser);
     const std::int64_t rows = TQORTableImporter(table, csvName, line.batchRows).Import(header, reader);
     out << "Imported " << rows << " rows into " << line.tableName << "\n";
     return 0;
 }
 
 int QORExportTable(const TQORToolCommandLine& line, std::ostream& out) {
-    TQORToolTable table(line.fileName, line.tableName, false);
+    TQORToolTable table(line, false);
     // A filter that does not parse fails here, before any output is written.
     if (line.filter) table.Cursor().SetFilter(*line.filter, false, false);
     if (line.csvFileName.empty()) {

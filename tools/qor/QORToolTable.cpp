@@ -4,14 +4,18 @@
 
 #include "engine/core/QORException.h"
 #include "tools/qor/QORToolFailure.h"
+#include "tools/qor/QORToolPassword.h"
 
-TQORToolTable::TQORToolTable(const std::string& fileName, const std::string& tableName, bool multiUser) {
+TQORToolTable::TQORToolTable(const TQORToolCommandLine& line, bool multiUser) {
+    const std::string& fileName = line.fileName;
+    const std::string& tableName = line.tableName;
     std::error_code error;
     if (!std::filesystem::is_regular_file(fileName, error))
         throw TQORToolFailure(2, fileName + ": no such database file");
     session_.DatabaseName = "qor";
     session_.DatabaseFileName = fileName;
     session_.MultiUser = multiUser;
+    session_.Password = QORToolPasswordForFile(line).password;
     try {
         if (!session_.TableExists(tableName))
             throw TQORToolFailure(2, fileName + ": no table '" + tableName + "'");

@@ -7,10 +7,12 @@
 
 #include "components/QORLocalCursor.h"
 #include "components/QORLocalSession.h"
+#include "tools/qor/QORToolCommandLine.h"
 
 class TQORToolTable {
 public:
-    TQORToolTable(const std::string& fileName, const std::string& tableName, bool multiUser);
+    // The line's database file and table, with the file's password when it asks for one.
+    TQORToolTable(const TQORToolCommandLine& line, bool multiUser);
     TQORToolTable(const TQORToolTable&) = delete;
     TQORToolTable& operator=(const TQORToolTable&) = delete;
 

@@ -37,7 +37,7 @@ TEST_F(FreeSpaceTest, MapPositionsFollowThePageGeometry) {
     // 48-byte pages and 3-page extents: P = 64, G = 96, EAM page 1 stands alone and EAM page 2 follows PFS
     // page 3.
     TQORDiskPageManager small;
-    small.CreateDatabaseFile(PathOf("geometry.QOR"), "", 3, 48);
+    small.CreateDatabaseFile(PathOf("geometry.QOR"), {}, 3, 48);
     auto& geometry = small.FreeSpace();
     EXPECT_EQ(geometry.EAMPageNo(1), 96);
     EXPECT_EQ(geometry.EAMPageNo(2), 193); // 192 is also PFS page 3
@@ -132,7 +132,7 @@ TEST_F(FreeSpaceTest, CrossesIntoASecondPFSPage) {
     pm_.CloseDatabaseFile();
     TQORDiskPageManager small;
     // 48-byte pages: 8 data bytes, so one PFS page maps 64 pages and one EAM page 32 extents.
-    small.CreateDatabaseFile(PathOf("small.QOR"), "", 2, 48);
+    small.CreateDatabaseFile(PathOf("small.QOR"), {}, 2, 48);
     auto& fs = small.FreeSpace();
     ASSERT_EQ(fs.PagesPerPFS(), 64);
     std::vector<std::int32_t> got;
@@ -157,7 +157,7 @@ TEST_F(FreeSpaceTest, GrowsAgainAfterAShrinkCutOffAMapPage) {
     // must write it anew before anything reads it.
     pm_.CloseDatabaseFile();
     TQORDiskPageManager pm;
-    pm.CreateDatabaseFile(PathOf("regrow.QOR"), "", 3, 512);
+    pm.CreateDatabaseFile(PathOf("regrow.QOR"), {}, 3, 512);
     auto& fs = pm.FreeSpace();
     ASSERT_EQ(fs.PagesPerEAM(), 5664);
     std::vector<std::int32_t> got;

@@ -274,7 +274,9 @@ TEST_F(DiskPageManagerTest, HeaderDamageIsReportedOrFlaggedForRepair) {
         {"last used beyond total", [](auto& b) { QORWriteLE<std::int32_t>(b.data() + 34, 99); }, 20237,
          false},
         {"negative part 3 size", [](auto& b) { QORWriteLE<std::int16_t>(b.data() + 356, -5); }, 20237, false},
-        {"encrypted", [](auto& b) { b[43] = 0xFF; }, 30455, false},
+        // The zero check block of a plain file deciphers to bytes whose CRC is not its zero CRC.
+        {"encrypted flag on a plain file", [](auto& b) { b[43] = 0xFF; }, 30445, false},
+        {"unknown cipher number", [](auto& b) { b[43] = 0xFF, b[76 + 2] = 8; }, 30455, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

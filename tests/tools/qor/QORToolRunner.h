@@ -19,10 +19,12 @@ inline std::string QorPath() {
     return (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "tools" / "qor" / "qor").string();
 }
 
-// args goes through the shell; standard error is kept in folder/stderr.txt.
-inline RunResult RunQor(const std::string& args, const std::filesystem::path& folder) {
+// args goes through the shell; standard error is kept in folder/stderr.txt. A launcher (such as
+// "setsid", which takes the terminal away) starts the program.
+inline RunResult RunQor(const std::string& args, const std::filesystem::path& folder,
+                        const std::string& launcher = "") {
     const std::string errFile = (folder / "stderr.txt").string();
-    const std::string command = QorPath() + " " + args + " 2>" + errFile;
+    const std::string command = launcher + " " + QorPath() + " " + args + " 2>" + errFile;
     RunResult result{-1, {}, {}};
     FILE* pipe = ::popen(command.c_str(), "r");
     if (!pipe) return result;

@@ -148,6 +148,12 @@ TEST_F(QorToolTest, UsageErrorsAndBadFilesGiveOneLineAndAnExitStatus) {
         {"check " + PathOf("text.QOR"), 1},
         {"check " + PathOf("truncated.QOR"), 1},
         {"info " + PathOf("truncated.QOR"), 1},
+        {"create " + PathOf("x.QOR") + " --cipher 8", 2},
+        {"create " + PathOf("x.QOR") + " --password secret", 2},
+        {"check " + PathOf("good.QOR") + " --password=secret", 2},
+        {"create --catalogue " + PathOf("x.QOR") + " --cipher 0", 2},
+        {"create " + PathOf("x.QOR") + " --password-file " + PathOf("text.QOR"), 2},
+        {"create " + PathOf("x.QOR") + " --cipher 0 --password-file " + PathOf("missing.txt"), 2},
     };
     for (const auto& [args, status] : cases) {
         const RunResult r = Qor(args);
@@ -160,6 +166,37 @@ TEST_F(QorToolTest, UsageErrorsAndBadFilesGiveOneLineAndAnExitStatus) {
     EXPECT_EQ(none.status, 2);
     EXPECT_EQ(none.out, "");
     EXPECT_TRUE(none.err.starts_with("Usage: qor")) << none.err;
+}
+
+TEST_F(QorToolTest, PasswordProtectedFilesTakeTheirPasswordFromAFileNeverTheCommandLine) {
+    const std::string path = PathOf("secret.QOR"), password = PathOf("pw.txt"), wrong = PathOf("wrong.txt");
+    std::ofstream(password) << "tiger lily 42\n";
+    std::ofstream(wrong) << "tiger lily 43\n";
+    const RunResult created = Qor("create " + path + " --cipher 3 --password-file " + password);
+    ASSERT_EQ(created.status, 0) << created.err;
+    EXPECT_EQ(ReadAll(path)[43], 0xFF);
+    const RunResult info = Qor("info " + path + " --password-file " + password);
+    EXPECT_EQ(info.status, 0) << info.err;
+    EXPECT_NE(info.out.find("Encrypted: yes, cipher 3 (Triple DES with RIPEMD-128)"), std::string::npos)
+        << info.out;
+    EXPECT_EQ(Qor("check " + path + " --password-file " + password).status, 0);
+
+    // A wrong password, and no password with no terminal to ask at: refused, the password unsaid.
+    const RunResult refused = Qor("check " + path + " --password-file " + wrong);
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_NE(refused.err.find("Cannot open database because incorrect password"), std::string::npos)
+        << refused.err;
+    const RunResult noTerminal = RunQor("info " + path + " </dev/null", folder_, "setsid");
+    EXPECT_EQ(noTerminal.status, 2);
+    EXPECT_NE(noTerminal.err.find("--password-file"), std::string::npos) << noTerminal.err;
+    for (const RunResult* r : {&created, &info, &refused, &noTerminal})
+        EXPECT_EQ((r->out + r->err).find("tiger"), std::string::npos) << r->out << r->err;
+
+    // A plain file ignores the password; an encrypted one counts as a database that --force replaces.
+    ASSERT_EQ(Qor("create " + PathOf("plain.QOR")).status, 0);
+    EXPECT_EQ(Qor("check " + PathOf("plain.QOR") + " --password-file " + wrong).status, 0);
+    EXPECT_EQ(Qor("create " + path + " --force").status, 0);
+    EXPECT_EQ(ReadAll(path)[43], 0);
 }
 
 TEST_F(QorToolTest, CreateNeverReplacesAFileItWasNotToldToOrThatIsNoDatabase) {
