@@ -356,7 +356,10 @@ void TQORLocalCursor::Last() {
 bool TQORLocalCursor::LockTableWaiting(int type, bool edit, int tries, int delay) {
     TQORTableData& table = Table();
     for (int attempt = 0; attempt < tries; ++attempt) {
-        if (table.LockTable(SessionID(), type, edit, 1, 0)) return true;
+        if (table.LockTable(SessionID(), type, edit, 1, 0)) {
+            ++tableLocks_[static_cast<std::size_t>(type)];
+            return true;
+        }
         table.Unlock();
         QORSleep(static_cast<unsigned>(delay));
         table.Lock();
@@ -374,7 +377,10 @@ void TQORLocalCursor::UnlockRecord(const TQORRecordID& recordID) {
 }
 
 void TQORLocalCursor::UnlockTableIfHeld(int type) {
-    Table().UnlockTable(SessionID(), type, false, true);
+    int& held = tableLocks_[static_cast<std::size_t>(type)];
+    if (held == 0) return;
+    --held;
+    Table().UnlockTable(SessionID(), type, false, type != QOR_LOCK_EDIT);
 }
 
 bool TQORLocalCursor::ReadStored(const TQORRecordID& recordID, std::uint8_t* buffer) {
