@@ -356,10 +356,7 @@ void TQORLocalCursor::Last() {
 bool TQORLocalCursor::LockTableWaiting(int type, bool edit, int tries, int delay) {
     TQORTableData& table = Table();
     for (int attempt = 0; attempt < tries; ++attempt) {
-        if (table.LockTable(SessionID(), type, edit, 1, 0)) {
-            ++tableLocks_[static_cast<std::size_t>(type)];
-            return true;
-        }
+        if (table.LockTable(SessionID(), type, edit, 1, 0)) return true;
         table.Unlock();
         QORSleep(static_cast<unsigned>(delay));
         table.Lock();
@@ -377,10 +374,15 @@ void TQORLocalCursor::UnlockRecord(const TQORRecordID& recordID) {
 }
 
 void TQORLocalCursor::UnlockTableIfHeld(int type) {
-    int& held = tableLocks_[static_cast<std::size_t>(type)];
-    if (held == 0) return;
-    --held;
-    Table().UnlockTable(SessionID(), type, false, type != QOR_LOCK_EDIT);
+    // Asked to release only a held lock, a disk table looks the lock up under another key than
+    // the one its lock manager files locks under, never finds it and so never releases it. The
+    // lock manager's own "lock not found" is the answer wanted here: a lock that is not held (a
+    // write lock dropped by the commit that ended the change, say) has nothing to release.
+    try {
+        Table().UnlockTable(SessionID(), type, false, false);
+    } catch (const EQORException& e) {
+        if (e.Code() != 20202) throw;
+    }
 }
 
 bool TQORLocalCursor::ReadStored(const TQORRecordID& recordID, std::uint8_t* buffer) {
@@ -533,7 +535,11 @@ int TQORLocalCursor::Delete() {
     const auto release = [&] {
         if (!fileLocks) return;
         UnlockRecord(recordID);
-        if (!InTransaction()) UnlockTableIfHeld(type);
+        if (InTransaction()) return;
+        UnlockTableIfHeld(type);
+        // The commit that ends a delete keeps a record-locked table under an edit lock; no
+        // record of this cursor is being edited, so that lock is released too.
+        if (!editCopy_) UnlockTableIfHeld(QOR_LOCK_EDIT);
     };
     TQORBuffer stored = AllocRecordBuffer();
     int code = 0;

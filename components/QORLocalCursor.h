@@ -9,7 +9,6 @@
 //
 // Record changes (BeginEdit, Post, Delete) answer 0 or a code from -1 to -13 and keep it as the
 // last error; -8 also keeps the text of the exception caught.
-#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -19,7 +18,6 @@
 #include "components/QORLocalBLOBStream.h"
 #include "components/QORLocalSession.h"
 #include "engine/core/QORCursor.h"
-#include "engine/core/QORTableLockTypes.h"
 #include "engine/sql/expr/QORExpression.h"
 
 class TQORDatabaseData;
@@ -121,7 +119,7 @@ private:
     // A table lock taken one attempt at a time; the in-process lock is released while waiting.
     bool LockTableWaiting(int type, bool edit, int tries, int delay);
     bool LockRecord(const TQORRecordID& recordID);
-    // Releases one lock of the type that this cursor took, if it holds one.
+    // Releases the session's table lock of the type when it holds one.
     void UnlockTableIfHeld(int type);
     void UnlockRecord(const TQORRecordID& recordID);
     void WriteTrailer(std::uint8_t* buffer, const TQORRecordID& recordID, std::uint8_t flag) const;
@@ -151,12 +149,6 @@ private:
     // refuses with -4.
     TQORBuffer editCopy_;
     TQORRecordID editRecordID_;
-    // Table locks this cursor took for record changes and has not released, per lock type. The
-    // edit lock is released by exactly this bookkeeping: a disk table's "if held" release looks
-    // the lock up under another key than the one it was taken under and so never finds it.
-    // Write and transaction locks may be dropped by the commit that ends the change, so their
-    // release stays "if held".
-    std::array<int, QOR_LOCK_EXCLUSIVE + 1> tableLocks_{};
     int lastError_ = 0;
     std::string lastErrorText_;
 };

@@ -341,16 +341,28 @@ TEST_F(DataSetCoreTest, AFilterEventThatThrowsHidesItsRecordAndReachesTheCaller)
     TTableDataSet dataSet("videos");
     dataSet.Open();
     const std::string failing = entries_[1].title;
+    int calls = 0, callsAfterFailure = 0;
+    bool failed = false;
     dataSet.SetOnFilterRecord([&](TDataSet& d, bool&) {
-        if (d.FieldByName("Title").AsString() == failing) throw std::runtime_error("handler failed");
+        ++calls;
+        if (failed) ++callsAfterFailure;
+        if (d.FieldByName("Title").AsString() == failing) {
+            failed = true;
+            throw std::runtime_error("handler failed");
+        }
     });
+    // Each operation that tests the failing record raises the handler's error; within that
+    // operation no further record reaches the handler.
     EXPECT_THROW(dataSet.SetFiltered(true), std::runtime_error);
-    // The record was not accepted: browsing from the start does not show it while the handler
-    // keeps failing, and each failure reaches the caller.
-    dataSet.First();
-    EXPECT_EQ(dataSet.FieldByName("Title").AsString(), entries_[0].title);
-    EXPECT_THROW(dataSet.Next(), std::runtime_error);
-    EXPECT_NE(dataSet.FieldByName("Title").AsString(), failing);
+    EXPECT_GT(calls, 0);
+    EXPECT_EQ(callsAfterFailure, 0);
+    EXPECT_THROW(dataSet.RecordCount(), std::runtime_error);
+    // A handler that hides the record instead of failing leaves the others.
+    dataSet.SetOnFilterRecord([&](TDataSet& d, bool& accept) { accept = d.FieldByName("Title").AsString() != failing; });
+    std::vector<std::string> expected = StoredTitles();
+    expected.erase(expected.begin() + 1);
+    EXPECT_EQ(Titles(dataSet), expected);
+    EXPECT_EQ(dataSet.RecordCount(), kEntries - 1);
 }
 
 TEST_F(DataSetCoreTest, EventsFireInTheFrameworksOrder) {
@@ -413,7 +425,7 @@ TEST_F(DataSetCoreTest, DefinitionsAndMisuseGiveTheirMessages) {
     dataSet.SetReadOnly(false);
     // A stream for writing needs edit or insert state.
     EXPECT_QOR_ERROR(10111, dataSet.CreateBlobStream(dataSet.FieldByName("Summary"), TBlobStreamMode::Write));
-    EXPECT_QOR_ERROR(10007, dataSet.FieldByName("Title").SetAsString("x"));
+    EXPECT_QOR_ERROR(10007, dataSet.SetFieldData(dataSet.FieldByName("Title"), "x"));
     dataSet.Close();
     EXPECT_QOR_ERROR(10282, dataSet.RecNo());
 
@@ -540,6 +552,10 @@ TEST_F(DataSetCoreTest, ChangesOfAnotherProcessAreReportedByEditPostAndDelete) {
     ASSERT_TRUE(here.Locate("Title", entries_[35].title, {}));
     EXPECT_EQ(EngineCode([&] { here.Delete(); }), 0);
     EXPECT_FALSE(here.Locate("Title", entries_[35].title, {}));
+    // The delete left no lock that would keep the next edit waiting.
+    here.First();
+    EXPECT_EQ(EngineCode([&] { here.Edit(); }), 0);
+    here.Cancel();
 }
 
 
