@@ -17,6 +17,7 @@
 #include "components/QOREngineError.h"
 #include "components/QORSession.h"
 #include "engine/core/QORRecordBuffer.h"
+#include "platform/dataset/QORApplicationErrors.h"
 #include "platform/dataset/QORField.h"
 #include "platform/os/QORCaseMapping.h"
 #include "tests/QORExpectError.h"
@@ -340,6 +341,12 @@ TEST_F(DataSetCoreTest, FiltersCountAndNumberTheVisibleRecords) {
 TEST_F(DataSetCoreTest, AFilterEventThatThrowsHidesItsRecordAndReachesTheCaller) {
     TTableDataSet dataSet("videos");
     dataSet.Open();
+    // Even with an application handler installed, the error goes to the caller, not to it.
+    int handled = 0;
+    QORSetApplicationErrorHandler([&](std::exception_ptr) { ++handled; });
+    struct TRemoveHandler {
+        ~TRemoveHandler() { QORSetApplicationErrorHandler(nullptr); }
+    } removeHandler;
     const std::string failing = entries_[1].title;
     int calls = 0, callsAfterFailure = 0;
     bool failed = false;
@@ -357,6 +364,7 @@ TEST_F(DataSetCoreTest, AFilterEventThatThrowsHidesItsRecordAndReachesTheCaller)
     EXPECT_GT(calls, 0);
     EXPECT_EQ(callsAfterFailure, 0);
     EXPECT_THROW(dataSet.RecordCount(), std::runtime_error);
+    EXPECT_EQ(handled, 0);
     // A handler that hides the record instead of failing leaves the others.
     dataSet.SetOnFilterRecord([&](TDataSet& d, bool& accept) { accept = d.FieldByName("Title").AsString() != failing; });
     std::vector<std::string> expected = StoredTitles();
@@ -541,7 +549,8 @@ TEST_F(DataSetCoreTest, ChangesOfAnotherProcessAreReportedByEditPostAndDelete) {
     for (const int entry : {25, 30}) {
         const std::string title = entries_[static_cast<std::size_t>(entry)].title;
         ASSERT_TRUE(here.Locate("Title", title, {}));
-        EXPECT_FALSE(here.FieldByName("Summary").IsNull());
+        // Reading the memo opens a stream on the record in the buffer.
+        EXPECT_EQ(here.FieldByName("Summary").AsString(), *entries_[static_cast<std::size_t>(entry)].summary);
         here.Edit();
         here.FieldByName("Director").SetAsString("Someone");
         EXPECT_EQ(EngineCode([&] { here.Post(); }), 0);
@@ -550,6 +559,7 @@ TEST_F(DataSetCoreTest, ChangesOfAnotherProcessAreReportedByEditPostAndDelete) {
         EXPECT_EQ(inOtherProcess(title, false), 0);
     }
     ASSERT_TRUE(here.Locate("Title", entries_[35].title, {}));
+    EXPECT_EQ(here.FieldByName("Summary").AsString(), *entries_[35].summary);
     EXPECT_EQ(EngineCode([&] { here.Delete(); }), 0);
     EXPECT_FALSE(here.Locate("Title", entries_[35].title, {}));
     // The delete left no lock that would keep the next edit waiting.
