@@ -296,7 +296,10 @@ TEST_F(DataSetCoreTest, LocateAndLookupIgnoreCaseAndMatchPrefixesWhenAsked) {
     const Entry& entry = entries_[0];
     EXPECT_TRUE(dataSet.Locate("Category;Title", TVariant(std::vector<TVariant>{*entry.category, entry.title}), {}));
     dataSet.First();
-    EXPECT_EQ(dataSet.Lookup("Title", entries_[20].title, "Category").AsString(), *entries_[20].category);
+    const Entry& looked = entries_[21];
+    ASSERT_TRUE(looked.category);
+    EXPECT_EQ(dataSet.Lookup("Title", looked.title, "Category").AsString(), *looked.category);
+    EXPECT_TRUE(dataSet.Lookup("Title", entries_[20].title, "Category").IsNull()); // no category
     EXPECT_TRUE(dataSet.Lookup("Title", "No such film", "Category").IsNull());
     EXPECT_EQ(dataSet.RecNo(), 1);
 }
