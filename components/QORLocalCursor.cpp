@@ -374,7 +374,15 @@ void TQORLocalCursor::UnlockRecord(const TQORRecordID& recordID) {
 }
 
 void TQORLocalCursor::UnlockTableIfHeld(int type) {
-    Table().UnlockTable(SessionID(), type, false, true);
+    // Asked to release only a held lock, a disk table looks the lock up under another key than
+    // the one its lock manager files locks under, never finds it and so never releases it. The
+    // lock manager's own "lock not found" is the answer wanted here: a lock that is not held (a
+    // write lock dropped by the commit that ended the change, say) has nothing to release.
+    try {
+        Table().UnlockTable(SessionID(), type, false, false);
+    } catch (const EQORException& e) {
+        if (e.Code() != 20202) throw;
+    }
 }
 
 bool TQORLocalCursor::ReadStored(const TQORRecordID& recordID, std::uint8_t* buffer) {
@@ -527,7 +535,11 @@ int TQORLocalCursor::Delete() {
     const auto release = [&] {
         if (!fileLocks) return;
         UnlockRecord(recordID);
-        if (!InTransaction()) UnlockTableIfHeld(type);
+        if (InTransaction()) return;
+        UnlockTableIfHeld(type);
+        // The commit that ends a delete keeps a record-locked table under an edit lock; no
+        // record of this cursor is being edited, so that lock is released too.
+        if (!editCopy_) UnlockTableIfHeld(QOR_LOCK_EDIT);
     };
     TQORBuffer stored = AllocRecordBuffer();
     int code = 0;

@@ -119,6 +119,7 @@ private:
     // A table lock taken one attempt at a time; the in-process lock is released while waiting.
     bool LockTableWaiting(int type, bool edit, int tries, int delay);
     bool LockRecord(const TQORRecordID& recordID);
+    // Releases the session's table lock of the type when it holds one.
     void UnlockTableIfHeld(int type);
     void UnlockRecord(const TQORRecordID& recordID);
     void WriteTrailer(std::uint8_t* buffer, const TQORRecordID& recordID, std::uint8_t flag) const;
