@@ -374,15 +374,7 @@ void TQORLocalCursor::UnlockRecord(const TQORRecordID& recordID) {
 }
 
 void TQORLocalCursor::UnlockTableIfHeld(int type) {
-    // Asked to release only a held lock, a disk table looks the lock up under another key than
-    // the one its lock manager files locks under, never finds it and so never releases it. The
-    // lock manager's own "lock not found" is the answer wanted here: a lock that is not held (a
-    // write lock dropped by the commit that ended the change, say) has nothing to release.
-    try {
-        Table().UnlockTable(SessionID(), type, false, false);
-    } catch (const EQORException& e) {
-        if (e.Code() != 20202) throw;
-    }
+    Table().UnlockTable(SessionID(), type, false, true);
 }
 
 bool TQORLocalCursor::ReadStored(const TQORRecordID& recordID, std::uint8_t* buffer) {

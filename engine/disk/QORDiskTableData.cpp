@@ -632,12 +632,13 @@ bool TQORDiskTableData::LockTable(int sessionID, int lockType, bool edit, int tr
 
 void TQORDiskTableData::UnlockTable(int sessionID, int lockType, bool forced, bool ifHeld) {
     TQORDatabaseTableLockManager& locks = disk_.LockManager();
-    if (ifHeld && !locks.HoldsLock(sessionID, lockType, objectID_)) return;
+    if (ifHeld && !HoldsTableLock(sessionID, lockType)) return;
     locks.UnlockTable(sessionID, lockType, forced, ifHeld, LocksFile());
 }
 
 bool TQORDiskTableData::HoldsTableLock(int sessionID, int lockType) {
-    return disk_.LockManager().HoldsLock(sessionID, lockType, objectID_);
+    // The lock manager files a table's locks under its locks file's first page.
+    return disk_.LockManager().HoldsLock(sessionID, lockType, LocksFile().FirstPageNo());
 }
 
 bool TQORDiskTableData::LockRecord(int sessionID, const TQORRecordID& recordID, int waitMilliseconds,
