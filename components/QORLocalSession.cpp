@@ -94,7 +94,8 @@ void TQORLocalSession::SetConnected(bool connected) {
     auto it = list.FindDisk(DatabaseFileName, &SessionName);
     const bool created = it == list.disk.end();
     std::unique_ptr<TQORDatabaseData> opened;
-    if (created) opened = QOROpenDiskDatabase(DatabaseName, DatabaseFileName, {MultiUser, Exclusive, ReadOnly});
+    if (created) opened = QOROpenDiskDatabase(DatabaseName, DatabaseFileName,
+                                                 {MultiUser, Exclusive, ReadOnly, {Password, CipherID}});
     TQORDatabaseData& disk = created ? *opened : *it->database;
     // Once attached, the session points at the database: listing a new one must not fail then.
     if (created) list.disk.reserve(list.disk.size() + 1);
@@ -149,7 +150,8 @@ void TQORLocalSession::CreateDatabase(TQORExistingFile existing) {
     std::lock_guard guard(list.mutex);
     if (list.FindDisk(DatabaseFileName, nullptr) != list.disk.end())
         throw EQORException(20092);
-    QORCreateDiskDatabaseFile(DatabaseFileName, {PageSize, ExtentPageCount, MaxConnections, existing});
+    QORCreateDiskDatabaseFile(DatabaseFileName,
+                              {PageSize, ExtentPageCount, MaxConnections, existing, {Password, CipherID}});
 }
 
 void TQORLocalSession::GetTableNames(std::vector<std::string>& list) {
