@@ -532,18 +532,7 @@ bool TQORDataSet::GetFieldData(TField& field, void* buffer) {
 
 void TQORDataSet::SetFieldData(TField& field, const void* buffer) {
     const TDataSetState state = State();
-    switch (state) {
-    case TDataSetState::Edit:
-    case TDataSetState::Insert:
-    case TDataSetState::SetKey:
-    case TDataSetState::CalcFields:
-    case TDataSetState::Filter:
-    case TDataSetState::NewValue:
-    case TDataSetState::InternalCalc:
-        break;
-    default:
-        throw EQORException(10007);
-    }
+    if (!QORIsWriteState(state)) throw EQORException(10007);
     TQORLocalCursor& cursor = RequireCursor(10300);
     if (state == TDataSetState::SetKey && !GetIsIndexField(field)) throw EQORException(20019, field.DisplayName());
     const TRecordBuffer record = StateBuffer();

@@ -15,30 +15,12 @@
 #include "tests/engine/disk/QORDiskTestCursor.h"
 #include "tests/engine/disk/QORDiskTestSupport.h"
 #include "tools/qor/QORDatabaseChecker.h"
+#include "tests/support/QORFilmTestSchema.h"
 
 namespace {
 
 constexpr std::int32_t kTitle = 0;
-constexpr std::int32_t kPoster = 2;
-constexpr std::int32_t kNotes = 3;
 constexpr const char* kPassword = "correct horse";
-
-TQORFieldDefs FilmFields() {
-    TQORFieldDefs fields;
-    fields.AddField("Title", fdtString, 40);
-    fields.AddField("Year", fdtInteger);
-    fields.AddField("Poster", fdtBlob);
-    fields.AddField("Notes", fdtMemo);
-    return fields;
-}
-
-TQORIndexDefs FilmIndexes() {
-    TQORIndexDefs indexes;
-    auto& byTitle = static_cast<TQORIndexDef&>(indexes.AddCreated());
-    byTitle.Name = "ByTitle";
-    byTitle.Columns.push_back({"Title", false, true, 40});
-    return indexes;
-}
 
 std::string TitleOf(int i) {
     return "Secret Film " + std::to_string(i);
@@ -91,8 +73,8 @@ struct Connection {
     void Insert(int i) {
         cursor->InitRecordBuffer(cursor->RecordBuffer.get(), true);
         SetFieldData(kTitle, cursor->FieldDefs, TitleOf(i).c_str(), cursor->RecordBuffer.get());
-        SetBlob(kPoster, PosterOf(i));
-        SetBlob(kNotes, NotesOf(i));
+        SetBlob(kFilmPoster, PosterOf(i));
+        SetBlob(kFilmNotes, NotesOf(i));
         ASSERT_EQ(cursor->Post(true), 0);
     }
 
@@ -129,8 +111,8 @@ protected:
             const int i = std::stoi(std::string(title).substr(prefix.size()));
             ASSERT_TRUE(i >= 0 && i < records && !seen[std::size_t(i)]) << title;
             seen[std::size_t(i)] = true;
-            ASSERT_EQ(c.Blob(kPoster), PosterOf(i));
-            ASSERT_EQ(c.Blob(kNotes), NotesOf(i));
+            ASSERT_EQ(c.Blob(kFilmPoster), PosterOf(i));
+            ASSERT_EQ(c.Blob(kFilmNotes), NotesOf(i));
         }
         EXPECT_EQ(std::count(seen.begin(), seen.end(), true), records);
         EXPECT_EQ(c.cursor->GetRecordCount(), records);

@@ -27,28 +27,9 @@
 #include "platform/os/QORFaultInjection.h"
 #include "tests/support/QORTestProcess.h"
 #include "tools/qor/QORDatabaseChecker.h"
+#include "tests/support/QORFilmTestSchema.h"
 
 namespace {
-
-constexpr std::int32_t kPoster = 2;
-constexpr std::int32_t kNotes = 3;
-
-TQORFieldDefs FilmFields() {
-    TQORFieldDefs fields;
-    fields.AddField("Title", fdtString, 40);
-    fields.AddField("Year", fdtInteger);
-    fields.AddField("Poster", fdtBlob);
-    fields.AddField("Notes", fdtMemo);
-    return fields;
-}
-
-TQORIndexDefs FilmIndexes() {
-    TQORIndexDefs indexes;
-    auto& byTitle = static_cast<TQORIndexDef&>(indexes.AddCreated());
-    byTitle.Name = "ByTitle";
-    byTitle.Columns.push_back({"Title", false, true, 40});
-    return indexes;
-}
 
 std::string Bytes(std::size_t n, int seed) {
     std::string s(n, ' ');
@@ -76,8 +57,8 @@ void Insert(TQORLocalCursor& c, int i) {
     const std::string title = "Film " + std::to_string(i);
     SetFieldData(0, c.FieldDefs, title.c_str(), c.RecordBuffer.get());
     // Every third poster needs pages of its own; the others share pages.
-    SetBlob(c, kPoster, Bytes(i % 3 == 0 ? 9000 : 400, i));
-    SetBlob(c, kNotes, Bytes(200 + 50 * i, i + 1));
+    SetBlob(c, kFilmPoster, Bytes(i % 3 == 0 ? 9000 : 400, i));
+    SetBlob(c, kFilmNotes, Bytes(200 + 50 * i, i + 1));
     Check(c.Post(true));
 }
 
@@ -101,7 +82,7 @@ void Work(const std::string& path) {
         if (c.GetRecord(grmNext) != grrFound) throw TStopped{};
         Check(c.BeginEdit());
         SetFieldData(0, c.FieldDefs, "Changed", c.RecordBuffer.get());
-        SetBlob(c, kNotes, Bytes(3000, 99));
+        SetBlob(c, kFilmNotes, Bytes(3000, 99));
         Check(c.Post(false));
         if (c.GetRecord(grmNext) != grrFound) throw TStopped{};
         Check(c.Delete());
@@ -116,7 +97,7 @@ void Work(const std::string& path) {
     for (c.First(); c.GetRecord(grmNext) == grrFound; ++walked) {
         TQORBuffer data;
         TQORBLOBHeader header;
-        c.TableData()->GetBLOBData(c, kNotes, data, header, c.RecordBuffer.get());
+        c.TableData()->GetBLOBData(c, kFilmNotes, data, header, c.RecordBuffer.get());
     }
     if (walked != c.GetRecordCount()) throw std::logic_error("the walk and the count differ");
 }
