@@ -52,10 +52,13 @@ TQORConstraintDefs QORCatalogueConstraints() {
     return constraints;
 }
 
-void QORCreateCatalogueDatabase(const std::string& path, TQORExistingFile existing) {
+void QORCreateCatalogueDatabase(const std::string& path, TQORExistingFile existing,
+                                const TQORDatabasePassword& password) {
     TQORLocalSession session;
     session.DatabaseName = "videos";
     session.DatabaseFileName = path;
+    session.Password = password.password;
+    session.CipherID = password.cipherID;
     session.CreateDatabase(existing);
     // A file without the catalogue's table is no catalogue: a failure takes it away again.
     const TQORUndoGuard removeFile([&] {

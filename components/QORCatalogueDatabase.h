@@ -18,5 +18,6 @@ TQORConstraintDefs QORCatalogueConstraints();
 // and select by category, and the quick search locates titles ignoring case.
 TQORIndexDefs QORCatalogueIndexes();
 // Creates the database file at path with the Details table. A file already there is left alone
-// (30361) unless the caller asks to replace it.
-void QORCreateCatalogueDatabase(const std::string& path, TQORExistingFile existing = TQORExistingFile::Keep);
+// (30361) unless the caller asks to replace it. A password makes the file encrypted with its cipher.
+void QORCreateCatalogueDatabase(const std::string& path, TQORExistingFile existing = TQORExistingFile::Keep,
+                                const TQORDatabasePassword& password = {});

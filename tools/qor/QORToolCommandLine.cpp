@@ -57,7 +57,7 @@ const char* QORToolUsage() {
            "                 --cipher protects it with a password and cipher N: 0 AES/RIPEMD-128,\n"
            "                 1 AES/RIPEMD-256, 2 DES, 3 Triple DES, 4 Blowfish, 5 Twofish/\n"
            "                 RIPEMD-128, 6 Twofish/RIPEMD-256, 7 Square\n"
-           "  create --catalogue FILE [--force]\n"
+           "  create --catalogue FILE [--force] [--cipher N]\n"
            "                 make the catalogue's database with its Details table\n"
            "  info FILE      print the header, the pages by type and every table with its\n"
            "                 records and its pages by use\n"
@@ -170,10 +170,6 @@ std::optional<TQORToolCommandLine> QORParseToolCommandLine(const std::vector<std
             return std::nullopt;
         }
         ++i;
-    }
-    if (line.catalogue && line.cipherID >= 0) {
-        error = "--cipher cannot make the catalogue's database";
-        return std::nullopt;
     }
     if (line.command == "create" && !line.passwordFile.empty() && line.cipherID < 0) {
         error = "--password-file on create needs --cipher";

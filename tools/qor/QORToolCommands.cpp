@@ -52,7 +52,7 @@ TQORExistingFile ExistingFileChoice(const TQORToolCommandLine& line) {
 int QORCreateDatabase(const TQORToolCommandLine& line, std::ostream& out) {
     const TQORExistingFile existing = ExistingFileChoice(line);
     if (line.catalogue) {
-        QORCreateCatalogueDatabase(line.fileName, existing);
+        QORCreateCatalogueDatabase(line.fileName, existing, QORToolPasswordForNewFile(line));
         out << "Created " << line.fileName << " with table " << kQORCatalogueTableName << "\n";
         return 0;
     }

@@ -151,7 +151,6 @@ TEST_F(QorToolTest, UsageErrorsAndBadFilesGiveOneLineAndAnExitStatus) {
         {"create " + PathOf("x.QOR") + " --cipher 8", 2},
         {"create " + PathOf("x.QOR") + " --password secret", 2},
         {"check " + PathOf("good.QOR") + " --password=secret", 2},
-        {"create --catalogue " + PathOf("x.QOR") + " --cipher 0", 2},
         {"create " + PathOf("x.QOR") + " --password-file " + PathOf("text.QOR"), 2},
         {"create " + PathOf("x.QOR") + " --cipher 0 --password-file " + PathOf("missing.txt"), 2},
     };
@@ -191,6 +190,24 @@ TEST_F(QorToolTest, PasswordProtectedFilesTakeTheirPasswordFromAFileNeverTheComm
     EXPECT_NE(noTerminal.err.find("--password-file"), std::string::npos) << noTerminal.err;
     for (const RunResult* r : {&created, &info, &refused, &noTerminal})
         EXPECT_EQ((r->out + r->err).find("tiger"), std::string::npos) << r->out << r->err;
+
+    // The catalogue's database, encrypted: rows imported come back out through the same password,
+    // and none of their text is in the file.
+    const std::string catalogue = PathOf("videos.QOR"), csv = PathOf("rows.csv");
+    std::ofstream(csv) << "Title,Category\nSecret Heat,Drama\nSecret Alien,Horror\n";
+    ASSERT_EQ(Qor("create --catalogue " + catalogue + " --cipher 4 --password-file " + password).status, 0);
+    const RunResult imported = Qor("import " + catalogue + " Details " + csv + " --password-file " + password);
+    ASSERT_EQ(imported.status, 0) << imported.err;
+    const RunResult exported = Qor("export " + catalogue + " Details --password-file " + password);
+    ASSERT_EQ(exported.status, 0) << exported.err;
+    EXPECT_NE(exported.out.find("Secret Heat"), std::string::npos) << exported.out;
+    EXPECT_NE(exported.out.find("Secret Alien"), std::string::npos) << exported.out;
+    const auto bytes = ReadAll(catalogue);
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()).find("Secret"), std::string::npos);
+    // Export's file that cannot be opened is exit 2, as for a missing file.
+    const RunResult wrongPassword = Qor("export " + catalogue + " Details --password-file " + wrong);
+    EXPECT_EQ(wrongPassword.status, 2);
+    EXPECT_NE(wrongPassword.err.find("incorrect password"), std::string::npos) << wrongPassword.err;
 
     // A plain file ignores the password; an encrypted one counts as a database that --force replaces.
     ASSERT_EQ(Qor("create " + PathOf("plain.QOR")).status, 0);
