@@ -1,0 +1,512 @@
+#include "engine/sql/operators/QORQueryExecutor.h"
+
+#include <algorithm>
+
+#include "engine/core/QORAssert.h"
+#include "engine/core/QORException.h"
+#include "engine/core/QORTypeCatalogue.h"
+#include "engine/sql/expr/QORExprNodeField.h"
+#include "engine/sql/operators/QORAOGroupBy.h"
+#include "engine/sql/operators/QORAOJoin.h"
+#include "engine/sql/operators/QORAORows.h"
+#include "engine/sql/operators/QORAOTable.h"
+#include "engine/sql/operators/QORAOTableExpr.h"
+#include "engine/sql/operators/QORRowOrder.h"
+#include "engine/sql/parser/QORSQLSelect.h"
+#include "platform/os/QORCaseMapping.h"
+
+namespace {
+
+using TRunQuery = std::function<TQORRowSet(const TQORSQLUnion&)>;
+
+// A field definition for a result column: auto-increment types become the plain integer of the
+// same size, a type that no value told (a bare NULL) becomes a one-character string.
+TQORFieldDef ResultFieldDef(const std::string& name, TQORFieldDataType type, std::int32_t size) {
+    static const std::pair<TQORFieldDataType, TQORFieldDataType> kPlain[] = {
+        {fdtAutoinc, fdtInteger},           {fdtAutoincShortInt, fdtShortInt}, {fdtAutoincSmallInt, fdtSmallInt},
+        {fdtAutoincInteger, fdtInteger},    {fdtAutoincLargeInt, fdtLargeInt}, {fdtAutoincByte, fdtByte},
+        {fdtAutoincWord, fdtWord},          {fdtAutoincCardinal, fdtCardinal}};
+    for (const auto& [autoinc, plain] : kPlain)
+        if (type == autoinc) type = plain;
+    if (TQORTypeCatalogue::BaseTypeOf(type) == bdtNone) type = fdtString;
+    const bool sized = QORIsStringFieldType(type) || QORIsByteArrayFieldType(type);
+    TQORFieldDef def;
+    def.Name = name;
+    def.SetFieldType(type, sized ? std::max<std::int32_t>(size, 1) : 0);
+    return def;
+}
+
+// Result column names: a repeated name (compared case-insensitively) gets "_" and the smallest
+// number that makes it unique.
+void MakeNamesUnique(std::vector<TQORFieldDef>& columns) {
+    std::vector<std::string> taken;
+    auto isTaken = [&](const std::string& name) {
+        return std::any_of(taken.begin(), taken.end(),
+                           [&](const std::string& other) { return TQORCaseMapping::SameText(other, name); });
+    };
+    for (TQORFieldDef& column : columns) {
+        if (isTaken(column.Name)) {
+            int suffix = 1;
+            while (isTaken(column.Name + "_" + std::to_string(suffix)))
+                ++suffix;
+            column.Name += "_" + std::to_string(suffix);
+        }
+        taken.push_back(column.Name);
+    }
+}
+
+int FindColumnOrThrow(const TQORExprRowSource& source, const std::string& tableName, const std::string& fieldName) {
+    bool ambiguous = false;
+    const int column = source.FindColumn(tableName, fieldName, ambiguous);
+    if (column < 0) throw EQORException(10305, tableName.empty() ? fieldName : tableName + "." + fieldName);
+    return column;
+}
+
+// Builds and runs the operators of one SELECT.
+class TSelectRun {
+public:
+    TSelectRun(const TQORSQLSelect& select, TQORExecContext& context, TQORQueryTables& tables, TRunQuery runQuery,
+               std::string& explain)
+        : select_(select), context_(context), tables_(tables), runQuery_(std::move(runQuery)), explain_(explain) {}
+
+    TQORRowSet Run(const std::vector<TQORSortKey>* order);
+
+private:
+    std::unique_ptr<TQORAO> BuildFrom();
+    std::unique_ptr<TQORAO> BuildReference(const TQORTableReference& reference);
+    std::unique_ptr<TQORAO> BuildPrimary(const TQORTableReference& reference);
+    std::unique_ptr<TQORAO> Join(const TQORTableReference& described, std::unique_ptr<TQORAO> left,
+                                 std::unique_ptr<TQORAO> right);
+    bool Place(TQORAO& op, TQORExprNode& conjunct);
+    bool TryKeyPair(TQORAOJoin& join, TQORExprNode& conjunct);
+    bool NeedsGrouping() const;
+    // The select list as output items over source (expressions bound to it).
+    std::vector<TQOROutputItem> SelectItems(const TQORAO& input, const TQORExprRowSource& source);
+    void CheckGrouped(const std::vector<TQOROutputItem>& items, const TQORAO& input,
+                      const std::vector<int>& groupColumns) const;
+    // ORDER BY as sort columns over items; a key found only in source becomes a hidden item.
+    std::vector<TQORSortColumn> ResolveOrder(const std::vector<TQORSortKey>& keys, std::vector<TQOROutputItem>& items,
+                                             const TQORExprRowSource& source) const;
+
+    const TQORSQLSelect& select_;
+    TQORExecContext& context_;
+    TQORQueryTables& tables_;
+    TRunQuery runQuery_;
+    std::string& explain_;
+    int expressionCount_ = 0;
+};
+
+std::unique_ptr<TQORAO> TSelectRun::BuildPrimary(const TQORTableReference& reference) {
+    if (reference.Derived) {
+        TQORRowSet rows = runQuery_(*reference.Derived);
+        return std::make_unique<TQORAORows>(context_, rows.Columns, reference.Alias, std::move(rows.Rows));
+    }
+    if (reference.Nested) return BuildReference(*reference.Nested);
+    std::unique_ptr<TQORCursor> cursor;
+    try {
+        cursor = tables_.OpenTable(reference.DatabaseName, reference.TableName, reference.InMemory);
+    } catch (const EQORException& error) {
+        throw EQORException(10303, reference.TableName, int(reference.InMemory), std::string(error.what()));
+    }
+    return std::make_unique<TQORAOTable>(context_, std::move(cursor), reference.Qualifier());
+}
+
+std::unique_ptr<TQORAO> TSelectRun::BuildReference(const TQORTableReference& reference) {
+    std::unique_ptr<TQORAO> result = BuildPrimary(reference);
+    for (const TQORTableReference* described = &reference; described->Joined; described = described->Joined.get())
+        result = Join(*described, std::move(result), BuildPrimary(*described->Joined));
+    return result;
+}
+
+std::unique_ptr<TQORAO> TSelectRun::Join(const TQORTableReference& described, std::unique_ptr<TQORAO> left,
+                                         std::unique_ptr<TQORAO> right) {
+    TQORAOJoinKind kind = TQORAOJoinKind::Inner;
+    switch (described.JoinKind) {
+    case TQORJoinKind::Left: kind = TQORAOJoinKind::Left; break;
+    case TQORJoinKind::Right: kind = TQORAOJoinKind::Right; break;
+    case TQORJoinKind::Full: kind = TQORAOJoinKind::Full; break;
+    default: kind = described.Cross ? TQORAOJoinKind::Cross : TQORAOJoinKind::Inner; break;
+    }
+    auto join = std::make_unique<TQORAOJoin>(context_, kind, std::move(left), std::move(right));
+    // USING and NATURAL: key pairs of equal names.
+    std::vector<std::string> names = described.Using;
+    if (described.Natural)
+        for (const TQORAOColumn& column : join->Right().Columns()) {
+            bool ambiguous = false;
+            if (join->Left().FindColumn("", column.Def.Name, ambiguous) >= 0) names.push_back(column.Def.Name);
+        }
+    for (const std::string& name : names)
+        join->AddKeyPair(FindColumnOrThrow(join->Left(), "", name), FindColumnOrThrow(join->Right(), "", name));
+    if (!described.On) return join;
+    const bool outer = kind == TQORAOJoinKind::Left || kind == TQORAOJoinKind::Right || kind == TQORAOJoinKind::Full;
+    for (TQORExprNode* conjunct : described.On.Tree->Conjuncts()) {
+        if (!outer) {
+            if (!Place(*join, *conjunct)) throw EQORException(20270);
+        } else if (!TryKeyPair(*join, *conjunct)) {
+            if (!conjunct->CanEvaluateAt(*join)) throw EQORException(20270);
+            join->AddOnCondition(*conjunct);
+        }
+    }
+    return join;
+}
+
+bool TSelectRun::TryKeyPair(TQORAOJoin& join, TQORExprNode& conjunct) {
+    if (!conjunct.IsJoinCondition(join.Left(), join.Right())) return false;
+    const auto& a = static_cast<const TQORExprNodeField&>(conjunct.Child(0));
+    const auto& b = static_cast<const TQORExprNodeField&>(conjunct.Child(1));
+    bool ambiguous = false;
+    const bool aLeft = join.Left().FindColumn(a.TableName(), a.FieldName(), ambiguous) >= 0;
+    const TQORExprNodeField& leftField = aLeft ? a : b;
+    const TQORExprNodeField& rightField = aLeft ? b : a;
+    join.AddKeyPair(join.Left().FindColumn(leftField.TableName(), leftField.FieldName(), ambiguous),
+                    join.Right().FindColumn(rightField.TableName(), rightField.FieldName(), ambiguous));
+    return true;
+}
+
+// Places a conjunct as deep as it can be evaluated. Conditions never move below a join into the
+// side whose unmatched rows the join pads with NULLs: there they would drop rows that the join
+// must keep.
+bool TSelectRun::Place(TQORAO& op, TQORExprNode& conjunct) {
+    if (auto* join = dynamic_cast<TQORAOJoin*>(&op)) {
+        const TQORAOJoinKind kind = join->Kind();
+        const bool inner = kind == TQORAOJoinKind::Cross || kind == TQORAOJoinKind::Inner;
+        if ((inner || kind == TQORAOJoinKind::Left) && conjunct.CanEvaluateAt(join->Left()))
+            return Place(join->Left(), conjunct);
+        if ((inner || kind == TQORAOJoinKind::Right) && conjunct.CanEvaluateAt(join->Right()))
+            return Place(join->Right(), conjunct);
+        if (inner && TryKeyPair(*join, conjunct)) return true;
+    }
+    if (!conjunct.CanEvaluateAt(op)) return false;
+    op.AddCondition(conjunct);
+    return true;
+}
+
+std::unique_ptr<TQORAO> TSelectRun::BuildFrom() {
+    std::unique_ptr<TQORAO> result;
+    for (const TQORTableReference& reference : select_.TableReferences) {
+        std::unique_ptr<TQORAO> next = BuildReference(reference);
+        result = result ? std::make_unique<TQORAOJoin>(context_, TQORAOJoinKind::Cross, std::move(result),
+                                                       std::move(next))
+                        : std::move(next);
+    }
+    if (!result) throw EQORException(10337, 0);
+    if (select_.Where)
+        for (TQORExprNode* conjunct : select_.Where.Tree->Conjuncts())
+            if (!Place(*result, *conjunct)) throw EQORException(30144);
+    return result;
+}
+
+bool TSelectRun::NeedsGrouping() const {
+    if (!select_.GroupBy.empty()) return true;
+    if (select_.Having && select_.Having.Tree->HasAggregates()) return true;
+    if (select_.SelectAll) return false;
+    return std::any_of(select_.SelectList.begin(), select_.SelectList.end(), [](const TQORSelectListItem& item) {
+        return item.IsExpression && item.Expression && item.Expression.Tree->HasAggregates();
+    });
+}
+
+std::vector<TQOROutputItem> TSelectRun::SelectItems(const TQORAO& input, const TQORExprRowSource& source) {
+    std::vector<TQOROutputItem> items;
+    auto passThrough = [&](int column) {
+        const TQORAOColumn& inputColumn = input.Columns()[std::size_t(column)];
+        items.push_back({inputColumn.TableName, inputColumn.Def, column, nullptr});
+    };
+    if (select_.SelectAll)
+        for (int column = 0; column < input.ColumnCount(); ++column)
+            passThrough(column);
+    for (const TQORSelectListItem& item : select_.SelectList) {
+        if (item.AllColumns) {
+            const std::size_t before = items.size();
+            for (int column = 0; column < input.ColumnCount(); ++column)
+                if (TQORCaseMapping::SameText(input.Columns()[std::size_t(column)].TableName, item.TableName))
+                    passThrough(column);
+            if (items.size() == before) throw EQORException(10305, item.TableName + ".*");
+            continue;
+        }
+        if (!item.IsExpression) {
+            passThrough(FindColumnOrThrow(input, item.TableName, item.FieldName));
+            if (!item.Alias.empty()) items.back().Def.Name = item.Alias;
+            continue;
+        }
+        TQORExpression& expression = *item.Expression.Tree;
+        expression.BindToOperator(source);
+        const std::string name = item.Alias.empty() ? "Expr" + std::to_string(++expressionCount_) : item.Alias;
+        items.push_back({"", ResultFieldDef(name, expression.GetDataType(), expression.GetDataSize()), -1,
+                         expression.Root()});
+    }
+    return items;
+}
+
+void TSelectRun::CheckGrouped(const std::vector<TQOROutputItem>& items, const TQORAO& input,
+                              const std::vector<int>& groupColumns) const {
+    std::string groupFields;
+    for (int column : groupColumns)
+        groupFields += input.Columns()[std::size_t(column)].Def.Name + ";";
+    for (const TQOROutputItem& item : items) {
+        if (item.Expression) {
+            if (!item.Expression->HasAggregates() && !item.Expression->UsesOnlyFields(groupFields))
+                throw EQORException(20269, item.Def.Name, item.Def.Name);
+            continue;
+        }
+        if (std::find(groupColumns.begin(), groupColumns.end(), item.InputColumn) == groupColumns.end()) {
+            const TQORAOColumn& column = input.Columns()[std::size_t(item.InputColumn)];
+            throw EQORException(10342, column.TableName, column.Def.Name, item.InputColumn, column.Def.Name);
+        }
+    }
+}
+
+std::vector<TQORSortColumn> TSelectRun::ResolveOrder(const std::vector<TQORSortKey>& keys,
+                                                     std::vector<TQOROutputItem>& items,
+                                                     const TQORExprRowSource& source) const {
+    const int visible = static_cast<int>(items.size());
+    std::vector<TQORSortColumn> order;
+    for (const TQORSortKey& key : keys) {
+        int column = -1;
+        if (key.ColumnNumber > 0) {
+            if (key.ColumnNumber > visible) throw EQORException(20243, key.ColumnNumber);
+            column = key.ColumnNumber - 1;
+        }
+        for (int i = 0; column < 0 && i < visible; ++i) {
+            const TQOROutputItem& item = items[std::size_t(i)];
+            if (TQORCaseMapping::SameText(item.Def.Name, key.ColumnName) &&
+                (key.TableName.empty() || TQORCaseMapping::SameText(item.TableName, key.TableName)))
+                column = i;
+        }
+        if (column < 0) {
+            bool ambiguous = false;
+            const int input = source.FindColumn(key.TableName, key.ColumnName, ambiguous);
+            if (input < 0) throw EQORException(30195, key.ColumnName);
+            items.push_back({key.TableName, source.ColumnDef(input), input, nullptr});
+            column = static_cast<int>(items.size()) - 1;
+        }
+        order.push_back({column, key.Descending});
+    }
+    return order;
+}
+
+TQORRowSet TSelectRun::Run(const std::vector<TQORSortKey>* orderKeys) {
+    std::unique_ptr<TQORAO> from = BuildFrom();
+    std::unique_ptr<TQORAO> top;
+    std::vector<TQOROutputItem> items;
+    std::vector<TQORSortColumn> order;
+    std::size_t visible = 0;
+    if (NeedsGrouping()) {
+        std::vector<int> groupColumns;
+        for (std::size_t i = 0; i < select_.GroupBy.size(); ++i) {
+            const TQORColumnName& name = select_.GroupBy[i];
+            bool ambiguous = false;
+            const int column = from->FindColumn(name.TableName, name.FieldName, ambiguous);
+            if (column < 0) throw EQORException(20245, name.TableName, name.FieldName, int(i), 0);
+            groupColumns.push_back(column);
+        }
+        const TQORAO& input = *from;
+        auto group = std::make_unique<TQORAOGroupBy>(context_, std::move(from), groupColumns);
+        items = SelectItems(input, group->InputView());
+        CheckGrouped(items, input, groupColumns);
+        visible = items.size();
+        if (orderKeys) order = ResolveOrder(*orderKeys, items, group->InputView());
+        if (select_.Having)
+            for (TQORExprNode* conjunct : select_.Having.Tree->Conjuncts()) {
+                if (!conjunct->CanEvaluateAt(group->InputView())) throw EQORException(20244);
+                group->AddHaving(*conjunct);
+            }
+        group->SetItems(items);
+        top = std::move(group);
+    } else {
+        if (select_.Having) throw EQORException(20244);
+        items = SelectItems(*from, *from);
+        visible = items.size();
+        if (orderKeys) order = ResolveOrder(*orderKeys, items, *from);
+        top = std::make_unique<TQORAOTableExpr>(context_, std::move(from), items);
+    }
+    top->Explain(explain_, 1);
+
+    TQORRowSet result;
+    top->Open();
+    while (top->Next())
+        result.Rows.push_back(top->Row());
+    if (select_.Distinct) QORRemoveDuplicateRows(result.Rows, static_cast<int>(visible));
+    QORSortRows(result.Rows, order);
+    if (select_.Top >= 0) {
+        const std::size_t first = select_.TopSecond > 1 ? std::size_t(select_.TopSecond - 1) : 0;
+        const std::size_t end = std::min(result.Rows.size(), first + std::size_t(select_.Top));
+        result.Rows = first < end ? std::vector<TQORRow>(std::make_move_iterator(result.Rows.begin() + long(first)),
+                                                         std::make_move_iterator(result.Rows.begin() + long(end)))
+                                  : std::vector<TQORRow>{};
+    }
+    for (TQORRow& row : result.Rows)
+        row.resize(visible);
+    for (std::size_t i = 0; i < visible; ++i) {
+        result.Columns.push_back(items[i].Def);
+        result.DisplayNames.push_back(items[i].Def.Name);
+    }
+    MakeNamesUnique(result.Columns);
+    return result;
+}
+
+int FindInRowSet(const TQORRowSet& rows, const std::string& name) {
+    for (std::size_t i = 0; i < rows.Columns.size(); ++i)
+        if (TQORCaseMapping::SameText(rows.Columns[i].Name, name)) return static_cast<int>(i);
+    return -1;
+}
+
+// The CORRESPONDING column pairs (left, right): the BY list, or the names both sides have.
+std::vector<std::pair<int, int>> CorrespondingColumns(const TQORRowSet& left, const TQORRowSet& right,
+                                                      const std::vector<std::string>& by) {
+    std::vector<std::pair<int, int>> columns;
+    if (!by.empty()) {
+        for (const std::string& name : by) {
+            const int l = FindInRowSet(left, name), r = FindInRowSet(right, name);
+            if (l < 0 || r < 0) throw EQORException(10305, name);
+            columns.emplace_back(l, r);
+        }
+        return columns;
+    }
+    for (const TQORFieldDef& column : left.Columns) {
+        const int r = FindInRowSet(right, column.Name);
+        if (r >= 0) columns.emplace_back(FindInRowSet(left, column.Name), r);
+    }
+    return columns;
+}
+
+void Project(TQORRowSet& set, const std::vector<int>& columns) {
+    TQORRowSet projected;
+    for (int column : columns) {
+        projected.Columns.push_back(set.Columns[std::size_t(column)]);
+        projected.DisplayNames.push_back(set.DisplayNames[std::size_t(column)]);
+    }
+    for (TQORRow& row : set.Rows) {
+        TQORRow out;
+        for (int column : columns)
+            out.push_back(std::move(row[std::size_t(column)]));
+        projected.Rows.push_back(std::move(out));
+    }
+    set = std::move(projected);
+}
+
+} // namespace
+
+TQORRowSet TQORQueryExecutor::Run(const TQORSQLUnion& query) {
+    return RunNode(*query.Root, &query.SortKeys);
+}
+
+TQORRowSet TQORQueryExecutor::RunNode(const TQORQueryExprNode& node, const std::vector<TQORSortKey>* order) {
+    if (node.Kind == TQORSetOperation::None) {
+        TSelectRun run(*node.Select, context_, tables_, [this](const TQORSQLUnion& query) { return Run(query); },
+                       explain_);
+        return run.Run(order);
+    }
+    TQORRowSet result = RunSetOperation(node);
+    if (order && !order->empty()) {
+        std::vector<TQORSortColumn> columns;
+        for (const TQORSortKey& key : *order) {
+            int column = -1;
+            if (key.ColumnNumber > 0) {
+                if (key.ColumnNumber > static_cast<int>(result.Columns.size()))
+                    throw EQORException(20243, key.ColumnNumber);
+                column = key.ColumnNumber - 1;
+            }
+            if (column < 0) column = FindInRowSet(result, key.ColumnName);
+            if (column < 0) throw EQORException(30195, key.ColumnName);
+            columns.push_back({column, key.Descending});
+        }
+        QORSortRows(result.Rows, columns);
+    }
+    return result;
+}
+
+TQORRowSet TQORQueryExecutor::RunSetOperation(const TQORQueryExprNode& node) {
+    TQORRowSet left = RunNode(*node.Left, nullptr);
+    TQORRowSet right = RunNode(*node.Right, nullptr);
+    if (node.Corresponding) {
+        const auto pairs = CorrespondingColumns(left, right, node.CorrespondingBy);
+        if (pairs.empty()) throw EQORException(10337, 0);
+        std::vector<int> leftColumns, rightColumns;
+        for (const auto& [l, r] : pairs) {
+            leftColumns.push_back(l);
+            rightColumns.push_back(r);
+        }
+        Project(left, leftColumns);
+        Project(right, rightColumns);
+    }
+    if (left.Columns.size() != right.Columns.size())
+        throw EQORException(10338, static_cast<int>(left.Columns.size()), static_cast<int>(right.Columns.size()));
+    for (std::size_t i = 0; i < left.Columns.size(); ++i)
+        if (QORIsStringFieldType(left.Columns[i].FieldType) && right.Columns[i].Size > left.Columns[i].Size)
+            left.Columns[i].SetFieldType(left.Columns[i].FieldType, right.Columns[i].Size);
+
+    const int width = static_cast<int>(left.Columns.size());
+    TQORRowSet result;
+    result.Columns = left.Columns;
+    result.DisplayNames = left.DisplayNames;
+    if (node.Kind == TQORSetOperation::Union) {
+        result.Rows = std::move(left.Rows);
+        for (TQORRow& row : right.Rows)
+            result.Rows.push_back(std::move(row));
+        if (!node.All) QORRemoveDuplicateRows(result.Rows, width);
+        explain_ += std::string("  union") + (node.All ? " all" : "") + "\n";
+        return result;
+    }
+    // INTERSECT and EXCEPT walk both sides in the order of all their columns, run by run.
+    const std::vector<TQORSortColumn> order = QORAllColumnsOrder(width);
+    QORSortRows(left.Rows, order);
+    QORSortRows(right.Rows, order);
+    const bool intersect = node.Kind == TQORSetOperation::Intersect;
+    std::size_t l = 0, r = 0;
+    while (l < left.Rows.size()) {
+        context_.CountRow();
+        std::size_t leftEnd = l + 1;
+        while (leftEnd < left.Rows.size() && QORCompareRows(left.Rows[l], left.Rows[leftEnd], order) == 0)
+            ++leftEnd;
+        while (r < right.Rows.size() && QORCompareRows(right.Rows[r], left.Rows[l], order) < 0)
+            ++r;
+        std::size_t rightEnd = r;
+        while (rightEnd < right.Rows.size() && QORCompareRows(right.Rows[rightEnd], left.Rows[l], order) == 0)
+            ++rightEnd;
+        const std::size_t inLeft = leftEnd - l, inRight = rightEnd - r;
+        std::size_t keep = 0;
+        if (intersect)
+            keep = node.All ? std::min(inLeft, inRight) : (inRight > 0 ? 1 : 0);
+        else
+            keep = node.All ? (inLeft > inRight ? inLeft - inRight : 0) : (inRight == 0 ? 1 : 0);
+        for (std::size_t i = 0; i < keep; ++i)
+            result.Rows.push_back(left.Rows[l]);
+        l = leftEnd;
+        r = rightEnd;
+    }
+    explain_ += std::string(intersect ? "  intersect" : "  except") + (node.All ? " all" : "") + "\n";
+    return result;
+}
+
+TQORQueryResult TQORQueryExecutor::Execute(const TQORSQLUnion& query) {
+    explain_ = "work table\n";
+    TQORRowSet rows = Run(query);
+    // String columns are as wide as their widest value: a computed column's reported size is
+    // only an estimate.
+    TQORFieldDefs fields;
+    for (std::size_t i = 0; i < rows.Columns.size(); ++i) {
+        const TQORFieldDef& column = rows.Columns[i];
+        std::int32_t size = column.Size;
+        if (QORIsStringFieldType(column.FieldType))
+            for (const TQORRow& row : rows.Rows)
+                size = std::max(size, row[i].StringLength() + 1);
+        const TQORFieldDef def = ResultFieldDef(column.Name, column.FieldType, size);
+        fields.AddField(def.Name, def.FieldType, def.Size);
+    }
+    TQORQueryResult result;
+    result.Cursor = tables_.CreateWorkTable(fields, TQORIndexDefs());
+    TQORCursor& cursor = *result.Cursor;
+    for (const TQORRow& row : rows.Rows) {
+        context_.CountRow();
+        cursor.InitRecordBuffer(cursor.RecordBuffer.get(), false);
+        for (std::size_t i = 0; i < row.size(); ++i)
+            cursor.SetFieldValue(row[i], static_cast<std::int32_t>(i), cursor.RecordBuffer.get(), true);
+        const int posted = cursor.Post(true);
+        QOR_ASSERT(posted == 0); // a work table has no constraints that could refuse a row
+        (void)posted;
+    }
+    cursor.First();
+    result.DisplayNames = std::move(rows.DisplayNames);
+    result.Explain = explain_;
+    return result;
+}

@@ -1,0 +1,63 @@
+#pragma once
+// Runs a parsed query (a TQORSQLUnion: SELECTs under set operations) and hands back its result
+// as a read-only work table, with the display names of its columns and a text that explains how
+// it was executed. Base tables and work tables come from the caller (TQORQueryTables).
+//
+// Execution builds a tree of operators per SELECT (tables, joins, grouping, the select list),
+// places each WHERE conjunct on the deepest operator that can evaluate it, turns equalities
+// between the two sides of a join into merge keys, and finishes the rows of each SELECT with
+// DISTINCT, ORDER BY and TOP before the set operations combine them.
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/QORCursor.h"
+#include "engine/sql/operators/QORAO.h"
+#include "engine/sql/operators/QORQueryTables.h"
+
+class TQORSQLUnion;
+class TQORSQLSelect;
+struct TQORQueryExprNode;
+struct TQORSortKey;
+
+struct TQORQueryResult {
+    // The work table holding the result rows, positioned before its first record. Its field
+    // names are the result's unique column names.
+    std::unique_ptr<TQORCursor> Cursor;
+    bool ReadOnly = true;
+    std::vector<std::string> DisplayNames;
+    std::string Explain;
+};
+
+// The rows of a query expression with their column definitions and display names.
+struct TQORRowSet {
+    std::vector<TQORFieldDef> Columns;
+    std::vector<std::string> DisplayNames;
+    std::vector<TQORRow> Rows;
+};
+
+class TQORQueryExecutor {
+public:
+    explicit TQORQueryExecutor(TQORQueryTables& tables) : tables_(tables) {}
+
+    // A flag the caller may set from another thread to stop a running query (20357).
+    void SetCancelFlag(const std::atomic<bool>* cancel) { context_.Cancel = cancel; }
+    // Called every few thousand rows read with the count so far.
+    void SetProgress(std::function<void(std::int64_t rowsRead)> progress) { context_.Progress = std::move(progress); }
+
+    TQORQueryResult Execute(const TQORSQLUnion& query);
+    // The rows of a query without a work table (what a subquery needs).
+    TQORRowSet Run(const TQORSQLUnion& query);
+
+private:
+    TQORRowSet RunNode(const TQORQueryExprNode& node, const std::vector<TQORSortKey>* order);
+    TQORRowSet RunSelect(const TQORSQLSelect& select, const std::vector<TQORSortKey>* order);
+    TQORRowSet RunSetOperation(const TQORQueryExprNode& node);
+
+    TQORQueryTables& tables_;
+    TQORExecContext context_;
+    std::string explain_;
+};

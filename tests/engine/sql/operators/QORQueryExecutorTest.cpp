@@ -1,0 +1,150 @@
+// Query execution on small tables: each query's rows against the expected rows (in order where
+// ORDER BY fixes it, else as a multiset), result column names, and the errors of invalid queries.
+#include <gtest/gtest.h>
+
+#include "tests/QORExpectError.h"
+#include "tests/engine/sql/operators/QOROperatorTestSupport.h"
+
+using namespace qortest;
+
+namespace {
+
+class QueryExecution : public ::testing::Test {
+protected:
+    QueryExecution() {
+        tables_.Create("details", {{"Title", fdtString, 30}, {"Released", fdtInteger}, {"Category", fdtString, 20}},
+                       {{"Alien", "1979", "SF"},
+                        {"Brazil", "1985", "Comedy"},
+                        {"Casablanca", "1942", "Drama"},
+                        {"Dune", "1984", "SF"},
+                        {"Eraserhead", "1977", "~"},
+                        {"Fargo", "1996", "Drama"},
+                        {"Gattaca", "1997", "SF"}});
+        tables_.Create("t1", {{"id", fdtInteger}, {"a", fdtString, 10}},
+                       {{"1", "x"}, {"2", "y"}, {"2", "y2"}, {"~", "n"}, {"4", "z"}});
+        tables_.Create("t2", {{"id", fdtInteger}, {"b", fdtString, 10}},
+                       {{"2", "p"}, {"2", "q"}, {"3", "r"}, {"~", "s"}, {"4", "t"}});
+    }
+    std::vector<std::string> Rows(const std::string& sql) { return ReadRows(*RunQuery(tables_, sql).Cursor); }
+
+    TTestTables tables_;
+};
+
+struct TCase {
+    const char* Sql;
+    std::vector<std::string> Expected;
+    bool Ordered;
+};
+
+TEST_F(QueryExecution, QueriesGiveTheirRows) {
+    const TCase cases[] = {
+        // Single table: WHERE, ORDER BY by name, number and descending, DISTINCT, TOP.
+        {"SELECT Title FROM details WHERE Released > 1984 AND Category = 'SF'", {"Gattaca"}, false},
+        {"SELECT Title, Released FROM details ORDER BY Released DESC", {"Gattaca|1997", "Fargo|1996", "Brazil|1985",
+          "Dune|1984", "Alien|1979", "Eraserhead|1977", "Casablanca|1942"}, true},
+        {"SELECT Title FROM details ORDER BY 1 DESC", {"Gattaca", "Fargo", "Eraserhead", "Dune", "Casablanca",
+          "Brazil", "Alien"}, true},
+        {"SELECT Title FROM details ORDER BY Category, Title", {"Eraserhead", "Brazil", "Casablanca", "Fargo",
+          "Alien", "Dune", "Gattaca"}, true},
+        {"SELECT DISTINCT Category FROM details", {"SF", "Comedy", "Drama", "~"}, false},
+        {"SELECT TOP 3 * FROM details ORDER BY Title", {"Alien|1979|SF", "Brazil|1985|Comedy",
+          "Casablanca|1942|Drama"}, true},
+        {"SELECT TOP 3, 2 Title FROM details ORDER BY Title", {"Brazil", "Casablanca", "Dune"}, true},
+        {"SELECT Title, Released + 1 FROM details WHERE Category IS NULL", {"Eraserhead|1978"}, false},
+        // A column compared with a string constant follows the non-strict NULL rule: NULL <> 'SF'.
+        {"SELECT Title FROM details WHERE Category <> 'SF'", {"Brazil", "Casablanca", "Eraserhead", "Fargo"}, false},
+        // Joins: duplicate keys pair up, NULL keys never meet, outer joins pad with NULLs.
+        {"SELECT t1.a, t2.b FROM t1, t2 WHERE t1.id = t2.id", {"y|p", "y|q", "y2|p", "y2|q", "z|t"}, false},
+        {"SELECT t1.a, t2.b FROM t1 JOIN t2 ON t1.id = t2.id AND t2.b <> 'q'", {"y|p", "y2|p", "z|t"}, false},
+        {"SELECT t1.a, t2.b FROM t1 LEFT JOIN t2 ON t1.id = t2.id", {"x|~", "y|p", "y|q", "y2|p", "y2|q",
+          "n|~", "z|t"}, false},
+        {"SELECT t1.a, t2.b FROM t1 RIGHT JOIN t2 ON t1.id = t2.id", {"y|p", "y|q", "y2|p", "y2|q", "~|r",
+          "~|s", "z|t"}, false},
+        {"SELECT t1.a, t2.b FROM t1 FULL JOIN t2 ON t1.id = t2.id AND t2.b <> 'p'", {"x|~", "y|q", "y2|q",
+          "n|~", "z|t", "~|p", "~|r", "~|s"}, false},
+        {"SELECT t1.a, t2.b FROM t1 LEFT JOIN t2 ON t1.id = t2.id WHERE t2.b IS NULL", {"x|~", "n|~"}, false},
+        {"SELECT COUNT(*) FROM t1, t2", {"25"}, false},
+        {"SELECT t1.a, t2.b FROM t1, t2 WHERE t1.id < t2.id AND t2.b = 'r'", {"x|r", "y|r", "y2|r"}, false},
+        // Grouping: groups in order of their values, HAVING, aggregates with DISTINCT.
+        {"SELECT Category, COUNT(*) FROM details GROUP BY Category", {"~|1", "Comedy|1", "Drama|2", "SF|3"}, true},
+        {"SELECT Category, MIN(Released), MAX(Title) FROM details GROUP BY Category HAVING COUNT(*) > 1",
+         {"Drama|1942|Fargo", "SF|1979|Gattaca"}, true},
+        {"SELECT COUNT DISTINCT (id), COUNT(id), SUM(id) FROM t1", {"3|4|9"}, false},
+        {"SELECT COUNT(*), SUM(Released) FROM details WHERE Released > 3000", {"0|~"}, false},
+        {"SELECT id, COUNT(*) AS n FROM t1 GROUP BY id ORDER BY n DESC, id", {"2|2", "~|1", "1|1", "4|1"}, true},
+        // Set operations with and without ALL and CORRESPONDING.
+        {"SELECT id FROM t1 UNION SELECT id FROM t2", {"~", "1", "2", "3", "4"}, false},
+        {"SELECT id FROM t1 UNION ALL SELECT id FROM t2", {"1", "2", "2", "~", "4", "2", "2", "3", "~", "4"}, false},
+        {"SELECT id FROM t1 INTERSECT SELECT id FROM t2", {"~", "2", "4"}, false},
+        {"SELECT id FROM t1 INTERSECT ALL SELECT id FROM t2 WHERE b <> 'q'", {"~", "2", "4"}, false},
+        {"SELECT id FROM t1 EXCEPT SELECT id FROM t2", {"1"}, false},
+        {"SELECT id FROM t1 EXCEPT ALL SELECT id FROM t2 WHERE b <> 'q'", {"1", "2"}, false},
+        {"SELECT id FROM t1 MINUS SELECT id FROM t2 ORDER BY 1", {"1"}, true},
+        {"SELECT a, id FROM t1 UNION CORRESPONDING SELECT id, b FROM t2 ORDER BY id DESC", {"4", "3", "2", "1",
+          "~"}, true},
+        // Derived tables.
+        {"SELECT d.c FROM (SELECT Category AS c FROM details WHERE Released < 1980) d ORDER BY c", {"~", "Drama",
+          "SF"}, true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Sql);
+        std::vector<std::string> rows = Rows(c.Sql);
+        std::vector<std::string> expected = c.Expected;
+        if (!c.Ordered) {
+            std::sort(rows.begin(), rows.end());
+            std::sort(expected.begin(), expected.end());
+        }
+        EXPECT_EQ(rows, expected);
+    }
+}
+
+TEST_F(QueryExecution, ResultColumnsAreNamedUniquely) {
+    const TQORQueryResult result = RunQuery(tables_, "SELECT Title, Released * 2, Released + 1, Title AS Released FROM details");
+    const TQORFieldDefs& fields = result.Cursor->FieldDefs;
+    ASSERT_EQ(fields.Count(), 4);
+    EXPECT_EQ(fields.Field(0).Name, "Title");
+    EXPECT_EQ(fields.Field(1).Name.substr(0, 4), "Expr");
+    EXPECT_EQ(fields.Field(2).Name.substr(0, 4), "Expr");
+    EXPECT_NE(fields.Field(1).Name, fields.Field(2).Name);
+    EXPECT_EQ(fields.Field(3).Name, "Released");
+    const TQORQueryResult renamed = RunQuery(tables_, "SELECT id, a AS id FROM t1");
+    EXPECT_EQ(renamed.Cursor->FieldDefs.Field(1).Name, "id_1");
+    EXPECT_EQ(renamed.DisplayNames, (std::vector<std::string>{"id", "id"}));
+    EXPECT_TRUE(renamed.ReadOnly);
+}
+
+TEST_F(QueryExecution, ExplainNamesTheJoinAndItsKeys) {
+    const std::string merge = RunQuery(tables_, "SELECT a FROM t1, t2 WHERE t1.id = t2.id").Explain;
+    EXPECT_NE(merge.find("inner join, merge on id = id"), std::string::npos) << merge;
+    const std::string cross = RunQuery(tables_, "SELECT a FROM t1, t2").Explain;
+    EXPECT_NE(cross.find("cross join, every pair"), std::string::npos) << cross;
+}
+
+TEST_F(QueryExecution, InvalidQueriesRaiseTheirErrors) {
+    const std::pair<const char*, int> cases[] = {
+        {"SELECT Title FROM details ORDER BY 5", 20243},
+        {"SELECT Title FROM details ORDER BY Nothing", 30195},
+        {"SELECT Title, COUNT(*) FROM details GROUP BY Category", 10342},
+        {"SELECT Title || 'x', COUNT(*) FROM details GROUP BY Category", 20269},
+        {"SELECT Category FROM details GROUP BY Nothing", 20245},
+        {"SELECT Nothing FROM details", 10305},
+        {"SELECT id FROM t1 UNION SELECT id, b FROM t2", 10338},
+        {"SELECT * FROM missing", 10303},
+    };
+    for (const auto& [sql, code] : cases) {
+        SCOPED_TRACE(sql);
+        EXPECT_QOR_ERROR(code, RunQuery(tables_, sql));
+    }
+}
+
+TEST_F(QueryExecution, CancelFlagStopsTheQuery) {
+    TQORSQLProcessor processor;
+    TQORSQLParams params;
+    processor.ParseScript("SELECT * FROM t1, t2, t1 AS t3", &params);
+    std::atomic<bool> cancel{true};
+    TQORQueryExecutor executor(tables_);
+    executor.SetCancelFlag(&cancel);
+    EXPECT_QOR_ERROR(20357, executor.Execute(dynamic_cast<const TQORSQLUnion&>(*processor.Commands().at(0))));
+}
+
+} // namespace
