@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/core/QORBaseSession.h"
+#include "engine/core/QORException.h"
 #include "engine/memory/QORMemoryDatabaseData.h"
 #include "engine/memory/QORTemporaryDatabaseData.h"
 #include "engine/sql/operators/QORQueryExecutor.h"
