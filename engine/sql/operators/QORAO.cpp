@@ -51,16 +51,31 @@ int TQORAO::FindColumn(std::string_view tableName, std::string_view fieldName, b
         }
         found = i;
     }
+    if (found == kNoColumn && context_.Outer) {
+        const int outer = context_.Outer->FindColumn(tableName, fieldName, ambiguous);
+        if (outer != kNoColumn) found = kOuterColumn + outer;
+    }
     return found;
 }
 
+bool TQORAO::HasQualifier(std::string_view tableName) const {
+    for (const TQORAOColumn& column : columns_)
+        if (TQORCaseMapping::SameText(column.TableName, tableName)) return true;
+    return context_.Outer && context_.Outer->HasQualifier(tableName);
+}
+
 const TQORFieldDef& TQORAO::ColumnDef(int column) const {
+    if (column >= kOuterColumn && context_.Outer) return context_.Outer->ColumnDef(column - kOuterColumn);
     if (column < 0 || column >= ColumnCount())
         throw EQORException(10306, QORErrorTexts::kInvalidFieldNumberFieldnoDFieldcount, column, ColumnCount());
     return columns_[std::size_t(column)].Def;
 }
 
 void TQORAO::GetColumnValue(int column, TQORVariant& value) const {
+    if (column >= kOuterColumn && context_.Outer) {
+        context_.Outer->GetColumnValue(column - kOuterColumn, value);
+        return;
+    }
     if (column < 0 || column >= static_cast<int>(row_.size()))
         throw EQORException(10307, QORErrorTexts::kInvalidFieldNumberFieldnoDFieldcount, column,
                             static_cast<int>(row_.size()));

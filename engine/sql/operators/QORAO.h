@@ -15,6 +15,7 @@
 #include "engine/core/QORVariant.h"
 #include "engine/sql/expr/QORExprNode.h"
 #include "engine/sql/expr/QORExprRowSource.h"
+#include "engine/sql/expr/QORSubquery.h"
 
 using TQORRow = std::vector<TQORVariant>;
 
@@ -22,6 +23,11 @@ using TQORRow = std::vector<TQORVariant>;
 // and the count of rows read so far, reported to the progress callback now and then.
 struct TQORExecContext {
     const std::atomic<bool>* Cancel = nullptr;
+    // Runs the subqueries of the query's expressions.
+    TQORSubqueryRunner* Runner = nullptr;
+    // For a subquery: the enclosing query's current row, whose columns the operators offer after
+    // their own (column numbers from kOuterColumn on).
+    const TQORExprRowSource* Outer = nullptr;
     std::function<void(std::int64_t rowsRead)> Progress;
     std::int64_t RowsRead = 0;
 
@@ -36,6 +42,9 @@ struct TQORAOColumn {
 
 class TQORAO : public TQORExprRowSource {
 public:
+    // Column numbers from here on are the enclosing query's columns (minus this base).
+    static constexpr int kOuterColumn = 1 << 20;
+
     explicit TQORAO(TQORExecContext& context) : context_(context) {}
     ~TQORAO() override = default;
 
@@ -59,6 +68,8 @@ public:
     const TQORFieldDef& ColumnDef(int column) const override;
     void GetColumnValue(int column, TQORVariant& value) const override;
     bool IsGrouping() const override { return false; }
+    TQORSubqueryRunner* SubqueryRunner() const override { return context_.Runner; }
+    bool HasQualifier(std::string_view tableName) const override;
 
 protected:
     // Fills row_ with the next candidate row; false at the end.

@@ -20,6 +20,10 @@ void TQORAOGroupBy::AddHaving(TQORExprNode& conjunct) {
 }
 
 void TQORAOGroupBy::TInputView::GetColumnValue(int column, TQORVariant& value) const {
+    if (column >= kOuterColumn) {
+        owner_.input_->GetColumnValue(column, value);
+        return;
+    }
     if (!owner_.current_ || column < 0 || column >= static_cast<int>(owner_.current_->size()))
         throw EQORException(10307, QORErrorTexts::kInvalidFieldNumberFieldnoDFieldcount, column,
                             owner_.input_->ColumnCount());

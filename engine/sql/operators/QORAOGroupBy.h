@@ -37,6 +37,10 @@ private:
         const TQORFieldDef& ColumnDef(int column) const override { return owner_.input_->ColumnDef(column); }
         void GetColumnValue(int column, TQORVariant& value) const override;
         bool IsGrouping() const override { return true; }
+        TQORSubqueryRunner* SubqueryRunner() const override { return owner_.input_->SubqueryRunner(); }
+        bool HasQualifier(std::string_view tableName) const override {
+            return owner_.input_->HasQualifier(tableName);
+        }
 
     private:
         const TQORAOGroupBy& owner_;

@@ -12,6 +12,7 @@
 #include "engine/sql/operators/QORAOTable.h"
 #include "engine/sql/operators/QORAOTableExpr.h"
 #include "engine/sql/operators/QORRowOrder.h"
+#include "engine/sql/parser/QORParsedSubquery.h"
 #include "engine/sql/parser/QORSQLSelect.h"
 #include "platform/os/QORCaseMapping.h"
 
@@ -384,19 +385,67 @@ void Project(TQORRowSet& set, const std::vector<int>& columns) {
     set = std::move(projected);
 }
 
+// A subquery's rows as the expression nodes ask for them.
+class TQORRowSetResult : public TQORSubqueryResult {
+public:
+    explicit TQORRowSetResult(TQORRowSet rows) : rows_(std::move(rows)) {}
+
+    int FieldCount() const override { return static_cast<int>(rows_.Columns.size()); }
+    std::int64_t RowCount() const override { return static_cast<std::int64_t>(rows_.Rows.size()); }
+    void GetValue(std::int64_t row, int column, TQORVariant& value) override {
+        value = rows_.Rows.at(std::size_t(row)).at(std::size_t(column));
+    }
+    bool FindRow(TQORExprKind kind, const TQORVariant& value) override {
+        return std::any_of(rows_.Rows.begin(), rows_.Rows.end(), [&](const TQORRow& row) {
+            const int order = QORCompareValues(row.at(0), value);
+            switch (kind) {
+            case ekEqual: return order == 0;
+            case ekNotEqual: return order != 0;
+            case ekGreater: return order > 0;
+            case ekLess: return order < 0;
+            case ekGreaterOrEqual: return order >= 0;
+            case ekLessOrEqual: return order <= 0;
+            default: return false;
+            }
+        });
+    }
+
+private:
+    TQORRowSet rows_;
+};
+
 } // namespace
 
-TQORRowSet TQORQueryExecutor::Run(const TQORSQLUnion& query) {
-    return RunNode(*query.Root, &query.SortKeys);
+TQORRowSet TQORQueryExecutor::Run(const TQORSQLUnion& query, TQORExecContext& context, std::string& explain) {
+    return RunNode(*query.Root, &query.SortKeys, context, explain);
 }
 
-TQORRowSet TQORQueryExecutor::RunNode(const TQORQueryExprNode& node, const std::vector<TQORSortKey>* order) {
+std::unique_ptr<TQORSubqueryResult> TQORQueryExecutor::Run(const TQORSubquery& subquery,
+                                                           const TQORExprRowSource& outer) {
+    TQORExecContext context = context_;
+    context.Outer = &outer;
+    std::string explain; // a subquery's plan is not part of the query's explain text
+    TQORRowSet rows = Run(dynamic_cast<const TQORParsedSubquery&>(subquery).Select(), context, explain);
+    context_.RowsRead = context.RowsRead;
+    return std::make_unique<TQORRowSetResult>(std::move(rows));
+}
+
+bool TQORQueryExecutor::CanEvaluateAt(const TQORSubquery& subquery, const TQORExprRowSource& source) {
+    const auto& parsed = dynamic_cast<const TQORParsedSubquery&>(subquery);
+    for (const std::string& qualifier : parsed.Select().OuterQualifiers())
+        if (!source.HasQualifier(qualifier)) return false;
+    return true;
+}
+
+TQORRowSet TQORQueryExecutor::RunNode(const TQORQueryExprNode& node, const std::vector<TQORSortKey>* order,
+                                      TQORExecContext& context, std::string& explain) {
     if (node.Kind == TQORSetOperation::None) {
-        TSelectRun run(*node.Select, context_, tables_, [this](const TQORSQLUnion& query) { return Run(query); },
-                       explain_);
+        TSelectRun run(*node.Select, context, tables_,
+                       [this, &context, &explain](const TQORSQLUnion& query) { return Run(query, context, explain); },
+                       explain);
         return run.Run(order);
     }
-    TQORRowSet result = RunSetOperation(node);
+    TQORRowSet result = RunSetOperation(node, context, explain);
     if (order && !order->empty()) {
         std::vector<TQORSortColumn> columns;
         for (const TQORSortKey& key : *order) {
@@ -415,9 +464,10 @@ TQORRowSet TQORQueryExecutor::RunNode(const TQORQueryExprNode& node, const std::
     return result;
 }
 
-TQORRowSet TQORQueryExecutor::RunSetOperation(const TQORQueryExprNode& node) {
-    TQORRowSet left = RunNode(*node.Left, nullptr);
-    TQORRowSet right = RunNode(*node.Right, nullptr);
+TQORRowSet TQORQueryExecutor::RunSetOperation(const TQORQueryExprNode& node, TQORExecContext& context,
+                                               std::string& explain) {
+    TQORRowSet left = RunNode(*node.Left, nullptr, context, explain);
+    TQORRowSet right = RunNode(*node.Right, nullptr, context, explain);
     if (node.Corresponding) {
         const auto pairs = CorrespondingColumns(left, right, node.CorrespondingBy);
         if (pairs.empty()) throw EQORException(10337, 0);
@@ -444,7 +494,7 @@ TQORRowSet TQORQueryExecutor::RunSetOperation(const TQORQueryExprNode& node) {
         for (TQORRow& row : right.Rows)
             result.Rows.push_back(std::move(row));
         if (!node.All) QORRemoveDuplicateRows(result.Rows, width);
-        explain_ += std::string("  union") + (node.All ? " all" : "") + "\n";
+        explain += std::string("  union") + (node.All ? " all" : "") + "\n";
         return result;
     }
     // INTERSECT and EXCEPT walk both sides in the order of all their columns, run by run.
@@ -454,7 +504,7 @@ TQORRowSet TQORQueryExecutor::RunSetOperation(const TQORQueryExprNode& node) {
     const bool intersect = node.Kind == TQORSetOperation::Intersect;
     std::size_t l = 0, r = 0;
     while (l < left.Rows.size()) {
-        context_.CountRow();
+        context.CountRow();
         std::size_t leftEnd = l + 1;
         while (leftEnd < left.Rows.size() && QORCompareRows(left.Rows[l], left.Rows[leftEnd], order) == 0)
             ++leftEnd;
@@ -474,7 +524,7 @@ TQORRowSet TQORQueryExecutor::RunSetOperation(const TQORQueryExprNode& node) {
         l = leftEnd;
         r = rightEnd;
     }
-    explain_ += std::string(intersect ? "  intersect" : "  except") + (node.All ? " all" : "") + "\n";
+    explain += std::string(intersect ? "  intersect" : "  except") + (node.All ? " all" : "") + "\n";
     return result;
 }
 

@@ -39,9 +39,11 @@ struct TQORRowSet {
     std::vector<TQORRow> Rows;
 };
 
-class TQORQueryExecutor {
+// Also the runner of the query's subqueries: each runs with the enclosing query's current row
+// visible to its expressions, once when uncorrelated, else for every row that needs it.
+class TQORQueryExecutor : public TQORSubqueryRunner {
 public:
-    explicit TQORQueryExecutor(TQORQueryTables& tables) : tables_(tables) {}
+    explicit TQORQueryExecutor(TQORQueryTables& tables) : tables_(tables) { context_.Runner = this; }
 
     // A flag the caller may set from another thread to stop a running query (20357).
     void SetCancelFlag(const std::atomic<bool>* cancel) { context_.Cancel = cancel; }
@@ -50,12 +52,17 @@ public:
 
     TQORQueryResult Execute(const TQORSQLUnion& query);
     // The rows of a query without a work table (what a subquery needs).
-    TQORRowSet Run(const TQORSQLUnion& query);
+    TQORRowSet Run(const TQORSQLUnion& query) { return Run(query, context_, explain_); }
+
+    // TQORSubqueryRunner.
+    std::unique_ptr<TQORSubqueryResult> Run(const TQORSubquery& subquery, const TQORExprRowSource& outer) override;
+    bool CanEvaluateAt(const TQORSubquery& subquery, const TQORExprRowSource& source) override;
 
 private:
-    TQORRowSet RunNode(const TQORQueryExprNode& node, const std::vector<TQORSortKey>* order);
-    TQORRowSet RunSelect(const TQORSQLSelect& select, const std::vector<TQORSortKey>* order);
-    TQORRowSet RunSetOperation(const TQORQueryExprNode& node);
+    TQORRowSet Run(const TQORSQLUnion& query, TQORExecContext& context, std::string& explain);
+    TQORRowSet RunNode(const TQORQueryExprNode& node, const std::vector<TQORSortKey>* order,
+                       TQORExecContext& context, std::string& explain);
+    TQORRowSet RunSetOperation(const TQORQueryExprNode& node, TQORExecContext& context, std::string& explain);
 
     TQORQueryTables& tables_;
     TQORExecContext context_;

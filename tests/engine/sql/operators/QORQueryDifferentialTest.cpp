@@ -3,7 +3,8 @@
 // share: integer columns compared with integer constants or other columns (a column against a
 // string constant follows a non-strict NULL rule here), no NOT (a comparison with NULL is FALSE
 // here, unknown there), no division, lowercase one-letter strings (both orders agree on them),
-// and no INTERSECT ALL or EXCEPT ALL (SQLite has neither).
+// no INTERSECT ALL or EXCEPT ALL (SQLite has neither), and IN only over non-NULL values (IN finds
+// a NULL among a subquery's rows here).
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -51,7 +52,7 @@ TQuery MakeQuery(TGenerator& g) {
     const std::vector<std::string> aInts = {"A.k", "A.v"}, bInts = {"B.k", "B.w"};
     std::vector<std::string> both = aInts;
     both.insert(both.end(), bInts.begin(), bInts.end());
-    switch (g.Below(5)) {
+    switch (g.Below(6)) {
     case 0: { // one table: WHERE, DISTINCT, ORDER BY over every column
         const bool distinct = g.Chance(40);
         std::string sql = std::string("SELECT ") + (distinct ? "DISTINCT " : "") + "A.k, A.v + 1 AS v1, A.s FROM A";
@@ -79,6 +80,23 @@ TQuery MakeQuery(TGenerator& g) {
         sql += " GROUP BY A.k";
         if (g.Chance(50)) sql += " HAVING COUNT(*) > " + std::to_string(g.Below(3));
         return {sql + " ORDER BY 1", true};
+    }
+    case 5: { // subqueries: IN, EXISTS and scalar, correlated or not
+        std::string sql = "SELECT A.k, A.s FROM A WHERE ";
+        switch (g.Below(3)) {
+        case 0:
+            sql += "A.v IS NOT NULL AND A.v IN (SELECT B.w FROM B WHERE B.w IS NOT NULL" +
+                   std::string(g.Chance(50) ? " AND B.k = A.k" : "") + ")";
+            break;
+        case 1:
+            sql += std::string(g.Chance(50) ? "" : "NOT ") + "EXISTS (SELECT * FROM B WHERE B.k = A.k AND " +
+                   g.Condition({"B.w", "A.v"}) + ")";
+            break;
+        default:
+            sql += "A.v < (SELECT COUNT(*) FROM B WHERE " + g.Condition({"B.w", "B.k", "A.k"}) + ")";
+            break;
+        }
+        return {sql, false};
     }
     default: { // set operations
         static const std::vector<std::string> kOperations = {"UNION", "UNION ALL", "INTERSECT", "EXCEPT"};

@@ -82,6 +82,19 @@ TEST_F(QueryExecution, QueriesGiveTheirRows) {
         {"SELECT id FROM t1 MINUS SELECT id FROM t2 ORDER BY 1", {"1"}, true},
         {"SELECT a, id FROM t1 UNION CORRESPONDING SELECT id, b FROM t2 ORDER BY id DESC", {"4", "3", "2", "1",
           "~"}, true},
+        // Subqueries: scalar, IN, EXISTS, quantified, correlated (also through a join and a group).
+        {"SELECT Title FROM details WHERE Released = (SELECT MAX(Released) FROM details)", {"Gattaca"}, false},
+        // IN finds a NULL in the subquery's rows for a NULL value.
+        {"SELECT a FROM t1 WHERE id IN (SELECT id FROM t2 WHERE b <> 'p')", {"y", "y2", "n", "z"}, false},
+        {"SELECT a FROM t1 WHERE EXISTS (SELECT * FROM t2 WHERE t2.id = t1.id AND t2.b = 't')", {"z"}, false},
+        {"SELECT a FROM t1 WHERE NOT EXISTS (SELECT * FROM t2 WHERE t2.id = t1.id)", {"x", "n"}, false},
+        {"SELECT a FROM t1 WHERE id > ALL (SELECT id FROM t2 WHERE id < 4)", {"z"}, false},
+        {"SELECT Title FROM details d WHERE Released = (SELECT MIN(Released) FROM details e "
+         "WHERE e.Category = d.Category)", {"Alien", "Brazil", "Casablanca"}, false},
+        {"SELECT t1.a, t2.b FROM t1, t2 WHERE t1.id = t2.id AND 1 < (SELECT COUNT(*) FROM t2 x WHERE x.id = t1.id)",
+         {"y|p", "y|q", "y2|p", "y2|q"}, false},
+        {"SELECT Category FROM details d GROUP BY Category HAVING COUNT(*) = "
+         "(SELECT COUNT(*) FROM details WHERE Released < 1980)", {"SF"}, false},
         // Derived tables.
         {"SELECT d.c FROM (SELECT Category AS c FROM details WHERE Released < 1980) d ORDER BY c", {"~", "Drama",
           "SF"}, true},
