@@ -70,7 +70,26 @@ public:
                std::string& explain)
         : select_(select), context_(context), tables_(tables), runQuery_(std::move(runQuery)), explain_(explain) {}
 
-    TQORRowSet Run(const std::vector<TQORSortKey>* order);
+    TQORRowSet Run(const std::vector<TQORSortKey>* order) {
+        Build(order);
+        return Collect();
+    }
+
+    // Builds the operators; ORDER BY keys are resolved against the select list.
+    void Build(const std::vector<TQORSortKey>* order);
+    // The rows after DISTINCT, ORDER BY and TOP, held in memory.
+    TQORRowSet Collect();
+    // Whether the rows can go straight to their work table as they come: no DISTINCT and no
+    // TOP after an order, and every ORDER BY key a column of the result.
+    bool CanStream() const;
+    // The result's columns, named uniquely.
+    std::vector<TQORFieldDef> ResultColumns() const;
+    // The alias of each result column, else its name as the select list gave it.
+    std::vector<std::string> DisplayNames() const;
+    const std::vector<TQORSortColumn>& Order() const { return order_; }
+    // Hands every result row to sink, skipping the rows before TOP's first and stopping after
+    // TOP's count.
+    void Stream(const std::function<void(const TQORRow&)>& sink);
 
 private:
     std::unique_ptr<TQORAO> BuildFrom();
@@ -90,6 +109,10 @@ private:
                                              const TQORExprRowSource& source) const;
 
     const TQORSQLSelect& select_;
+    std::unique_ptr<TQORAO> top_;
+    std::vector<TQOROutputItem> items_;
+    std::vector<TQORSortColumn> order_;
+    std::size_t visible_ = 0;
     TQORExecContext& context_;
     TQORQueryTables& tables_;
     TRunQuery runQuery_;
@@ -285,12 +308,8 @@ std::vector<TQORSortColumn> TSelectRun::ResolveOrder(const std::vector<TQORSortK
     return order;
 }
 
-TQORRowSet TSelectRun::Run(const std::vector<TQORSortKey>* orderKeys) {
+void TSelectRun::Build(const std::vector<TQORSortKey>* orderKeys) {
     std::unique_ptr<TQORAO> from = BuildFrom();
-    std::unique_ptr<TQORAO> top;
-    std::vector<TQOROutputItem> items;
-    std::vector<TQORSortColumn> order;
-    std::size_t visible = 0;
     if (NeedsGrouping()) {
         std::vector<int> groupColumns;
         for (std::size_t i = 0; i < select_.GroupBy.size(); ++i) {
@@ -302,32 +321,62 @@ TQORRowSet TSelectRun::Run(const std::vector<TQORSortKey>* orderKeys) {
         }
         const TQORAO& input = *from;
         auto group = std::make_unique<TQORAOGroupBy>(context_, std::move(from), groupColumns);
-        items = SelectItems(input, group->InputView());
-        CheckGrouped(items, input, groupColumns);
-        visible = items.size();
-        if (orderKeys) order = ResolveOrder(*orderKeys, items, group->InputView());
+        items_ = SelectItems(input, group->InputView());
+        CheckGrouped(items_, input, groupColumns);
+        visible_ = items_.size();
+        if (orderKeys) order_ = ResolveOrder(*orderKeys, items_, group->InputView());
         if (select_.Having)
             for (TQORExprNode* conjunct : select_.Having.Tree->Conjuncts()) {
                 if (!conjunct->CanEvaluateAt(group->InputView())) throw EQORException(20244);
                 group->AddHaving(*conjunct);
             }
-        group->SetItems(items);
-        top = std::move(group);
+        group->SetItems(items_);
+        top_ = std::move(group);
     } else {
         if (select_.Having) throw EQORException(20244);
-        items = SelectItems(*from, *from);
-        visible = items.size();
-        if (orderKeys) order = ResolveOrder(*orderKeys, items, *from);
-        top = std::make_unique<TQORAOTableExpr>(context_, std::move(from), items);
+        items_ = SelectItems(*from, *from);
+        visible_ = items_.size();
+        if (orderKeys) order_ = ResolveOrder(*orderKeys, items_, *from);
+        top_ = std::make_unique<TQORAOTableExpr>(context_, std::move(from), items_);
     }
-    top->Explain(explain_, 1);
+    top_->Explain(explain_, 1);
+}
 
+std::vector<TQORFieldDef> TSelectRun::ResultColumns() const {
+    std::vector<TQORFieldDef> columns;
+    for (std::size_t i = 0; i < visible_; ++i)
+        columns.push_back(items_[i].Def);
+    MakeNamesUnique(columns);
+    return columns;
+}
+
+std::vector<std::string> TSelectRun::DisplayNames() const {
+    std::vector<std::string> names;
+    for (std::size_t i = 0; i < visible_; ++i)
+        names.push_back(items_[i].Def.Name);
+    return names;
+}
+
+bool TSelectRun::CanStream() const {
+    return !select_.Distinct && (select_.Top < 0 || order_.empty()) && items_.size() == visible_;
+}
+
+void TSelectRun::Stream(const std::function<void(const TQORRow&)>& sink) {
+    const std::int64_t first = select_.TopSecond > 1 ? select_.TopSecond : 1;
+    const std::int64_t end = select_.Top >= 0 ? first + select_.Top : -1;
+    std::int64_t number = 0;
+    top_->Open();
+    while ((end < 0 || number + 1 < end) && top_->Next())
+        if (++number >= first) sink(top_->Row());
+}
+
+TQORRowSet TSelectRun::Collect() {
     TQORRowSet result;
-    top->Open();
-    while (top->Next())
-        result.Rows.push_back(top->Row());
-    if (select_.Distinct) QORRemoveDuplicateRows(result.Rows, static_cast<int>(visible));
-    QORSortRows(result.Rows, order);
+    top_->Open();
+    while (top_->Next())
+        result.Rows.push_back(top_->Row());
+    if (select_.Distinct) QORRemoveDuplicateRows(result.Rows, static_cast<int>(visible_));
+    QORSortRows(result.Rows, order_);
     if (select_.Top >= 0) {
         const std::size_t first = select_.TopSecond > 1 ? std::size_t(select_.TopSecond - 1) : 0;
         const std::size_t end = std::min(result.Rows.size(), first + std::size_t(select_.Top));
@@ -336,12 +385,9 @@ TQORRowSet TSelectRun::Run(const std::vector<TQORSortKey>* orderKeys) {
                                   : std::vector<TQORRow>{};
     }
     for (TQORRow& row : result.Rows)
-        row.resize(visible);
-    for (std::size_t i = 0; i < visible; ++i) {
-        result.Columns.push_back(items[i].Def);
-        result.DisplayNames.push_back(items[i].Def.Name);
-    }
-    MakeNamesUnique(result.Columns);
+        row.resize(visible_);
+    result.Columns = ResultColumns();
+    result.DisplayNames = DisplayNames();
     return result;
 }
 
@@ -528,9 +574,74 @@ TQORRowSet TQORQueryExecutor::RunSetOperation(const TQORQueryExprNode& node, TQO
     return result;
 }
 
+namespace {
+
+// Appends a row to a work table.
+void AppendRow(TQORCursor& cursor, const TQORRow& row) {
+    cursor.InitRecordBuffer(cursor.RecordBuffer.get(), false);
+    for (std::size_t i = 0; i < row.size(); ++i)
+        cursor.SetFieldValue(row[i], static_cast<std::int32_t>(i), cursor.RecordBuffer.get(), true);
+    const int posted = cursor.Post(true);
+    QOR_ASSERT(posted == 0); // a work table has no constraints that could refuse a row
+    (void)posted;
+}
+
+// Fills the result's work table with the rows of run as they come; with an order, the table
+// gets an index over the order columns and the cursor reads through it.
+void StreamToWorkTable(TSelectRun& run, TQORQueryTables& tables, TQORExecContext& context,
+                       TQORQueryResult& result, std::string& explain) {
+    TQORFieldDefs fields;
+    for (const TQORFieldDef& column : run.ResultColumns()) {
+        const TQORFieldDef def = ResultFieldDef(column.Name, column.FieldType, column.Size);
+        fields.AddField(def.Name, def.FieldType, def.Size);
+    }
+    result.DisplayNames = run.DisplayNames();
+    TQORIndexDefs indexes;
+    const std::string indexName = "TEMPORARY_INDEX_1";
+    if (!run.Order().empty()) {
+        auto index = std::make_unique<TQORIndexDef>();
+        index->Name = indexName;
+        for (const TQORSortColumn& key : run.Order()) {
+            const TQORFieldDef& field = fields.Field(key.Column);
+            TQORIndexColumn column{field.Name, key.Descending, false};
+            if (QORIsStringFieldType(field.FieldType)) column.MaxIndexedSize = field.Size;
+            index->Columns.push_back(column);
+        }
+        indexes.Add(std::move(index));
+        explain += ", ordered through index " + indexName;
+    }
+    explain.insert(0, "work table filled as rows come");
+    result.Cursor = tables.CreateWorkTable(fields, indexes);
+    TQORCursor& cursor = *result.Cursor;
+    run.Stream([&](const TQORRow& row) {
+        context.CountRow();
+        AppendRow(cursor, row);
+    });
+    if (!run.Order().empty()) cursor.SetIndexName(indexName);
+    cursor.First();
+}
+
+} // namespace
+
 TQORQueryResult TQORQueryExecutor::Execute(const TQORSQLUnion& query) {
-    explain_ = "work table\n";
-    TQORRowSet rows = Run(query);
+    explain_.clear();
+    TQORQueryResult result;
+    TQORRowSet rows;
+    if (query.Root->Kind == TQORSetOperation::None) {
+        TSelectRun run(*query.Root->Select, context_, tables_,
+                       [this](const TQORSQLUnion& derived) { return Run(derived, context_, explain_); }, explain_);
+        run.Build(&query.SortKeys);
+        if (run.CanStream()) {
+            std::string header;
+            StreamToWorkTable(run, tables_, context_, result, header);
+            result.Explain = header + "\n" + explain_;
+            return result;
+        }
+        rows = run.Collect();
+    } else {
+        rows = Run(query);
+    }
+    explain_.insert(0, "work table filled from rows held in memory\n");
     // String columns are as wide as their widest value: a computed column's reported size is
     // only an estimate.
     TQORFieldDefs fields;
@@ -543,19 +654,12 @@ TQORQueryResult TQORQueryExecutor::Execute(const TQORSQLUnion& query) {
         const TQORFieldDef def = ResultFieldDef(column.Name, column.FieldType, size);
         fields.AddField(def.Name, def.FieldType, def.Size);
     }
-    TQORQueryResult result;
     result.Cursor = tables_.CreateWorkTable(fields, TQORIndexDefs());
-    TQORCursor& cursor = *result.Cursor;
     for (const TQORRow& row : rows.Rows) {
         context_.CountRow();
-        cursor.InitRecordBuffer(cursor.RecordBuffer.get(), false);
-        for (std::size_t i = 0; i < row.size(); ++i)
-            cursor.SetFieldValue(row[i], static_cast<std::int32_t>(i), cursor.RecordBuffer.get(), true);
-        const int posted = cursor.Post(true);
-        QOR_ASSERT(posted == 0); // a work table has no constraints that could refuse a row
-        (void)posted;
+        AppendRow(*result.Cursor, row);
     }
-    cursor.First();
+    result.Cursor->First();
     result.DisplayNames = std::move(rows.DisplayNames);
     result.Explain = explain_;
     return result;

@@ -2,6 +2,8 @@
 // ORDER BY fixes it, else as a multiset), result column names, and the errors of invalid queries.
 #include <gtest/gtest.h>
 
+#include "engine/memory/QORTemporaryTableData.h"
+#include "platform/os/QORSystemMemory.h"
 #include "tests/QORExpectError.h"
 #include "tests/engine/sql/operators/QOROperatorTestSupport.h"
 
@@ -158,6 +160,42 @@ TEST_F(QueryExecution, CancelFlagStopsTheQuery) {
     TQORQueryExecutor executor(tables_);
     executor.SetCancelFlag(&cancel);
     EXPECT_QOR_ERROR(20357, executor.Execute(dynamic_cast<const TQORSQLUnion&>(*processor.Commands().at(0))));
+}
+
+} // namespace
+
+namespace {
+
+// Forces a small free-memory figure for the life of the object.
+class TSmallMemory {
+public:
+    explicit TSmallMemory(std::uint64_t bytes) { QORSetFreePhysicalMemoryOverride(bytes); }
+    ~TSmallMemory() { QORSetFreePhysicalMemoryOverride(std::nullopt); }
+};
+
+TEST(QueryExecutionWorkTable, AnOrderedResultLargerThanMemorySpillsAndKeepsItsOrder) {
+    TSmallMemory memory(2 << 20);
+    TTestTables tables;
+    std::vector<std::vector<std::string>> rows;
+    constexpr int kRows = 8000;
+    for (int n = 0; n < kRows; ++n)
+        rows.push_back({std::to_string(n), "title " + std::to_string((n * 7919) % 10007) + std::string(60, 'x')});
+    tables.Create("big", {{"Num", fdtInteger}, {"Title", fdtString, 80}}, rows);
+
+    const TQORQueryResult result = RunQuery(tables, "SELECT Title, Num FROM big WHERE Num >= 10 ORDER BY Title DESC");
+    auto& table = dynamic_cast<TQORTemporaryTableData&>(*result.Cursor->TableData());
+    EXPECT_TRUE(table.TemporaryRecords()->Spilled());
+    EXPECT_NE(result.Explain.find("ordered through index"), std::string::npos) << result.Explain;
+    std::string last = "~";
+    int count = 0;
+    result.Cursor->First();
+    while (result.Cursor->GetRecord(grmNext) == grrFound) {
+        const std::string title = result.Cursor->GetFieldValue(0, true).AsString();
+        if (count > 0) EXPECT_GE(last, title);
+        last = title;
+        ++count;
+    }
+    EXPECT_EQ(count, kRows - 10);
 }
 
 } // namespace
