@@ -16,6 +16,7 @@
 #include "engine/sql/expr/QORExprNode.h"
 #include "engine/sql/expr/QORExprRowSource.h"
 #include "engine/sql/expr/QORSubquery.h"
+#include "engine/sql/operators/QORQueryTableLocks.h"
 
 using TQORRow = std::vector<TQORVariant>;
 
@@ -28,6 +29,7 @@ struct TQORExecContext {
     // For a subquery: the enclosing query's current row, whose columns the operators offer after
     // their own (column numbers from kOuterColumn on).
     const TQORExprRowSource* Outer = nullptr;
+    TQORLockRetry LockRetry;
     std::function<void(std::int64_t rowsRead)> Progress;
     std::int64_t RowsRead = 0;
 

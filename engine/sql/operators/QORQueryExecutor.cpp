@@ -113,6 +113,7 @@ private:
     std::vector<TQOROutputItem> items_;
     std::vector<TQORSortColumn> order_;
     std::size_t visible_ = 0;
+    std::vector<TQORCursor*> opened_; // the base tables, locked while the rows are read
     TQORExecContext& context_;
     TQORQueryTables& tables_;
     TRunQuery runQuery_;
@@ -132,7 +133,9 @@ std::unique_ptr<TQORAO> TSelectRun::BuildPrimary(const TQORTableReference& refer
     } catch (const EQORException& error) {
         throw EQORException(10303, reference.TableName, int(reference.InMemory), std::string(error.what()));
     }
-    return std::make_unique<TQORAOTable>(context_, std::move(cursor), reference.Qualifier());
+    auto table = std::make_unique<TQORAOTable>(context_, std::move(cursor), reference.Qualifier());
+    opened_.push_back(&table->Cursor());
+    return table;
 }
 
 std::unique_ptr<TQORAO> TSelectRun::BuildReference(const TQORTableReference& reference) {
@@ -365,16 +368,20 @@ void TSelectRun::Stream(const std::function<void(const TQORRow&)>& sink) {
     const std::int64_t first = select_.TopSecond > 1 ? select_.TopSecond : 1;
     const std::int64_t end = select_.Top >= 0 ? first + select_.Top : -1;
     std::int64_t number = 0;
+    TQORQueryTableLocks locks(opened_, context_.LockRetry);
     top_->Open();
     while ((end < 0 || number + 1 < end) && top_->Next())
         if (++number >= first) sink(top_->Row());
+    locks.Release();
 }
 
 TQORRowSet TSelectRun::Collect() {
     TQORRowSet result;
+    TQORQueryTableLocks locks(opened_, context_.LockRetry);
     top_->Open();
     while (top_->Next())
         result.Rows.push_back(top_->Row());
+    locks.Release();
     if (select_.Distinct) QORRemoveDuplicateRows(result.Rows, static_cast<int>(visible_));
     QORSortRows(result.Rows, order_);
     if (select_.Top >= 0) {
@@ -626,15 +633,22 @@ void StreamToWorkTable(TSelectRun& run, TQORQueryTables& tables, TQORExecContext
 TQORQueryResult TQORQueryExecutor::Execute(const TQORSQLUnion& query) {
     explain_.clear();
     TQORQueryResult result;
+    // INTO MEMORY IMMEDIATE fills the target itself, in the result's order.
+    const TQORIntoTarget& into = query.Into;
+    const bool immediate = into.Immediate && !into.TableName.empty();
     TQORRowSet rows;
     if (query.Root->Kind == TQORSetOperation::None) {
         TSelectRun run(*query.Root->Select, context_, tables_,
                        [this](const TQORSQLUnion& derived) { return Run(derived, context_, explain_); }, explain_);
         run.Build(&query.SortKeys);
-        if (run.CanStream()) {
+        if (!immediate && run.CanStream()) {
             std::string header;
             StreamToWorkTable(run, tables_, context_, result, header);
             result.Explain = header + "\n" + explain_;
+            if (!query.Into.TableName.empty()) {
+                CopyInto(result, query.Into);
+                result.ReadOnly = false;
+            }
             return result;
         }
         rows = run.Collect();
@@ -654,7 +668,8 @@ TQORQueryResult TQORQueryExecutor::Execute(const TQORSQLUnion& query) {
         const TQORFieldDef def = ResultFieldDef(column.Name, column.FieldType, size);
         fields.AddField(def.Name, def.FieldType, def.Size);
     }
-    result.Cursor = tables_.CreateWorkTable(fields, TQORIndexDefs());
+    result.Cursor = immediate ? tables_.CreateIntoTable(into.DatabaseName, into.TableName, into.InMemory, fields)
+                              : tables_.CreateWorkTable(fields, TQORIndexDefs());
     for (const TQORRow& row : rows.Rows) {
         context_.CountRow();
         AppendRow(*result.Cursor, row);
@@ -662,5 +677,29 @@ TQORQueryResult TQORQueryExecutor::Execute(const TQORSQLUnion& query) {
     result.Cursor->First();
     result.DisplayNames = std::move(rows.DisplayNames);
     result.Explain = explain_;
+    if (!into.TableName.empty()) {
+        if (!immediate) CopyInto(result, into);
+        result.ReadOnly = false;
+    }
     return result;
+}
+
+void TQORQueryExecutor::CopyInto(TQORQueryResult& result, const TQORIntoTarget& into) {
+    TQORCursor& source = *result.Cursor;
+    std::unique_ptr<TQORCursor> target =
+        tables_.CreateIntoTable(into.DatabaseName, into.TableName, into.InMemory, source.FieldDefs);
+    try {
+        source.First();
+        while (source.GetRecord(grmNext) == grrFound) {
+            context_.CountRow();
+            target->InitRecordBuffer(target->RecordBuffer.get(), false);
+            for (std::int32_t i = 0; i < source.FieldDefs.Count(); ++i)
+                target->SetFieldValue(source.GetFieldValue(i, true), i, target->RecordBuffer.get(), true);
+            if (target->Post(true) != 0) throw EQORException(10403, std::string("the record was not stored"));
+        }
+    } catch (const EQORException& error) {
+        if (error.Code() == 10403 || error.Code() == 20357) throw;
+        throw EQORException(10403, std::string(error.what()));
+    }
+    source.First();
 }

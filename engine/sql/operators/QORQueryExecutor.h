@@ -22,6 +22,7 @@ class TQORSQLUnion;
 class TQORSQLSelect;
 struct TQORQueryExprNode;
 struct TQORSortKey;
+struct TQORIntoTarget;
 
 struct TQORQueryResult {
     // The work table holding the result rows, positioned before its first record. Its field
@@ -47,6 +48,8 @@ public:
 
     // A flag the caller may set from another thread to stop a running query (20357).
     void SetCancelFlag(const std::atomic<bool>* cancel) { context_.Cancel = cancel; }
+    // How often and how long to wait for the tables' read locks.
+    void SetLockRetry(const TQORLockRetry& retry) { context_.LockRetry = retry; }
     // Called every few thousand rows read with the count so far.
     void SetProgress(std::function<void(std::int64_t rowsRead)> progress) { context_.Progress = std::move(progress); }
 
@@ -59,6 +62,8 @@ public:
     bool CanEvaluateAt(const TQORSubquery& subquery, const TQORExprRowSource& source) override;
 
 private:
+    // Copies the result rows into the INTO table (10403 when a row cannot be copied).
+    void CopyInto(TQORQueryResult& result, const TQORIntoTarget& into);
     TQORRowSet Run(const TQORSQLUnion& query, TQORExecContext& context, std::string& explain);
     TQORRowSet RunNode(const TQORQueryExprNode& node, const std::vector<TQORSortKey>* order,
                        TQORExecContext& context, std::string& explain);

@@ -20,4 +20,8 @@ public:
     // lives as long as the returned cursor. It spills to temporary files when it outgrows memory.
     virtual std::unique_ptr<TQORCursor> CreateWorkTable(const TQORFieldDefs& fieldDefs,
                                                         const TQORIndexDefs& indexDefs) = 0;
+    // The table of SELECT ... INTO, made with these fields and open for inserting: in the
+    // database "MEMORY" when inMemory, else in databaseName (empty: the query's database).
+    virtual std::unique_ptr<TQORCursor> CreateIntoTable(const std::string& databaseName, const std::string& tableName,
+                                                        bool inMemory, const TQORFieldDefs& fieldDefs) = 0;
 };

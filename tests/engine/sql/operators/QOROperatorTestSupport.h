@@ -26,8 +26,35 @@ struct TColumnSpec {
     std::int32_t Size = 0;
 };
 
+// A base-table cursor whose read locks can be refused: the first RefusedLocks attempts fail.
+class TQueryTestCursor : public TQORMemoryTestCursor {
+public:
+    TQueryTestCursor(TQORBaseSession& session, TQORDatabaseData& database, std::string tableName, int& refusedLocks,
+                     int& heldLocks)
+        : TQORMemoryTestCursor(session, database, std::move(tableName)), refusedLocks_(refusedLocks),
+          heldLocks_(heldLocks) {}
+
+    bool LockTable(int, int, bool, int) override {
+        if (refusedLocks_ > 0) {
+            --refusedLocks_;
+            return false;
+        }
+        ++heldLocks_;
+        return true;
+    }
+    void UnlockTable(int, bool) override { --heldLocks_; }
+
+private:
+    int& refusedLocks_;
+    int& heldLocks_;
+};
+
 class TTestTables : public TQORQueryTables {
 public:
+    // Lock attempts still to refuse, and read locks held now.
+    int RefusedLocks = 0;
+    int HeldLocks = 0;
+
     TTestTables() { session_.SessionID = 0; }
 
     // A table of the given columns and rows; a row's values are texts, "~" for NULL.
@@ -54,7 +81,14 @@ public:
 
     std::unique_ptr<TQORCursor> OpenTable(const std::string&, const std::string& tableName, bool) override {
         if (!database_.TableExists(tableName)) throw EQORException(30197, tableName);
+        auto cursor = std::make_unique<TQueryTestCursor>(session_, database_, tableName, RefusedLocks, HeldLocks);
+        cursor->OpenTable(nullptr, nullptr, nullptr);
+        return cursor;
+    }
+    std::unique_ptr<TQORCursor> CreateIntoTable(const std::string&, const std::string& tableName, bool,
+                                                const TQORFieldDefs& fields) override {
         auto cursor = std::make_unique<TQORMemoryTestCursor>(session_, database_, tableName);
+        cursor->CreateTable(fields, TQORIndexDefs(), {});
         cursor->OpenTable(nullptr, nullptr, nullptr);
         return cursor;
     }

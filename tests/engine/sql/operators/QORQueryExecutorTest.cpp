@@ -152,6 +152,35 @@ TEST_F(QueryExecution, InvalidQueriesRaiseTheirErrors) {
     }
 }
 
+TEST_F(QueryExecution, TablesAreLockedWhileReadAndRetriedWhenRefused) {
+    TQORSQLProcessor processor;
+    TQORSQLParams params;
+    processor.ParseScript("SELECT t1.a FROM t1, t2 WHERE t1.id = t2.id", &params);
+    const auto& query = dynamic_cast<const TQORSQLUnion&>(*processor.Commands().at(0));
+    TQORQueryExecutor executor(tables_);
+    executor.SetLockRetry({3, 1});
+    // Two refusals: the third attempt takes both locks; they are released afterwards.
+    tables_.RefusedLocks = 2;
+    EXPECT_EQ(ReadRows(*executor.Execute(query).Cursor).size(), 5u);
+    EXPECT_EQ(tables_.HeldLocks, 0);
+    tables_.RefusedLocks = 3;
+    EXPECT_QOR_ERROR(20225, executor.Execute(query));
+    EXPECT_EQ(tables_.HeldLocks, 0);
+}
+
+TEST_F(QueryExecution, IntoCopiesTheResultIntoANewTable) {
+    for (const char* sql : {"SELECT Title, Released INTO archive FROM details WHERE Category = 'SF' ORDER BY Title",
+                            "SELECT Title, Released INTO MEMORY IMMEDIATE archive2 FROM details WHERE Category = 'SF' "
+                            "ORDER BY Title"}) {
+        SCOPED_TRACE(sql);
+        const TQORQueryResult result = RunQuery(tables_, sql);
+        EXPECT_FALSE(result.ReadOnly);
+    }
+    for (const char* table : {"archive", "archive2"})
+        EXPECT_EQ(Rows(std::string("SELECT * FROM ") + table),
+                  (std::vector<std::string>{"Alien|1979", "Dune|1984", "Gattaca|1997"}));
+}
+
 TEST_F(QueryExecution, CancelFlagStopsTheQuery) {
     TQORSQLProcessor processor;
     TQORSQLParams params;
@@ -191,7 +220,9 @@ TEST(QueryExecutionWorkTable, AnOrderedResultLargerThanMemorySpillsAndKeepsItsOr
     result.Cursor->First();
     while (result.Cursor->GetRecord(grmNext) == grrFound) {
         const std::string title = result.Cursor->GetFieldValue(0, true).AsString();
-        if (count > 0) EXPECT_GE(last, title);
+        if (count > 0) {
+            EXPECT_GE(last, title);
+        }
         last = title;
         ++count;
     }
