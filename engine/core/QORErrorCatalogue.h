@@ -475,6 +475,7 @@ inline constexpr TQORErrorText kQORErrorCatalogue[] = {
     {30319, "Primary Key constraint '%s' violated. Duplicate found."},
     {30320, "Constraint unique '%s' violated. Duplicate found."},
     {30321, "Invalid constraint column count %d"},
+    {30327, "Invalid table name in reference. Table name = %s, table alias = %s, tname = %s"},
     {30330, QORErrorTexts::kConstraintSViolatedValueInField.text},
     {30334, QORErrorTexts::kTokenSExpectedButSFound.text},
     {30337, QORErrorTexts::kFieldSNotFound.text},

@@ -6,6 +6,7 @@
 #include "engine/core/QORException.h"
 #include "engine/core/QORTypeCatalogue.h"
 #include "engine/sql/expr/QORExprNodeField.h"
+#include "engine/sql/expr/QORExprNodeSubquery.h"
 #include "engine/sql/operators/QORAOGroupBy.h"
 #include "engine/sql/operators/QORAOJoin.h"
 #include "engine/sql/operators/QORAORows.h"
@@ -630,7 +631,112 @@ void StreamToWorkTable(TSelectRun& run, TQORQueryTables& tables, TQORExecContext
 
 } // namespace
 
-TQORQueryResult TQORQueryExecutor::Execute(const TQORSQLUnion& query) {
+namespace {
+
+bool HasSubquery(const TQORExprNode& node) {
+    if (dynamic_cast<const TQORExprNodeSubquery*>(&node)) return true;
+    for (int i = 0; i < node.ChildCount(); ++i)
+        if (HasSubquery(node.Child(i))) return true;
+    return false;
+}
+
+bool CanBeLive(const TQORSQLSelect& select, const TQORSQLUnion& query) {
+    if (select.TableReferences.size() != 1 || select.Top >= 0 || !select.GroupBy.empty() || select.Having ||
+        !query.Into.TableName.empty())
+        return false;
+    const TQORTableReference& reference = select.TableReferences[0];
+    if (reference.Joined || reference.Derived || reference.Nested) return false;
+    if (select.Where && select.Where.Tree->Root() && HasSubquery(*select.Where.Tree->Root())) return false;
+    return std::all_of(select.SelectList.begin(), select.SelectList.end(),
+                       [](const TQORSelectListItem& item) { return !item.IsExpression; });
+}
+
+} // namespace
+
+TQORQueryResult TQORQueryExecutor::ExecuteLive(const TQORSQLSelect& select, const std::vector<TQORSortKey>& keys) {
+    const TQORTableReference& reference = select.TableReferences[0];
+    TQORQueryResult result;
+    result.Cursor = tables_.OpenTable(reference.DatabaseName, reference.TableName, reference.InMemory);
+    TQORCursor& cursor = *result.Cursor;
+    const TQORFieldDefs& fields = cursor.FieldDefs;
+    result.Explain = "live result on table " + reference.TableName;
+
+    // The select list: the projected fields and their display names.
+    std::vector<std::string> names, aliases;
+    for (const TQORSelectListItem& item : select.SelectList) {
+        if (!item.TableName.empty() && !TQORCaseMapping::SameText(item.TableName, reference.Qualifier()))
+            throw EQORException(30327, item.TableName, reference.Alias, reference.TableName);
+        if (item.AllColumns) {
+            for (std::int32_t i = 0; i < fields.Count(); ++i) {
+                names.push_back(fields.Field(i).Name);
+                aliases.push_back(fields.Field(i).Name);
+            }
+            continue;
+        }
+        if (!fields.FindByName(item.FieldName)) throw EQORException(10305, item.FieldName);
+        names.push_back(item.FieldName);
+        aliases.push_back(item.Alias.empty() ? item.FieldName : item.Alias);
+    }
+    if (select.SelectAll)
+        for (std::int32_t i = 0; i < fields.Count(); ++i)
+            result.DisplayNames.push_back(fields.Field(i).Name);
+    else
+        result.DisplayNames = aliases;
+
+    if (select.Where && !select.Where.Tree->IsEmpty()) {
+        select.Where.Tree->BindToCursor(cursor);
+        cursor.SetSQLFilter(select.Where.Tree.get());
+        result.Explain += ", WHERE as the cursor's filter";
+    }
+
+    // ORDER BY over table fields, always case-sensitive; DISTINCT adds the other listed fields.
+    std::vector<std::string> orderFields, directions, caseModes;
+    for (const TQORSortKey& key : keys) {
+        std::string name = key.ColumnName;
+        if (key.ColumnNumber > 0) {
+            const auto& visible = select.SelectAll ? result.DisplayNames : names;
+            if (key.ColumnNumber > static_cast<int>(visible.size())) throw EQORException(20243, key.ColumnNumber);
+            name = visible[std::size_t(key.ColumnNumber - 1)];
+        } else {
+            const auto alias = std::find_if(aliases.begin(), aliases.end(),
+                                            [&](const std::string& a) { return TQORCaseMapping::SameText(a, name); });
+            if (alias != aliases.end()) name = names[std::size_t(alias - aliases.begin())];
+        }
+        if (!fields.FindByName(name)) throw EQORException(30195, key.ColumnName);
+        orderFields.push_back(name);
+        directions.push_back(key.Descending ? "DESC" : "ASC");
+        caseModes.push_back("CASE");
+    }
+    if (select.Distinct) {
+        const auto& listed = select.SelectAll ? result.DisplayNames : names;
+        for (const std::string& name : listed)
+            if (std::none_of(orderFields.begin(), orderFields.end(),
+                             [&](const std::string& f) { return TQORCaseMapping::SameText(f, name); })) {
+                orderFields.push_back(name);
+                directions.push_back("ASC");
+                caseModes.push_back("CASE");
+            }
+    }
+    if (!orderFields.empty()) {
+        std::string indexName;
+        const bool created = cursor.CreateTemporaryIndex(orderFields, directions, caseModes, indexName);
+        cursor.SetIndexName(indexName);
+        result.Explain += (created ? ", order through temporary index " : ", order through index ") + indexName;
+    }
+    if (select.Distinct) {
+        cursor.DistinctFieldCount = static_cast<std::int32_t>(orderFields.size());
+        result.Explain += ", distinct on " + std::to_string(orderFields.size()) + " field(s)";
+    }
+    if (!select.SelectAll) cursor.SetProjection(names, aliases);
+    result.Explain += "\n";
+    result.ReadOnly = false;
+    cursor.First();
+    return result;
+}
+
+TQORQueryResult TQORQueryExecutor::Execute(const TQORSQLUnion& query, bool requestLive) {
+    if (requestLive && query.Root->Kind == TQORSetOperation::None && CanBeLive(*query.Root->Select, query))
+        return ExecuteLive(*query.Root->Select, query.SortKeys);
     explain_.clear();
     TQORQueryResult result;
     // INTO MEMORY IMMEDIATE fills the target itself, in the result's order.

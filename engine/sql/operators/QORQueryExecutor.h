@@ -53,7 +53,12 @@ public:
     // Called every few thousand rows read with the count so far.
     void SetProgress(std::function<void(std::int64_t rowsRead)> progress) { context_.Progress = std::move(progress); }
 
-    TQORQueryResult Execute(const TQORSQLUnion& query);
+    // With requestLive, a query of one base table without joins, grouping, computed columns,
+    // TOP, INTO or subqueries gives a live result: the table's own cursor with WHERE as its SQL
+    // filter, ORDER BY and DISTINCT through an index (an existing one that matches, else a
+    // temporary one), and the select list as its projection. Edits through it change the table.
+    // The filter is the query's WHERE expression: the parsed query must outlive the cursor.
+    TQORQueryResult Execute(const TQORSQLUnion& query, bool requestLive = false);
     // The rows of a query without a work table (what a subquery needs).
     TQORRowSet Run(const TQORSQLUnion& query) { return Run(query, context_, explain_); }
 
@@ -62,6 +67,8 @@ public:
     bool CanEvaluateAt(const TQORSubquery& subquery, const TQORExprRowSource& source) override;
 
 private:
+    // The live result of a single-table query, or an empty result when the query is not one.
+    TQORQueryResult ExecuteLive(const TQORSQLSelect& select, const std::vector<TQORSortKey>& order);
     // Copies the result rows into the INTO table (10403 when a row cannot be copied).
     void CopyInto(TQORQueryResult& result, const TQORIntoTarget& into);
     TQORRowSet Run(const TQORSQLUnion& query, TQORExecContext& context, std::string& explain);

@@ -43,6 +43,13 @@ public:
         return true;
     }
     void UnlockTable(int, bool) override { --heldLocks_; }
+    bool CreateTemporaryIndex(const std::vector<std::string>& fields, const std::vector<std::string>& directions,
+                              const std::vector<std::string>& caseModes, std::string& indexName) override {
+        bool created = false;
+        TableData()->AddIndexByFields(*this, fields, directions, caseModes, indexName, created);
+        IndexDefs.Assign(TableData()->IndexManager().IndexDefs());
+        return created;
+    }
 
 private:
     int& refusedLocks_;

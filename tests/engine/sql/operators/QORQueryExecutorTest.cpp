@@ -181,6 +181,46 @@ TEST_F(QueryExecution, IntoCopiesTheResultIntoANewTable) {
                   (std::vector<std::string>{"Alien|1979", "Dune|1984", "Gattaca|1997"}));
 }
 
+TEST_F(QueryExecution, LiveResultsAreTheBaseTableBehindAFilterAndAnIndex) {
+    TQORSQLProcessor processor;
+    TQORSQLParams params;
+    processor.ParseScript("SELECT * FROM details WHERE Category = 'SF' ORDER BY Title DESC; "
+                          "SELECT DISTINCT Category FROM details; SELECT Title, Released + 1 FROM details",
+                          &params);
+    auto query = [&](int i) -> const TQORSQLUnion& {
+        return dynamic_cast<const TQORSQLUnion&>(*processor.Commands().at(std::size_t(i)));
+    };
+    TQORQueryExecutor executor(tables_);
+    TQORQueryResult live = executor.Execute(query(0), true);
+    EXPECT_FALSE(live.ReadOnly);
+    EXPECT_NE(live.Explain.find("live result"), std::string::npos) << live.Explain;
+    EXPECT_EQ(ReadRows(*live.Cursor), (std::vector<std::string>{"Gattaca|1997|SF", "Dune|1984|SF", "Alien|1979|SF"}));
+    EXPECT_EQ(live.Cursor->GetRecordCount(), 3);
+    // A record inserted through the result is stored in the table.
+    TQORCursor& cursor = *live.Cursor;
+    cursor.InitRecordBuffer(cursor.RecordBuffer.get(), false);
+    TQORVariant title, category;
+    title.SetAsString("Zardoz");
+    category.SetAsString("SF");
+    cursor.SetFieldValue(title, 0, cursor.RecordBuffer.get(), true);
+    cursor.SetFieldValue(category, 2, cursor.RecordBuffer.get(), true);
+    ASSERT_EQ(cursor.Post(true), 0);
+    EXPECT_EQ(Rows("SELECT Title FROM details WHERE Title = 'Zardoz'"), (std::vector<std::string>{"Zardoz"}));
+    EXPECT_TRUE(executor.Execute(query(0), false).ReadOnly);
+
+    // DISTINCT live: one record per category, in category order.
+    TQORQueryResult distinct = executor.Execute(query(1), true);
+    EXPECT_FALSE(distinct.ReadOnly);
+    std::vector<std::string> categories;
+    distinct.Cursor->First();
+    while (distinct.Cursor->GetRecord(grmNext) == grrFound)
+        categories.push_back(ValueText(distinct.Cursor->GetFieldValue(0, false)));
+    EXPECT_EQ(categories, (std::vector<std::string>{"~", "Comedy", "Drama", "SF"}));
+
+    // A computed column makes the result a work table even when asked for live.
+    EXPECT_TRUE(executor.Execute(query(2), true).ReadOnly);
+}
+
 TEST_F(QueryExecution, CancelFlagStopsTheQuery) {
     TQORSQLProcessor processor;
     TQORSQLParams params;
