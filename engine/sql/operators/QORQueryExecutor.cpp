@@ -38,6 +38,26 @@ TQORFieldDef ResultFieldDef(const std::string& name, TQORFieldDataType type, std
     return def;
 }
 
+// The result column of an expression. A subquery's type is known only from its rows: such a
+// column keeps fdtNone until the values tell (TypeFromValues).
+TQORFieldDef TypedFieldDef(const std::string& name, const TQORExpression& expression) {
+    try {
+        return ResultFieldDef(name, expression.GetDataType(), expression.GetDataSize());
+    } catch (const EQORException& error) {
+        if (error.Code() != 30283) throw;
+    }
+    TQORFieldDef def;
+    def.Name = name;
+    return def;
+}
+
+// The type of a column whose expression did not tell it: the type of its first non-NULL value.
+TQORFieldDataType TypeFromValues(const std::vector<TQORRow>& rows, std::size_t column) {
+    for (const TQORRow& row : rows)
+        if (!row[column].IsNull()) return TQORTypeCatalogue::FieldTypeOfBase(row[column].DataType());
+    return fdtNone;
+}
+
 // Result column names: a repeated name (compared case-insensitively) gets "_" and the smallest
 // number that makes it unique.
 void MakeNamesUnique(std::vector<TQORFieldDef>& columns) {
@@ -259,8 +279,7 @@ std::vector<TQOROutputItem> TSelectRun::SelectItems(const TQORAO& input, const T
         TQORExpression& expression = *item.Expression.Tree;
         expression.BindToOperator(source);
         const std::string name = item.Alias.empty() ? "Expr" + std::to_string(++expressionCount_) : item.Alias;
-        items.push_back({"", ResultFieldDef(name, expression.GetDataType(), expression.GetDataSize()), -1,
-                         expression.Root()});
+        items.push_back({"", TypedFieldDef(name, expression), -1, expression.Root()});
     }
     return items;
 }
@@ -362,7 +381,9 @@ std::vector<std::string> TSelectRun::DisplayNames() const {
 }
 
 bool TSelectRun::CanStream() const {
-    return !select_.Distinct && (select_.Top < 0 || order_.empty()) && items_.size() == visible_;
+    const bool typed = std::all_of(items_.begin(), items_.end(),
+                                   [](const TQOROutputItem& item) { return item.Def.FieldType != fdtNone; });
+    return typed && !select_.Distinct && (select_.Top < 0 || order_.empty()) && items_.size() == visible_;
 }
 
 void TSelectRun::Stream(const std::function<void(const TQORRow&)>& sink) {
@@ -767,11 +788,12 @@ TQORQueryResult TQORQueryExecutor::Execute(const TQORSQLUnion& query, bool reque
     TQORFieldDefs fields;
     for (std::size_t i = 0; i < rows.Columns.size(); ++i) {
         const TQORFieldDef& column = rows.Columns[i];
+        const TQORFieldDataType type = column.FieldType != fdtNone ? column.FieldType : TypeFromValues(rows.Rows, i);
         std::int32_t size = column.Size;
-        if (QORIsStringFieldType(column.FieldType))
+        if (QORIsStringFieldType(type))
             for (const TQORRow& row : rows.Rows)
                 size = std::max(size, row[i].StringLength() + 1);
-        const TQORFieldDef def = ResultFieldDef(column.Name, column.FieldType, size);
+        const TQORFieldDef def = ResultFieldDef(column.Name, type, size);
         fields.AddField(def.Name, def.FieldType, def.Size);
     }
     result.Cursor = immediate ? tables_.CreateIntoTable(into.DatabaseName, into.TableName, into.InMemory, fields)

@@ -97,6 +97,8 @@ TEST_F(QueryExecution, QueriesGiveTheirRows) {
          {"y|p", "y|q", "y2|p", "y2|q"}, false},
         {"SELECT Category FROM details d GROUP BY Category HAVING COUNT(*) = "
          "(SELECT COUNT(*) FROM details WHERE Released < 1980)", {"SF"}, false},
+        {"SELECT a, (SELECT COUNT(*) FROM t2 WHERE t2.id = t1.id) AS n FROM t1 WHERE id < 3", {"x|0", "y|2", "y2|2"},
+         false},
         // Derived tables.
         {"SELECT d.c FROM (SELECT Category AS c FROM details WHERE Released < 1980) d ORDER BY c", {"~", "Drama",
           "SF"}, true},
