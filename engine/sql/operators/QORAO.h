@@ -19,6 +19,7 @@
 #include "engine/sql/operators/QORQueryTableLocks.h"
 
 using TQORRow = std::vector<TQORVariant>;
+class TQORQueryTables;
 
 // What every operator of one execution shares: the caller's stop request, checked once per row,
 // and the count of rows read so far, reported to the progress callback now and then.
@@ -30,6 +31,10 @@ struct TQORExecContext {
     // their own (column numbers from kOuterColumn on).
     const TQORExprRowSource* Outer = nullptr;
     TQORLockRetry LockRetry;
+    // Where rows that outgrow memory go (nullptr: they stay in memory), and how many rows an
+    // operator keeps in memory before it moves them there.
+    TQORQueryTables* Tables = nullptr;
+    std::int64_t MemoryRowLimit = 100000;
     std::function<void(std::int64_t rowsRead)> Progress;
     std::int64_t RowsRead = 0;
 

@@ -39,38 +39,39 @@ void TQORAOGroupBy::ForEachNode(void (TQORExprNode::*operation)()) {
 
 void TQORAOGroupBy::Open() {
     input_->Open();
-    rows_.clear();
-    while (input_->Next())
-        rows_.push_back(input_->Row());
     std::vector<TQORSortColumn> order;
     for (int column : groupColumns_)
         order.push_back({column, false});
-    QORSortRows(rows_, order);
-    next_ = 0;
+    sorted_ = std::make_unique<TQORSortedRows>(context_, input_->Columns(), order);
+    while (input_->Next())
+        sorted_->Add(input_->Row());
+    sorted_->Finish();
+    havePending_ = sorted_->Next(pending_);
+    anyRow_ = havePending_;
     current_ = nullptr;
     emptyGroupDone_ = false;
 }
 
 bool TQORAOGroupBy::AccumulateGroup() {
-    if (next_ >= rows_.size()) {
+    if (!havePending_) {
         // No rows: only an ungrouped query answers, with the aggregates of an empty group.
-        if (!groupColumns_.empty() || emptyGroupDone_ || !rows_.empty()) return false;
+        if (!groupColumns_.empty() || emptyGroupDone_ || anyRow_) return false;
         emptyGroupDone_ = true;
         ForEachNode(&TQORExprNode::ResetAggregates);
         current_ = nullptr;
-    } else {
-        ForEachNode(&TQORExprNode::ResetAggregates);
-        std::vector<TQORSortColumn> order;
-        for (int column : groupColumns_)
-            order.push_back({column, false});
-        const std::size_t first = next_;
-        while (next_ < rows_.size() && QORCompareRows(rows_[first], rows_[next_], order) == 0) {
-            context_.CountRow();
-            current_ = &rows_[next_++];
-            ForEachNode(&TQORExprNode::AccumulateAggregates);
-        }
-        emptyGroupDone_ = true;
+        return true;
     }
+    std::vector<TQORSortColumn> order;
+    for (int column : groupColumns_)
+        order.push_back({column, false});
+    ForEachNode(&TQORExprNode::ResetAggregates);
+    current_ = &currentRow_;
+    do {
+        context_.CountRow();
+        std::swap(currentRow_, pending_);
+        ForEachNode(&TQORExprNode::AccumulateAggregates);
+        havePending_ = sorted_->Next(pending_);
+    } while (havePending_ && QORCompareRows(currentRow_, pending_, order) == 0);
     return true;
 }
 

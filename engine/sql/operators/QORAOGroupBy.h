@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/sql/operators/QORAOTableExpr.h"
+#include "engine/sql/operators/QORSortedRows.h"
 
 class TQORAOGroupBy : public TQORAO {
 public:
@@ -56,8 +57,11 @@ private:
     std::vector<TQORExprNode*> having_;
     TInputView view_{*this};
 
-    std::vector<TQORRow> rows_; // the input, ordered on the group columns
-    std::size_t next_ = 0;
-    const TQORRow* current_ = nullptr;
+    std::unique_ptr<TQORSortedRows> sorted_; // the input, ordered on the group columns
+    TQORRow pending_;                        // the first row of the next group
+    bool havePending_ = false;
+    TQORRow currentRow_;
+    const TQORRow* current_ = nullptr; // the row the input view shows
+    bool anyRow_ = false;
     bool emptyGroupDone_ = false;
 };

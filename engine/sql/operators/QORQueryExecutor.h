@@ -44,10 +44,15 @@ struct TQORRowSet {
 // visible to its expressions, once when uncorrelated, else for every row that needs it.
 class TQORQueryExecutor : public TQORSubqueryRunner {
 public:
-    explicit TQORQueryExecutor(TQORQueryTables& tables) : tables_(tables) { context_.Runner = this; }
+    explicit TQORQueryExecutor(TQORQueryTables& tables) : tables_(tables) {
+        context_.Runner = this;
+        context_.Tables = &tables;
+    }
 
     // A flag the caller may set from another thread to stop a running query (20357).
     void SetCancelFlag(const std::atomic<bool>* cancel) { context_.Cancel = cancel; }
+    // How many rows grouping keeps in memory before it moves them to a work table.
+    void SetMemoryRowLimit(std::int64_t rows) { context_.MemoryRowLimit = rows; }
     // How often and how long to wait for the tables' read locks.
     void SetLockRetry(const TQORLockRetry& retry) { context_.LockRetry = retry; }
     // Called every few thousand rows read with the count so far.

@@ -86,6 +86,8 @@ public:
         }
     }
 
+    int WorkTables() const { return workTables_; }
+
     std::unique_ptr<TQORCursor> OpenTable(const std::string&, const std::string& tableName, bool) override {
         if (!database_.TableExists(tableName)) throw EQORException(30197, tableName);
         auto cursor = std::make_unique<TQueryTestCursor>(session_, database_, tableName, RefusedLocks, HeldLocks);
@@ -137,13 +139,14 @@ inline std::vector<std::string> ReadRows(TQORCursor& cursor) {
     return rows;
 }
 
-// Parses and executes one query.
-inline TQORQueryResult RunQuery(TTestTables& tables, const std::string& sql) {
+// Parses and executes one query; memoryRowLimit > 0 sets the rows that operators keep in memory.
+inline TQORQueryResult RunQuery(TTestTables& tables, const std::string& sql, std::int64_t memoryRowLimit = 0) {
     TQORSQLProcessor processor;
     TQORSQLParams params;
     processor.ParseScript(sql, &params);
     const auto& query = dynamic_cast<const TQORSQLUnion&>(*processor.Commands().at(0));
     TQORQueryExecutor executor(tables);
+    if (memoryRowLimit > 0) executor.SetMemoryRowLimit(memoryRowLimit);
     return executor.Execute(query);
 }
 

@@ -174,13 +174,16 @@ TEST(QueryDifferential, RandomQueriesAgreeWithSQLite) {
             const TQuery query = MakeQuery(queryGenerator);
             SCOPED_TRACE("data seed " + std::to_string(dataSeed) + ", query seed " + std::to_string(querySeed) +
                          ": " + query.Sql);
-            std::vector<std::string> ours;
+            // Every query runs twice: with its rows in memory, and moved to work tables at once.
+            std::vector<std::string> ours, spilled;
             try {
                 ours = ReadRows(*RunQuery(tables, query.Sql).Cursor);
+                spilled = ReadRows(*RunQuery(tables, query.Sql, 1).Cursor);
             } catch (const std::exception& error) {
                 ADD_FAILURE() << error.what();
                 continue;
             }
+            EXPECT_EQ(ours, spilled);
             std::vector<std::string> theirs = sqlite.Rows(query.Sql);
             if (!query.Ordered) {
                 std::sort(ours.begin(), ours.end());

@@ -223,6 +223,22 @@ TEST_F(QueryExecution, LiveResultsAreTheBaseTableBehindAFilterAndAnIndex) {
     EXPECT_TRUE(executor.Execute(query(2), true).ReadOnly);
 }
 
+TEST_F(QueryExecution, GroupingBeyondTheMemoryLimitGoesThroughAWorkTable) {
+    const char* const sql = "SELECT Category, COUNT(*), MIN(Title), SUM(Released) FROM details GROUP BY Category";
+    TQORSQLProcessor processor;
+    TQORSQLParams params;
+    processor.ParseScript(sql, &params);
+    const auto& query = dynamic_cast<const TQORSQLUnion&>(*processor.Commands().at(0));
+    TQORQueryExecutor executor(tables_);
+    executor.SetMemoryRowLimit(2);
+    const int before = tables_.WorkTables();
+    const std::vector<std::string> spilled = ReadRows(*executor.Execute(query).Cursor);
+    EXPECT_GT(tables_.WorkTables(), before + 1); // the grouped rows' table and the result's
+    EXPECT_EQ(spilled, Rows(sql));
+    EXPECT_EQ(spilled, (std::vector<std::string>{"~|1|Eraserhead|1977", "Comedy|1|Brazil|1985",
+                                                 "Drama|2|Casablanca|3938", "SF|3|Alien|5960"}));
+}
+
 TEST_F(QueryExecution, CancelFlagStopsTheQuery) {
     TQORSQLProcessor processor;
     TQORSQLParams params;

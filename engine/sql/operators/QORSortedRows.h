@@ -1,0 +1,34 @@
+#pragma once
+// Rows handed out again in an order. They are kept in memory up to the execution's row limit;
+// beyond it they move to a work table with an index over the order columns, which spills to
+// temporary files, and are read back through that index.
+#include <memory>
+#include <vector>
+
+#include "engine/core/QORCursor.h"
+#include "engine/sql/operators/QORAO.h"
+#include "engine/sql/operators/QORRowOrder.h"
+
+class TQORSortedRows {
+public:
+    TQORSortedRows(TQORExecContext& context, const std::vector<TQORAOColumn>& columns,
+                   std::vector<TQORSortColumn> order);
+
+    void Add(const TQORRow& row);
+    // Ends adding and starts reading from the first row in order.
+    void Finish();
+    // The next row in order; false at the end.
+    bool Next(TQORRow& row);
+    bool Spilled() const { return table_ != nullptr; }
+
+private:
+    void Spill();
+    void Append(const TQORRow& row);
+
+    TQORExecContext& context_;
+    const std::vector<TQORAOColumn>& columns_;
+    std::vector<TQORSortColumn> order_;
+    std::vector<TQORRow> rows_;
+    std::size_t next_ = 0;
+    std::unique_ptr<TQORCursor> table_;
+};
