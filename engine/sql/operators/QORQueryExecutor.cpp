@@ -13,6 +13,7 @@
 #include "engine/sql/operators/QORAOTable.h"
 #include "engine/sql/operators/QORAOTableExpr.h"
 #include "engine/sql/operators/QORRowOrder.h"
+#include "engine/sql/operators/QORSortedRows.h"
 #include "engine/sql/parser/QORParsedSubquery.h"
 #include "engine/sql/parser/QORSQLSelect.h"
 #include "platform/os/QORCaseMapping.h"
@@ -21,41 +22,17 @@ namespace {
 
 using TRunQuery = std::function<TQORRowSet(const TQORSQLUnion&)>;
 
-// A field definition for a result column: auto-increment types become the plain integer of the
-// same size, a type that no value told (a bare NULL) becomes a one-character string.
-TQORFieldDef ResultFieldDef(const std::string& name, TQORFieldDataType type, std::int32_t size) {
-    static const std::pair<TQORFieldDataType, TQORFieldDataType> kPlain[] = {
-        {fdtAutoinc, fdtInteger},           {fdtAutoincShortInt, fdtShortInt}, {fdtAutoincSmallInt, fdtSmallInt},
-        {fdtAutoincInteger, fdtInteger},    {fdtAutoincLargeInt, fdtLargeInt}, {fdtAutoincByte, fdtByte},
-        {fdtAutoincWord, fdtWord},          {fdtAutoincCardinal, fdtCardinal}};
-    for (const auto& [autoinc, plain] : kPlain)
-        if (type == autoinc) type = plain;
-    if (TQORTypeCatalogue::BaseTypeOf(type) == bdtNone) type = fdtString;
-    const bool sized = QORIsStringFieldType(type) || QORIsByteArrayFieldType(type);
-    TQORFieldDef def;
-    def.Name = name;
-    def.SetFieldType(type, sized ? std::max<std::int32_t>(size, 1) : 0);
-    return def;
-}
-
 // The result column of an expression. A subquery's type is known only from its rows: such a
 // column keeps fdtNone until the values tell (TypeFromValues).
 TQORFieldDef TypedFieldDef(const std::string& name, const TQORExpression& expression) {
     try {
-        return ResultFieldDef(name, expression.GetDataType(), expression.GetDataSize());
+        return QORResultFieldDef(name, expression.GetDataType(), expression.GetDataSize());
     } catch (const EQORException& error) {
         if (error.Code() != 30283) throw;
     }
     TQORFieldDef def;
     def.Name = name;
     return def;
-}
-
-// The type of a column whose expression did not tell it: the type of its first non-NULL value.
-TQORFieldDataType TypeFromValues(const std::vector<TQORRow>& rows, std::size_t column) {
-    for (const TQORRow& row : rows)
-        if (!row[column].IsNull()) return TQORTypeCatalogue::FieldTypeOfBase(row[column].DataType());
-    return fdtNone;
 }
 
 // Result column names: a repeated name (compared case-insensitively) gets "_" and the smallest
@@ -621,7 +598,7 @@ void StreamToWorkTable(TSelectRun& run, TQORQueryTables& tables, TQORExecContext
                        TQORQueryResult& result, std::string& explain) {
     TQORFieldDefs fields;
     for (const TQORFieldDef& column : run.ResultColumns()) {
-        const TQORFieldDef def = ResultFieldDef(column.Name, column.FieldType, column.Size);
+        const TQORFieldDef def = QORResultFieldDef(column.Name, column.FieldType, column.Size);
         fields.AddField(def.Name, def.FieldType, def.Size);
     }
     result.DisplayNames = run.DisplayNames();
@@ -788,12 +765,12 @@ TQORQueryResult TQORQueryExecutor::Execute(const TQORSQLUnion& query, bool reque
     TQORFieldDefs fields;
     for (std::size_t i = 0; i < rows.Columns.size(); ++i) {
         const TQORFieldDef& column = rows.Columns[i];
-        const TQORFieldDataType type = column.FieldType != fdtNone ? column.FieldType : TypeFromValues(rows.Rows, i);
+        const TQORFieldDataType type = column.FieldType != fdtNone ? column.FieldType : QORTypeFromValues(rows.Rows, i);
         std::int32_t size = column.Size;
         if (QORIsStringFieldType(type))
             for (const TQORRow& row : rows.Rows)
                 size = std::max(size, row[i].StringLength() + 1);
-        const TQORFieldDef def = ResultFieldDef(column.Name, type, size);
+        const TQORFieldDef def = QORResultFieldDef(column.Name, type, size);
         fields.AddField(def.Name, def.FieldType, def.Size);
     }
     result.Cursor = immediate ? tables_.CreateIntoTable(into.DatabaseName, into.TableName, into.InMemory, fields)

@@ -11,6 +11,27 @@ namespace {
 const char* const kIndexName = "TEMPORARY_INDEX_1";
 }
 
+TQORFieldDef QORResultFieldDef(const std::string& name, TQORFieldDataType type, std::int32_t size) {
+    static const std::pair<TQORFieldDataType, TQORFieldDataType> kPlain[] = {
+        {fdtAutoinc, fdtInteger},           {fdtAutoincShortInt, fdtShortInt}, {fdtAutoincSmallInt, fdtSmallInt},
+        {fdtAutoincInteger, fdtInteger},    {fdtAutoincLargeInt, fdtLargeInt}, {fdtAutoincByte, fdtByte},
+        {fdtAutoincWord, fdtWord},          {fdtAutoincCardinal, fdtCardinal}};
+    for (const auto& [autoinc, plain] : kPlain)
+        if (type == autoinc) type = plain;
+    if (TQORTypeCatalogue::BaseTypeOf(type) == bdtNone) type = fdtString;
+    const bool sized = QORIsStringFieldType(type) || QORIsByteArrayFieldType(type);
+    TQORFieldDef def;
+    def.Name = name;
+    def.SetFieldType(type, sized ? std::max<std::int32_t>(size, 1) : 0);
+    return def;
+}
+
+TQORFieldDataType QORTypeFromValues(const std::vector<TQORRow>& rows, std::size_t column) {
+    for (const TQORRow& row : rows)
+        if (!row[column].IsNull()) return TQORTypeCatalogue::FieldTypeOfBase(row[column].DataType());
+    return fdtNone;
+}
+
 TQORSortedRows::TQORSortedRows(TQORExecContext& context, const std::vector<TQORAOColumn>& columns,
                                std::vector<TQORSortColumn> order)
     : context_(context), columns_(columns), order_(std::move(order)) {}
@@ -30,11 +51,13 @@ void TQORSortedRows::Spill() {
     TQORFieldDefs fields;
     for (std::size_t i = 0; i < columns_.size(); ++i) {
         const TQORFieldDef& def = columns_[i].Def;
+        const TQORFieldDataType type = def.FieldType != fdtNone ? def.FieldType : QORTypeFromValues(rows_, i);
         std::int32_t size = def.Size;
-        if (QORIsStringFieldType(def.FieldType))
+        if (QORIsStringFieldType(type))
             for (const TQORRow& row : rows_)
                 size = std::max(size, row[i].StringLength() + 1);
-        fields.AddField("C" + std::to_string(i), def.FieldType, size);
+        const TQORFieldDef field = QORResultFieldDef("C" + std::to_string(i), type, size);
+        fields.AddField(field.Name, field.FieldType, field.Size);
     }
     TQORIndexDefs indexes;
     auto index = std::make_unique<TQORIndexDef>();

@@ -9,6 +9,12 @@
 #include "engine/sql/operators/QORAO.h"
 #include "engine/sql/operators/QORRowOrder.h"
 
+// A work-table field for values of a column: auto-increment types become the plain integer of
+// the same size (a work table numbers nothing itself), a type no value told becomes a string.
+TQORFieldDef QORResultFieldDef(const std::string& name, TQORFieldDataType type, std::int32_t size);
+// The type of a column's first non-NULL value among rows (fdtNone when every value is NULL).
+TQORFieldDataType QORTypeFromValues(const std::vector<TQORRow>& rows, std::size_t column);
+
 class TQORSortedRows {
 public:
     TQORSortedRows(TQORExecContext& context, const std::vector<TQORAOColumn>& columns,
