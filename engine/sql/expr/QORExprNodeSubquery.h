@@ -21,6 +21,7 @@ public:
     const TQORVariant* GetRowValue(int index) override;
     TQORFieldDataType GetDataType() const override;
     std::int32_t GetDataSize() const override;
+    void BindToOperator(const TQORExprRowSource& source) override { subquery_->BindOuter(source); }
     bool CanEvaluateAt(const TQORExprRowSource& source) const override {
         return subquery_->CanEvaluateAt(source);
     }

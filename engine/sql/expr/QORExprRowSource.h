@@ -7,6 +7,8 @@
 #include "engine/core/QORFieldDef.h"
 #include "engine/core/QORVariant.h"
 
+class TQORSubqueryRunner;
+
 class TQORExprRowSource {
 public:
     static constexpr int kNoColumn = -1;
@@ -20,4 +22,8 @@ public:
     virtual void GetColumnValue(int column, TQORVariant& value) const = 0;
     // True for an operator that groups rows, the only place where aggregates can be evaluated.
     virtual bool IsGrouping() const = 0;
+    // What runs the subqueries of expressions bound to this source; nullptr where none can run.
+    virtual TQORSubqueryRunner* SubqueryRunner() const { return nullptr; }
+    // Whether some column is reached by this table qualifier (an alias or a table name).
+    virtual bool HasQualifier(std::string_view tableName) const { return false; }
 };

@@ -23,6 +23,19 @@ public:
     virtual bool FindRow(TQORExprKind kind, const TQORVariant& value) = 0;
 };
 
+class TQORSubquery;
+
+// Runs subqueries for the query that evaluates them: the operators of query execution hand it
+// out as the row source's runner, so a subquery bound to an operator can run under that query.
+class TQORSubqueryRunner {
+public:
+    virtual ~TQORSubqueryRunner() = default;
+    // Runs subquery with outer as the source of the columns it reads from the enclosing query.
+    virtual std::unique_ptr<TQORSubqueryResult> Run(const TQORSubquery& subquery, const TQORExprRowSource& outer) = 0;
+    // Whether every column that subquery reads from outside is provided by source.
+    virtual bool CanEvaluateAt(const TQORSubquery& subquery, const TQORExprRowSource& source) = 0;
+};
+
 class TQORSubquery {
 public:
     virtual ~TQORSubquery() = default;
@@ -36,4 +49,7 @@ public:
     // Builds and runs the subquery; the result stays valid until the next Execute or until the
     // subquery is destroyed.
     virtual TQORSubqueryResult& Execute() = 0;
+    // The row source that the enclosing expression is bound to: the outer row of a correlated
+    // subquery, and the runner it executes with.
+    virtual void BindOuter(const TQORExprRowSource& source) {}
 };

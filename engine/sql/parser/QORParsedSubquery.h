@@ -1,7 +1,8 @@
 #pragma once
 // A subquery as the parser leaves it: where its SELECT starts in the lexer it was parsed from
-// (command and token index) and the parsed SELECT with its set operations. Building the operators
-// and running them is query execution's; until then running one raises 30040 "Not implemented yet".
+// (command and token index) and the parsed SELECT with its set operations. It runs through the
+// runner of the row source its node is bound to (query execution's operators); a subquery bound to
+// no such source raises 30040 "Not implemented yet".
 #include <memory>
 
 #include "engine/sql/expr/QORSubquery.h"
@@ -21,12 +22,16 @@ public:
     bool IsCorrelated() const override { return correlated_; }
     TQORFieldDataType ResultDataType() const override { return fdtNone; }
     std::int32_t ResultDataSize() const override { return 0; }
-    bool CanEvaluateAt(const TQORExprRowSource&) const override { return false; }
+    // Uncorrelated: anywhere. Correlated: where the runner finds the outer columns it reads.
+    bool CanEvaluateAt(const TQORExprRowSource& source) const override;
     TQORSubqueryResult& Execute() override;
+    void BindOuter(const TQORExprRowSource& source) override { outer_ = &source; }
 
 private:
     int commandIndex_;
     int tokenIndex_;
     std::shared_ptr<const TQORSQLUnion> select_;
     bool correlated_;
+    const TQORExprRowSource* outer_ = nullptr;
+    std::unique_ptr<TQORSubqueryResult> result_;
 };

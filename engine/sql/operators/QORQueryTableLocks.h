@@ -1,0 +1,31 @@
+#pragma once
+// The read locks a query holds on its base tables while it reads them. All tables are locked
+// together: when one refuses, the locks taken so far are released and the whole set is tried
+// again after a pause, up to a number of attempts; then 20225 "Table is locked". The locks are
+// released when the object goes.
+#include <vector>
+
+#include "engine/core/QORCursor.h"
+
+struct TQORLockRetry {
+    int Attempts = 900;
+    int PauseMilliseconds = 100;
+};
+
+class TQORQueryTableLocks {
+public:
+    TQORQueryTableLocks(const std::vector<TQORCursor*>& tables, const TQORLockRetry& retry);
+    ~TQORQueryTableLocks();
+    TQORQueryTableLocks(const TQORQueryTableLocks&) = delete;
+    TQORQueryTableLocks& operator=(const TQORQueryTableLocks&) = delete;
+
+    // Releases the locks now; 20226 "Cannot unlock table" when one cannot be released.
+    void Release();
+
+private:
+    bool TryAll();
+    void ReleaseTaken() noexcept;
+
+    const std::vector<TQORCursor*>& tables_;
+    std::vector<TQORCursor*> locked_;
+};
