@@ -582,16 +582,6 @@ TQORRowSet TQORQueryExecutor::RunSetOperation(const TQORQueryExprNode& node, TQO
 
 namespace {
 
-// Appends a row to a work table.
-void AppendRow(TQORCursor& cursor, const TQORRow& row) {
-    cursor.InitRecordBuffer(cursor.RecordBuffer.get(), false);
-    for (std::size_t i = 0; i < row.size(); ++i)
-        cursor.SetFieldValue(row[i], static_cast<std::int32_t>(i), cursor.RecordBuffer.get(), true);
-    const int posted = cursor.Post(true);
-    QOR_ASSERT(posted == 0); // a work table has no constraints that could refuse a row
-    (void)posted;
-}
-
 // Fills the result's work table with the rows of run as they come; with an order, the table
 // gets an index over the order columns and the cursor reads through it.
 void StreamToWorkTable(TSelectRun& run, TQORQueryTables& tables, TQORExecContext& context,
@@ -621,7 +611,7 @@ void StreamToWorkTable(TSelectRun& run, TQORQueryTables& tables, TQORExecContext
     TQORCursor& cursor = *result.Cursor;
     run.Stream([&](const TQORRow& row) {
         context.CountRow();
-        AppendRow(cursor, row);
+        QORAppendRow(cursor, row);
     });
     if (!run.Order().empty()) cursor.SetIndexName(indexName);
     cursor.First();
@@ -777,7 +767,7 @@ TQORQueryResult TQORQueryExecutor::Execute(const TQORSQLUnion& query, bool reque
                               : tables_.CreateWorkTable(fields, TQORIndexDefs());
     for (const TQORRow& row : rows.Rows) {
         context_.CountRow();
-        AppendRow(*result.Cursor, row);
+        QORAppendRow(*result.Cursor, row);
     }
     result.Cursor->First();
     result.DisplayNames = std::move(rows.DisplayNames);

@@ -38,7 +38,7 @@ TQORSortedRows::TQORSortedRows(TQORExecContext& context, const std::vector<TQORA
 
 void TQORSortedRows::Add(const TQORRow& row) {
     if (table_) {
-        Append(row);
+        QORAppendRow(*table_, row);
         return;
     }
     rows_.push_back(row);
@@ -71,13 +71,12 @@ void TQORSortedRows::Spill() {
     if (!index->Columns.empty()) indexes.Add(std::move(index));
     table_ = context_.Tables->CreateWorkTable(fields, indexes);
     for (const TQORRow& row : rows_)
-        Append(row);
+        QORAppendRow(*table_, row);
     rows_.clear();
     rows_.shrink_to_fit();
 }
 
-void TQORSortedRows::Append(const TQORRow& row) {
-    TQORCursor& cursor = *table_;
+void QORAppendRow(TQORCursor& cursor, const TQORRow& row) {
     cursor.InitRecordBuffer(cursor.RecordBuffer.get(), false);
     for (std::size_t i = 0; i < row.size(); ++i)
         cursor.SetFieldValue(row[i], static_cast<std::int32_t>(i), cursor.RecordBuffer.get(), true);

@@ -15,6 +15,9 @@ TQORFieldDef QORResultFieldDef(const std::string& name, TQORFieldDataType type, 
 // The type of a column's first non-NULL value among rows (fdtNone when every value is NULL).
 TQORFieldDataType QORTypeFromValues(const std::vector<TQORRow>& rows, std::size_t column);
 
+// Appends a row to a work table (whose fields are the row's columns, in order).
+void QORAppendRow(TQORCursor& cursor, const TQORRow& row);
+
 class TQORSortedRows {
 public:
     TQORSortedRows(TQORExecContext& context, const std::vector<TQORAOColumn>& columns,
@@ -29,7 +32,6 @@ public:
 
 private:
     void Spill();
-    void Append(const TQORRow& row);
 
     TQORExecContext& context_;
     const std::vector<TQORAOColumn>& columns_;
