@@ -592,35 +592,12 @@ TEST_F(DatabaseComponentsTest, ARepairOnOpenShowsItsErrorTextAndTurnsItsExceptio
     EXPECT_FALSE(videos.GetConnected());
 }
 
-// The engine of this build refuses enciphered files before a password is checked, so the
-// password's wrong answer (30445) comes from a handle that checks one.
-class TPasswordHandle : public TQORLocalSession {
-public:
-    void SetConnected(bool connected) override {
-        if (connected && Password != "right") throw EQORException(30445);
-        TQORLocalSession::SetConnected(connected);
-    }
-};
-class TPasswordDatabase : public TQORDatabase {
-public:
-    using TQORDatabase::TQORDatabase;
-
-protected:
-    std::unique_ptr<TQORLocalSession> CreateHandle() override {
-        std::unique_ptr<TQORLocalSession> plain = TQORDatabase::CreateHandle();
-        auto handle = std::make_unique<TPasswordHandle>();
-        handle->DatabaseName = plain->DatabaseName;
-        handle->DatabaseFileName = plain->DatabaseFileName;
-        handle->SessionName = plain->SessionName;
-        handle->Password = plain->Password;
-        return handle;
-    }
-};
-
 TEST_F(DatabaseComponentsTest, AWrongPasswordIsAskedForAgainUntilTheAnswerIsNoRetry) {
-    TPasswordDatabase videos(&form_);
+    const std::string encrypted = dir_.File("secret.QOR");
+    QORCreateCatalogueDatabase(encrypted, TQORExistingFile::Keep, {"right", 5});
+    TQORDatabase videos(&form_);
     videos.SetDatabaseName("videos");
-    videos.SetDatabaseFileName(path_);
+    videos.SetDatabaseFileName(encrypted);
     std::vector<std::string> tried;
     videos.OnPassword = [&](TQORDatabase& db, bool& retry) {
         tried.push_back(db.Password);
@@ -630,6 +607,7 @@ TEST_F(DatabaseComponentsTest, AWrongPasswordIsAskedForAgainUntilTheAnswerIsNoRe
     videos.Open();
     EXPECT_TRUE(videos.GetConnected());
     EXPECT_EQ(tried, (std::vector<std::string>{"", "wrong"}));
+    EXPECT_TRUE(videos.TableExists(kQORCatalogueTableName));
     videos.Close();
 
     // Without a handler the user prompts are asked, except in silent mode; no retry passes the error.
