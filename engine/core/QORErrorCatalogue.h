@@ -90,7 +90,7 @@ inline constexpr TQORErrorFormat kQuotedPasswordExpectedButS{"Quoted password ex
 inline constexpr TQORErrorFormat kRecordNotFound{"Record not found"};
 inline constexpr TQORErrorFormat kSearchConditionForCaseFunctionExpected{"Search Condition for CASE function expected, but '%s' found at line %d, column %d"};
 inline constexpr TQORErrorFormat kSomeTableLocksStillExist{"Some table locks still exist"};
-inline constexpr TQORErrorFormat kSortKeyExpectedButS{"Sort specification expected, but '%s' found at line %d, column %d"};
+inline constexpr TQORErrorFormat kSortKeyExpectedButS{"Sort key expected, but '%s' found at line %d, column %d"};
 inline constexpr TQORErrorFormat kSqlTokenExpectedButSFound{"SQL token expected, but '%s' found at line %d, column %d"};
 inline constexpr TQORErrorFormat kStreamBlockSizeIsNotAllowed{"Stream block size = 0 is not allowed"};
 inline constexpr TQORErrorFormat kStreamSizeTooSmall{"Stream size = %d too small. Should be at least = %d"};
