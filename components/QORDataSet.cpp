@@ -409,8 +409,7 @@ void TQORDataSet::SetRecNo(int n) {
     cursor.SetRecNo(n);
     RethrowFilterError();
     CursorPosChanged();
-    Resync({.Exact = true, .Center = true});
-    DoAfterScroll();
+    ShowCursorRecord();
 }
 
 bool TQORDataSet::ReadAt(const TQORRecordID& recordID) {
@@ -677,8 +676,7 @@ bool TQORDataSet::Locate(const std::string& keyFields, const TVariant& keyValues
     CheckBrowseMode();
     CursorPosChanged();
     if (!SearchRecord(keyFields, keyValues, options)) return false;
-    Resync({.Exact = true, .Center = true});
-    DoAfterScroll();
+    ShowCursorRecord();
     return true;
 }
 
@@ -725,12 +723,7 @@ bool TQORDataSet::FindRecord(bool restart, bool goForward) {
         result = GetRecord(scratch_, goForward ? TGetMode::Next : TGetMode::Prior, true);
         if (temporaryFilter) ClearFilter();
     }
-    CursorPosChanged();
-    if (result != TGetResult::Ok) return false;
-    Resync({.Exact = true, .Center = true});
-    SetFound(true);
-    DoAfterScroll();
-    return true;
+    return FinishFind(result);
 }
 
 // ---------------------------------------------------------------- BLOB streams

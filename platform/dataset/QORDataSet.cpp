@@ -636,8 +636,21 @@ void TDataSet::GotoBookmark(const TBookmark& bookmark) {
         throw QORComponentError(QORDataSetTexts::kBookmarkNotFound, this);
     DoBeforeScroll();
     InternalGotoBookmark(bookmark.data());
+    ShowCursorRecord();
+}
+
+void TDataSet::ShowCursorRecord() {
     Resync({.Exact = true, .Center = true});
     DoAfterScroll();
+}
+
+bool TDataSet::FinishFind(TGetResult result) {
+    CursorPosChanged();
+    if (result != TGetResult::Ok) return false;
+    // Found already when the after-scroll event asks.
+    SetFound(true);
+    ShowCursorRecord();
+    return true;
 }
 
 // ---------------------------------------------------------------- states, buffers and events

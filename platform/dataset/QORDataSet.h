@@ -349,6 +349,12 @@ protected:
     void CheckCanModify() const;
     // Sets the found flag of the Find* calls.
     void SetFound(bool found) { found_ = found; }
+    // The cursor stands on a record reached by a jump (a search, a bookmark, a record number):
+    // the ring is read again centred on it and the after-scroll event fires.
+    void ShowCursorRecord();
+    // Ends a Find* call whose cursor read ended with result: the record found is shown and the
+    // found flag set; false when nothing was found.
+    bool FinishFind(TGetResult result);
 
 private:
     friend class TField;

@@ -179,8 +179,7 @@ bool TTestDataSet::Locate(const std::string& keyFields, const TVariant& keyValue
     const int index = Search(keyFields, keyValues, options);
     if (index < 0) return false;
     position_ = index;
-    Resync({.Exact = true, .Center = true});
-    DoAfterScroll();
+    ShowCursorRecord();
     return true;
 }
 
@@ -208,12 +207,7 @@ bool TTestDataSet::FindRecord(bool restart, bool goForward) {
     filtering_ = true;
     const TGetResult result = GetRecord(scratch_, goForward ? TGetMode::Next : TGetMode::Prior, true);
     filtering_ = false;
-    CursorPosChanged();
-    if (result != TGetResult::Ok) return false;
-    Resync({.Exact = true, .Center = true});
-    SetFound(true);
-    DoAfterScroll();
-    return true;
+    return FinishFind(result);
 }
 
 bool TTestDataSet::GetFieldData(TField& field, void* buffer) {
