@@ -19,6 +19,8 @@ inline constexpr const char* kAutoSessionNameWithOtherSessions =
     "Cannot enable AutoSessionName property with more than one session on a form or data-module";
 inline constexpr const char* kSessionNameIsAutomatic =
     "Cannot modify SessionName while AutoSessionName is enabled";
+inline constexpr const char* kMissingTableName = "Missing TableName property";
+inline constexpr const char* kCircularDataLinks = "Circular datalinks are not allowed";
 inline constexpr const char* kNeedsRepairQuestion =
     "Database file was not correctly closed last time. Do you want to repair it?";
 inline constexpr const char* kOldFormatNotice =

@@ -22,6 +22,7 @@ inline constexpr TQORErrorFormat kCannotCastFromSToS{"Cannot cast from '%s' to '
 inline constexpr TQORErrorFormat kCannotCreateInternalFileFileAlready{"Cannot create Internal file. File already exists. StartPageNo=%d"};
 inline constexpr TQORErrorFormat kCannotDetermineExpressionType{"Cannot determine expression type"};
 inline constexpr TQORErrorFormat kCannotPerformThisOperationSOn{"Cannot perform this operation (%s) on closed internal file"};
+inline constexpr TQORErrorFormat kCannotPerformSOperationOn{"Cannot perform '%s' operation on a database in transaction"};
 inline constexpr TQORErrorFormat kCannotReadBlobFieldValue{"Cannot read BLOB field value"};
 inline constexpr TQORErrorFormat kCannotReadFromFile{"Cannot Read from file: '%s' Position = %d, Count = %d, FilePosition = %d, FileSize = %d, ErrorCode:%d. ErrorMessage: %s"};
 inline constexpr TQORErrorFormat kCannotReadFromStream{"Cannot read from stream"};
@@ -243,10 +244,13 @@ inline constexpr TQORErrorText kQORErrorCatalogue[] = {
     {10462, QORErrorTexts::kErrorDatabaseFileSIsIn.text},
     {10470, "Invalid file format. Found signature: '%s', expected: '%s'"},
     {10471, "Invalid PageNo = %d"},
+    {10499, "Error copying table \"%s\". Field '%s' type is not supported"},
+    {10500, "Terminated by User."},
     {10501, QORErrorTexts::kInvalidFieldNumberFieldnoDFieldcount.text},
     {10502, QORErrorTexts::kInvalidFieldNumberFieldnoDFieldcount.text},
     {10511, QORErrorTexts::kNilPointerOccured.text},
     {10512, "Cannot repair table pages index for larg records table. Table name: \"%s\""},
+    {10515, "Table '%s.%s' already exists"},
     {20001, "Error creating table handle"},
     {20017, "Cannot delete table '%s'. Table is open by another dataset"},
     {20018, "Index not found"},
@@ -261,6 +265,8 @@ inline constexpr TQORErrorText kQORErrorCatalogue[] = {
     {20043, "Cannot find index field '%s'"},
     {20044, QORErrorTexts::kPointerIsNil.text},
     {20045, QORErrorTexts::kPointerIsNil.text},
+    {20046, "Invalid index name '%s'"},
+    {20047, "Cannot find index field '%s'"},
     {20051, QORErrorTexts::kInvalidIndexKeyPath.text},
     {20052, QORErrorTexts::kInvalidIndexKeyPath.text},
     {20053, "Invalid get record mode for index: grmCurrent"},
@@ -324,7 +330,14 @@ inline constexpr TQORErrorText kQORErrorCatalogue[] = {
     {20171, "Cannot find blob field"},
     {20172, "Invalid blob field ID"},
     {20174, "Cannot create table. Record is too large to fit in current database page. Please increase page size of database file or decrease record size"},
+    {20175, QORErrorTexts::kCannotPerformSOperationOn.text},
     {20176, QORErrorTexts::kPointerIsNil.text},
+    {20177, QORErrorTexts::kCannotPerformSOperationOn.text},
+    {20179, QORErrorTexts::kCannotPerformSOperationOn.text},
+    {20180, QORErrorTexts::kCannotPerformSOperationOn.text},
+    {20181, QORErrorTexts::kCannotPerformSOperationOn.text},
+    {20182, QORErrorTexts::kCannotPerformSOperationOn.text},
+    {20183, QORErrorTexts::kCannotPerformSOperationOn.text},
     {20186, "Invalid Session ID"},
     {20187, "Table file compression error"},
     {20189, QORErrorTexts::kTableFileDecompressionErrorProbablyTable.text},
@@ -343,6 +356,7 @@ inline constexpr TQORErrorText kQORErrorCatalogue[] = {
     {20222, QORErrorTexts::kPointerIsNil.text},
     {20225, QORErrorTexts::kTableIsLocked.text},
     {20226, "Cannot unlock table"},
+    {20228, "Cannot access table '%s' in exclusive mode. Probably the table is open by another user"},
     {20229, "Database is not in transaction. Cannot perform operation"},
     {20233, "Cannot commit changes. Locks of modified tables failed"},
     {20234, QORErrorTexts::kSomeTableLocksStillExist.text},
@@ -392,6 +406,7 @@ inline constexpr TQORErrorText kQORErrorCatalogue[] = {
     {20292, "Invalid table RecordPageIndex or MostUpdated. RecordPageIndex.RecordCount=%d, MostUpdated.RecordCount=%d"},
     {20294, "Invalid escape character length (should be a single character) at line %d, column %d"},
     {20295, "Cannot index BLOB field '%s'. Direct indexing of BLOB fields is not supported yet, please use CAST(blob_field, string) function to convert BLOB field to a string expression before indexing."},
+    {20297, "Cannot copy table \"%s\". Field object for field \"%s\" is not created."},
     {20300, "Invalid blob page data. PageNo=%d, Offset=%d"},
     {20301, "Invalid large blob page list. PageNo=%d"},
     {20302, "Cannot connect session. Sessions file is locked"},
@@ -559,6 +574,9 @@ inline constexpr TQORErrorText kQORErrorCatalogue[] = {
     {30434, "Cannot delete PFS or EAM page. PageNo=%d"},
     {30445, "Cannot open database because incorrect password"},
     {30446, "Decrypt page error. Check CRC failed. PageNo: %d"},
+    {30447, "Cannot copy table '%s.%s' into it self"},
+    {30448, "Table '%s.%s' already exists"},
+    {30450, "Create table '%s.%s' error: '%s'"},
     {30451, "Table %s already exists"},
     {30452, "Cannot rename table '%s' into itself"},
     {30455, "Unknown cipher number: %d"},

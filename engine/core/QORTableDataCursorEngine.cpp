@@ -535,9 +535,15 @@ TQORSearchResult TQORTableData::AnswerFromBitmap(TQORCursor& cursor, TQORRecordB
     std::int64_t start = -1;
     if (!fromEdge) {
         if (bitmap.IndexOrdered) {
+            // The stored record gives the key of the current entry, as in a step without search:
+            // the cursor's buffer may hold another record (a dataset reads the next record into a
+            // buffer of its own). A record that is gone is placed by the key in the buffer.
+            TQORBuffer stored = cursor.AllocRecordBuffer();
+            const bool read = ReadRecord(sessionID, cursor.RecordID, stored.get());
             const std::int64_t position =
                 indexManager_->GetIndex(cursor.IndexID)
-                    .GetPosition(sessionID, cursor.RecordID, cursor.RecordBuffer.get());
+                    .GetPosition(sessionID, cursor.RecordID, read ? stored.get() : cursor.RecordBuffer.get());
+            if (read) ReleaseRecordBLOBs(stored.get());
             if (position < 0) return {};
             start = position - 1;
         } else {
