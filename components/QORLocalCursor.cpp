@@ -135,8 +135,11 @@ void TQORLocalCursor::InitFieldDefs() {
         FieldDefs.Field(i).TableFieldNo = i;
     recordIDOffset_ = table.RecordSize();
     RecordBufferSize = recordIDOffset_ + TQORRecordID::kSize + 1;
+    // Empty records, every field NULL: a buffer given up before it held a record holds no BLOB.
     RecordBuffer = AllocRecordBuffer();
     SecondBuffer = AllocRecordBuffer();
+    InitRecordBuffer(RecordBuffer.get(), false);
+    InitRecordBuffer(SecondBuffer.get(), false);
     RefreshDefinitions();
 }
 

@@ -1,11 +1,11 @@
 #include "components/QORRecordCopy.h"
 
 #include "components/QOREngineError.h"
+#include "components/QORErrorMessages.h"
 #include "components/QORLocalCursor.h"
 #include "engine/core/QORException.h"
 #include "engine/core/QORFormat.h"
 #include "engine/core/QORRecordBuffer.h"
-#include "engine/core/QORTableData.h"
 #include "engine/core/QORUndoGuard.h"
 #include "platform/dataset/QORDataSet.h"
 #include "platform/dataset/QORField.h"
@@ -30,11 +30,17 @@ void TQORRecordCopy::SetProgress(TProgress progress, int from, int to) {
     to_ = to;
 }
 
-std::vector<TQORColumnPair> TQORRecordCopy::ColumnsByName(const TQORFieldDefs& source,
-                                                          const TQORFieldDefs& destination) {
+std::vector<TQORColumnPair> TQORRecordCopy::MatchByName(const TDataSet& sourceDataSet,
+                                                        const TQORFieldDefs& source,
+                                                        const TQORFieldDefs& destination) {
     std::vector<TQORColumnPair> columns;
     for (std::int32_t i = 0; i < source.Count(); ++i) {
-        const std::int32_t target = destination.IndexOfName(source.Field(i).Name);
+        const std::string& name = source.Field(i).Name;
+        if (!sourceDataSet.FindField(name)) {
+            UnsupportedColumn(name);
+            continue;
+        }
+        const std::int32_t target = destination.IndexOfName(name);
         if (target >= 0) columns.push_back({i, target});
     }
     return columns;
@@ -62,17 +68,8 @@ void TQORRecordCopy::FieldNulled(std::int64_t recordNo, const std::string& field
 }
 
 template <typename Step> std::optional<std::string> TQORRecordCopy::Collect(Step&& step) {
-    if (!collectErrors_) {
-        step();
-        return std::nullopt;
-    }
-    try {
-        step();
-    } catch (const EQORException& e) {
-        return e.Message();
-    } catch (const EDatabaseError& e) {
-        return e.Message();
-    }
+    if (collectErrors_) return QORErrorMessageOf(step);
+    step();
     return std::nullopt;
 }
 
@@ -117,8 +114,8 @@ void TQORRecordCopy::WriteRecord(TQORLocalCursor& source, TQORLocalCursor& desti
     destination.InitRecordBuffer(record, true);
     int code;
     {
-        // The BLOB values copied into the record are the record's until it is stored or given up.
-        TQORUndoGuard release([&] { destination.TableData()->FreeRecordBLOBs(record); });
+        // A record that is not stored gives up what it holds (the BLOB values copied into it).
+        TQORUndoGuard giveUp([&] { destination.Cancel(true); });
         for (const TQORColumnPair& column : columns) {
             const std::optional<std::string> error =
                 Collect([&] { source.CopyFieldValue(column.Source, true, destination, column.Destination); });
@@ -128,11 +125,11 @@ void TQORRecordCopy::WriteRecord(TQORLocalCursor& source, TQORLocalCursor& desti
         }
         code = destination.Post(true);
     }
-    destination.TableData()->FreeRecordBLOBs(record);
     if (code == 0) {
         ++result_.RecordsCopied;
         return;
     }
+    destination.Cancel(true);
     const EQOREngineError error(code, destination.LastErrorText());
     if (!collectErrors_) throw error;
     RecordSkipped(recordNo, error.Message());

@@ -36,11 +36,11 @@ public:
 
     // Reports progress from `from` to `to` percent while records are copied.
     void SetProgress(TProgress progress, int from, int to);
-    // The pairs of equally named columns (compared without regard to case).
-    static std::vector<TQORColumnPair> ColumnsByName(const TQORFieldDefs& source,
-                                                     const TQORFieldDefs& destination);
-    // A source column that has no field object: a log line, or 10499 without error collection.
-    void UnsupportedColumn(const std::string& columnName);
+    // The pairs of equally named columns of two cursors' field lists (compared without regard to
+    // case). A source column for which sourceDataSet has no field object, because the framework
+    // cannot represent its type, is left out with a log line (10499 without error collection).
+    std::vector<TQORColumnPair> MatchByName(const TDataSet& sourceDataSet, const TQORFieldDefs& source,
+                                            const TQORFieldDefs& destination);
 
     // Copies the records that the source cursor shows, read through the cursor itself, into the
     // destination cursor's table.
@@ -60,6 +60,7 @@ private:
     // Runs step: without error collection its errors pass on; with it, the message of an engine or
     // database error is returned instead.
     template <typename Step> std::optional<std::string> Collect(Step&& step);
+    void UnsupportedColumn(const std::string& columnName);
     void RecordSkipped(std::int64_t recordNo, const std::string& error);
     void FieldNulled(std::int64_t recordNo, const std::string& fieldName, const std::string& error);
     void Log(const std::string& line);

@@ -25,6 +25,8 @@
 #include "components/QORCopyTableOptions.h"
 #include "components/QORDataSet.h"
 #include "components/QORMasterDataLink.h"
+#include "components/QORRecordCopy.h"
+#include "components/QORTableDefinitions.h"
 #include "platform/dataset/QORIndexDefs.h"
 
 class TQORTable : public TQORDataSet {
@@ -53,8 +55,8 @@ public:
     const std::string& IndexFieldNames() const { return indexFieldNames_; }
     // Clears IndexName; while open, switches the order at once.
     void SetIndexFieldNames(const std::string& fieldNames);
-    // The table's indexes as last read; UpdateIndexDefs reads them again when they are out of date.
-    TIndexDefs& IndexDefs() { return indexDefs_; }
+    // Reads the table's index definitions again (IndexDefs, AdvIndexDefs, RestructureIndexDefs)
+    // when they are out of date.
     void UpdateIndexDefs();
 
     TDataSource* MasterSource() const { return masterLink_.DataSource(); }
@@ -90,6 +92,9 @@ public:
     void SetFieldData(TField& field, const void* buffer) override;
 
     // Table-level operations.
+    // Creates the table from AdvFieldDefs and AdvIndexDefs, or from FieldDefs and IndexDefs when
+    // AdvFieldDefs is empty. An existing table of the name is replaced, and kept when making the
+    // new one fails.
     void CreateTable();
     void DeleteTable();
     void EmptyTable();
@@ -103,6 +108,18 @@ public:
     // rebuild its record bookkeeping.
     void RepairTable();
     std::int64_t GetLastAutoIncValue(const std::string& fieldName);
+    // Copies the table with its records into another table, of this database or another one.
+    // Copying a table onto itself is refused (30447) before anything changes. The table is
+    // closed and opened again first, and comes back to its record (or closed) afterwards.
+    TQORCopyTableResult CopyTable(const TQORCopyTableOptions& options);
+    // Creates the closed table with the definitions of source and copies source's records into it,
+    // collecting every error in errorLog. A source of this engine gives its component-level
+    // definitions; any other gives its FieldDefs, and indexDefs (optional) the indexes.
+    void ImportTable(TDataSet& source, std::string& errorLog, const TIndexDefs* indexDefs = nullptr);
+    // Rebuilds the closed table with RestructureFieldDefs and RestructureIndexDefs, carrying every
+    // column's values over by object ID (else by name). Any failure is logged and leaves the table
+    // as it was; the answer tells whether it succeeded.
+    bool RestructureTable(std::string& errorLog);
 
     TNotifyEvent BeforeCopy, AfterCopy, BeforeImport, AfterImport, BeforeRestructure, AfterRestructure;
     TProgressEvent OnCopyProgress, OnImportProgress, OnRestructureProgress;
@@ -141,7 +158,6 @@ private:
     void CheckTableName() const;
     // "Cannot perform '%s' operation on a database in transaction" with the operation's name.
     void CheckNoTransaction(int code, const char* operation) const;
-    void ReadIndexDefs(TQORLocalCursor& cursor);
     // Selects the cursor's index from IndexName or IndexFieldNames.
     void SelectIndex(TQORLocalCursor& cursor);
     void SwitchIndex();
@@ -163,6 +179,32 @@ private:
     // Moves to the first record, holding a read lock on the table when one can be had.
     void FirstUnderReadLock();
 
+    // An unused table name: prefix, a random number below 1,000,000.
+    std::string UnusedTableName(const std::string& prefix);
+    // A table component on another table of the same database and session.
+    std::unique_ptr<TQORTable> Sibling(const std::string& tableName) const;
+    // Renames the stored table from one name to another.
+    void RenameStoredTable(const std::string& from, const std::string& to);
+    void DropStoredTable(const std::string& name);
+    // Creates the table, replacing an existing one only once the new one stands.
+    void CreateReplacing(const TQORPreparedTable& prepared);
+    void AddPersistentFieldDefs();
+    void CopyInto(const TQORCopyTableOptions& options, TQORCopyTableResult& result);
+    void CheckNotCopyOntoItself(const TQORCopyTableOptions& options);
+    // The destination table of a copy, created and open, in the database destinationName.
+    std::unique_ptr<TQORTable> CreateCopyDestination(const TQORCopyTableOptions& options,
+                                                     const std::string& destinationName);
+    void TakeDefinitionsOf(TDataSet& source, const TIndexDefs* indexDefs, std::string& errorLog);
+    // Copies source's records into this open table.
+    void ImportRecords(TDataSet& source, std::string& errorLog);
+    // The pairs of old and new columns of a restructure: by object ID through the restructure
+    // list, else a new column without object ID by name.
+    static std::vector<TQORColumnPair> RestructureColumns(TQORTable& old, const TQORAdvFieldDefs& wanted,
+                                                          TQORTable& created);
+    void RestructureFrom(const std::string& oldName, const TQORAdvFieldDefs& wanted,
+                         const TQORAdvIndexDefs& wantedIndexes, std::string& errorLog);
+    static TQORRecordCopy::TProgress ProgressOf(TQORTable& table, const TProgressEvent& event);
+
     // Master and detail.
     void MasterChanged();
     void MasterDisabled();
@@ -174,7 +216,6 @@ private:
     bool storeDefs_ = false;
     std::string indexName_;
     std::string indexFieldNames_;
-    TIndexDefs indexDefs_;
     TQORMasterDataLink masterLink_;
     TKeyState keys_[kKeyRoles];
     // The key buffer that set-key state edits, and the one that field writes go to.
