@@ -701,6 +701,7 @@ void TQORTable::CopyInto(const TQORCopyTableOptions& options, TQORCopyTableResul
     CheckNotCopyOntoItself(options);
     // Opened afresh, so that the definition lists are the table's own.
     const bool wasOpen = Active();
+    if (wasOpen) CheckBrowseMode();
     const TBookmark bookmark = wasOpen ? GetBookmark() : TBookmark{};
     const auto restore = [&] {
         if (!wasOpen)

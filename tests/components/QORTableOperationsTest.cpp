@@ -13,6 +13,7 @@
 #include "components/QORTable.h"
 #include "platform/dataset/QORDatabaseError.h"
 #include "platform/dataset/QORField.h"
+#include "platform/dataset/QORStringFields.h"
 #include "tests/QORExpectError.h"
 #include "tests/platform/dataset/QORTestDataSet.h"
 #include "tests/support/QORTestProcess.h"
@@ -122,6 +123,18 @@ protected:
         auto table = MakeTable(tableName, databaseName);
         table->Open();
         return Read(*table, kFilmColumns);
+    }
+    // Restructures Films after change edited the lists that opening it read. The table keeps its
+    // name, and no other table stays behind.
+    bool Restructure(const std::function<void(TQORTable&)>& change, std::string& log) {
+        auto films = MakeTable("Films");
+        films->Open();
+        films->Close();
+        change(*films);
+        const bool done = films->RestructureTable(log);
+        EXPECT_EQ(films->TableName(), "Films");
+        EXPECT_EQ(TableNames(), std::vector<std::string>{"Films"});
+        return done;
     }
     std::vector<std::string> TableNames() {
         std::vector<std::string> names;
@@ -274,15 +287,10 @@ TEST_F(TableOperationsTest, RestructuringKeepsEveryValueOfTheColumnsItCarriesOve
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        auto films = MakeTable("Films");
-        films->Open();
-        films->Close();
-        c.change(*films);
         std::string log;
-        ASSERT_TRUE(films->RestructureTable(log)) << log;
+        ASSERT_TRUE(Restructure(c.change, log)) << log;
         EXPECT_EQ(log, "");
-        EXPECT_EQ(films->TableName(), "Films");
-        EXPECT_EQ(TableNames(), std::vector<std::string>{"Films"});
+        auto films = MakeTable("Films");
         films->Open();
         EXPECT_EQ(Read(*films, c.columns), c.rows);
         EXPECT_EQ(films->IndexDefs().IndexOf("ByTitle"), 0);
@@ -319,17 +327,12 @@ TEST_F(TableOperationsTest, ARestructureThatFailsAnywhereLeavesTheTableAsItWas) 
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        auto films = MakeTable("Films");
-        films->Open();
-        films->Close();
-        c.prepare(*films);
         std::string log;
-        EXPECT_FALSE(films->RestructureTable(log));
+        EXPECT_FALSE(Restructure(c.prepare, log));
         EXPECT_EQ(log.rfind(c.logged, 0), 0u) << log;
         EXPECT_EQ(log.back(), '\n');
-        EXPECT_EQ(films->TableName(), "Films");
-        EXPECT_EQ(TableNames(), std::vector<std::string>{"Films"});
         EXPECT_EQ(ReadFilms(), kFilms);
+        auto films = MakeTable("Films");
         films->Open();
         EXPECT_EQ(films->FieldByName("Year").DataType(), ftSmallint);
         EXPECT_EQ(films->IndexDefs().Count(), 1);
@@ -487,51 +490,64 @@ TEST_F(TableOperationsTest, CopyingATableOntoItselfIsRefusedBeforeAnythingChange
     EXPECT_EQ(films->CopyTable(options).RecordsCopied, 3);
 }
 
-// A table whose cursor cannot read some records: a read of the record at one of the given
-// sequence numbers fails, and unless the cursor can be positioned past it, it is stuck there.
+// Where a table's cursor fails: the records at some sequence numbers cannot be read, and unless
+// the cursor can be positioned past them, it is stuck there; one field of some records cannot be
+// copied.
+struct TDamage {
+    std::vector<std::int64_t> unreadable;
+    bool stuck = false;
+    std::int32_t brokenField = -1;
+    std::vector<std::int64_t> broken;
+};
+
+bool Among(const std::vector<std::int64_t>& numbers, std::int64_t recNo) {
+    return std::find(numbers.begin(), numbers.end(), recNo) != numbers.end();
+}
+
 class TDamagedCursor : public TQORLocalCursor {
 public:
-    TDamagedCursor(TQORLocalSession& session, const std::string& tableName, std::vector<std::int64_t> damaged,
-                   bool stuck)
-        : TQORLocalCursor(session, tableName), damaged_(std::move(damaged)), stuck_(stuck) {}
+    TDamagedCursor(TQORLocalSession& session, const std::string& tableName, TDamage damage)
+        : TQORLocalCursor(session, tableName), damage_(std::move(damage)) {}
 
     TQORGetRecordResult GetRecord(TQORGetRecordMode mode) override {
         const TQORCursorPosition before = SavePosition();
         const TQORGetRecordResult result = TQORLocalCursor::GetRecord(mode);
-        if (result == grrFound && IsDamaged(GetRecNo())) {
-            if (stuck_) RestorePosition(before);
+        if (result == grrFound && Among(damage_.unreadable, GetRecNo())) {
+            if (damage_.stuck) RestorePosition(before);
             throw EQORException(10026);
         }
         return result;
     }
     void SetRecNo(std::int64_t recNo) override {
-        if (stuck_) return;
-        if (IsDamaged(recNo)) throw EQORException(10026);
+        if (damage_.stuck) return;
+        if (Among(damage_.unreadable, recNo)) throw EQORException(10026);
         TQORLocalCursor::SetRecNo(recNo);
+    }
+    void CopyFieldValue(std::int32_t fieldNo, bool projected, TQORCursor& destination,
+                        std::int32_t destinationFieldNo) override {
+        if (fieldNo == damage_.brokenField && Among(damage_.broken, GetRecNo())) throw EQORException(10026);
+        TQORLocalCursor::CopyFieldValue(fieldNo, projected, destination, destinationFieldNo);
     }
 
 private:
-    bool IsDamaged(std::int64_t recNo) const {
-        return std::find(damaged_.begin(), damaged_.end(), recNo) != damaged_.end();
-    }
-    std::vector<std::int64_t> damaged_;
-    bool stuck_;
+    TDamage damage_;
 };
 
 class TDamagedTable : public TQORTable {
 public:
-    TDamagedTable(std::vector<std::int64_t> damaged, bool stuck)
-        : damaged_(std::move(damaged)), stuck_(stuck) {}
+    explicit TDamagedTable(TDamage damage) : damage_(std::move(damage)) {
+        SetDatabaseName("films");
+        SetTableName("Films");
+    }
 
 protected:
     std::unique_ptr<TQORLocalCursor> NewCursor(TQORLocalSession& session,
                                                const std::string& tableName) override {
-        return std::make_unique<TDamagedCursor>(session, tableName, damaged_, stuck_);
+        return std::make_unique<TDamagedCursor>(session, tableName, damage_);
     }
 
 private:
-    std::vector<std::int64_t> damaged_;
-    bool stuck_;
+    TDamage damage_;
 };
 
 TEST_F(TableOperationsTest, CollectingErrorsSkipsUnreadableRecordsAndStopsWhereTheCursorIsStuck) {
@@ -549,9 +565,7 @@ TEST_F(TableOperationsTest, CollectingErrorsSkipsUnreadableRecordsAndStopsWhereT
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.damaged) + (c.stuck ? " stuck" : ""));
-        TDamagedTable films(c.damaged, c.stuck);
-        films.SetDatabaseName("films");
-        films.SetTableName("Films");
+        TDamagedTable films({c.damaged, c.stuck});
         TQORCopyTableOptions options;
         options.DestTableName = "FilmsCopy";
         options.Overwrite = true;
@@ -626,6 +640,55 @@ TEST_F(TableOperationsTest, ImportFromAnotherKindOfDatasetLogsWhatItCannotTake) 
     EXPECT_FALSE(failed->Exists());
     // A source that was closed is closed again.
     EXPECT_FALSE(unnamed.Active());
+}
+
+TEST_F(TableOperationsTest, CollectingErrorsWritesAFieldThatCannotBeCopiedAsNull) {
+    TDamagedTable films({{}, false, 1, {2}});
+    TQORCopyTableOptions options;
+    options.DestTableName = "FilmsCopy";
+    options.Overwrite = true;
+    EXPECT_QOR_ERROR(10026, films.CopyTable(options));
+    options.CollectErrors = true;
+    const TQORCopyTableResult result = films.CopyTable(options);
+    EXPECT_EQ(result.RecordsCopied, 3);
+    EXPECT_EQ(result.FieldsNulled, 1);
+    EXPECT_EQ(result.ErrorLog,
+              "Error copying table \"Films\". Record #2, field 'Year' was copied with Null value due "
+              "to error: Cannot retreive record - Native error: 10026\n");
+    Rows expected = kFilms;
+    expected[1][1] = "-";
+    EXPECT_EQ(ReadFilms("FilmsCopy"), expected);
+}
+
+TEST_F(TableOperationsTest, ColumnsWithoutFieldObjectsAreRefusedByCopyAndLoggedByImport) {
+    TComponent form;
+    auto films = MakeTable("Films");
+    auto* title = new TStringField(&form, 10);
+    title->SetFieldName("Title");
+    title->SetDataSet(films.get());
+    TQORCopyTableOptions options;
+    options.DestTableName = "FilmsCopy";
+    try {
+        films->CopyTable(options);
+        ADD_FAILURE() << "a table without all its field objects was copied";
+    } catch (const EQORException& e) {
+        EXPECT_EQ(e.Code(), 20297);
+        EXPECT_EQ(e.Text(), "Cannot copy table \"Films\". Field object for field \"Year\" is not created.");
+    }
+    EXPECT_FALSE(films->Active());
+    EXPECT_EQ(TableNames(), std::vector<std::string>{"Films"});
+
+    films->Open();
+    auto imported = MakeTable("Imported");
+    std::string log;
+    imported->ImportTable(*films, log);
+    std::string expected;
+    for (const char* column : {"Year", "Notes", "Rating"})
+        expected +=
+            "Error copying table \"Films\". Field '" + std::string(column) + "' type is not supported\n";
+    EXPECT_EQ(log, expected);
+    EXPECT_EQ(Read(*imported, kFilmColumns),
+              (Rows{{"Alpha", "-", "-", "-"}, {"Beta", "-", "-", "-"}, {"Gamma", "-", "-", "-"}}));
 }
 
 } // namespace
