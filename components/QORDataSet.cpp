@@ -6,12 +6,11 @@
 #include "components/QORBLOBStream.h"
 #include "components/QORCursorBufferLoan.h"
 #include "components/QORDatabase.h"
+#include "components/QORDefinitionConversions.h"
 #include "components/QOREngineError.h"
 #include "components/QORMainTexts.h"
 #include "components/QORNativeFieldData.h"
-#include "engine/core/QORConstraintDef.h"
 #include "engine/core/QORException.h"
-#include "engine/core/QORTypeCatalogue.h"
 #include "engine/core/QORUndoGuard.h"
 #include "platform/dataset/QORApplicationErrors.h"
 #include "platform/dataset/QORField.h"
@@ -206,26 +205,28 @@ void TQORDataSet::InternalClose() {
 }
 
 void TQORDataSet::InternalInitFieldDefs() {
-    TQORLocalCursor& cursor = RequireCursor(10295);
+    ReadFieldDefsFrom(RequireCursor(10295));
+}
+
+void TQORDataSet::ReadFieldDefsFrom(TQORLocalCursor& cursor) {
     FieldDefs().Clear();
     cursor.InitFieldDefs();
-    const TQORFieldDefs& defs = DataSetFieldDefs();
-    for (std::int32_t i = 0; i < defs.Count(); ++i) {
-        const TQORFieldDef& def = defs.Field(i);
-        const auto type = static_cast<TFieldType>(TQORTypeCatalogue::ComponentTypeOf(def.FieldType));
-        const bool sized = QORIsStringType(def.BaseType) || def.BaseType == bdtBytes || def.BaseType == bdtVarBytes;
-        const TQORFieldDef& column =
-            cursor.ProjectedFieldDefs.Count() ? cursor.FieldDefs.Field(def.TableFieldNo) : def;
-        bool required = false;
-        if (!QORIsAutoincFieldType(def.FieldType))
-            for (std::int32_t c = 0; c < cursor.ConstraintDefs.Count() && !required; ++c) {
-                const auto& constraint = static_cast<const TQORConstraintDef&>(cursor.ConstraintDefs.Items(c));
-                required = constraint.ConstraintKind == QOR_CONSTRAINT_NOT_NULL &&
-                           (constraint.TargetID == column.ObjectID ||
-                            TQORCaseMapping::SameText(constraint.TargetName, column.Name));
-            }
-        FieldDefs().Add(def.Name, type, sized ? def.Size : 0, required);
-    }
+    const TQORFieldDefs& shown =
+        cursor.ProjectedFieldDefs.Count() ? cursor.ProjectedFieldDefs : cursor.FieldDefs;
+    engineFieldDefs_.Assign(cursor.FieldDefs);
+    EngineToFieldDefs(shown, cursor.FieldDefs, cursor.ConstraintDefs, FieldDefs());
+    EngineToAdv(shown, cursor.FieldDefs, cursor.ConstraintDefs, advFieldDefs_);
+    restructureFieldDefs_.Assign(advFieldDefs_);
+}
+
+void TQORDataSet::ReadIndexDefsFrom(TQORLocalCursor& cursor) {
+    const TQORIndexDefs& indexes = cursor.GetIndexDefs();
+    advIndexDefs_.Clear();
+    for (std::int32_t i = 0; i < indexes.Count(); ++i)
+        EngineIndexToAdv(indexes.Index(i), advIndexDefs_.Add());
+    AdvToIndexDefs(advIndexDefs_, indexDefs_);
+    restructureIndexDefs_.Assign(advIndexDefs_, false);
+    indexDefs_.SetUpdated(true);
 }
 
 void TQORDataSet::UpdateIndexFields() {
@@ -259,8 +260,9 @@ void TQORDataSet::FreeKeyBuffers() {
 }
 
 std::uint8_t* TQORDataSet::KeyBuffer(int index) const {
-    return index >= 0 && index < static_cast<int>(keyBuffers_.size()) ? keyBuffers_[static_cast<std::size_t>(index)]
-                                                                      : nullptr;
+    return index >= 0 && index < static_cast<int>(keyBuffers_.size())
+               ? keyBuffers_[static_cast<std::size_t>(index)]
+               : nullptr;
 }
 
 // ---------------------------------------------------------------- record buffers
@@ -305,7 +307,8 @@ TGetResult TQORDataSet::GetRecord(TRecordBuffer buffer, TGetMode mode, bool chec
 
 void TQORDataSet::ClearCalcFields(TRecordBuffer buffer) {
     if (!cursor_ || CalcFieldsSize() == 0) return;
-    std::memset(buffer + cursor_->RecordIDOffset() + kTrailerSize, 0, static_cast<std::size_t>(CalcFieldsSize()));
+    std::memset(buffer + cursor_->RecordIDOffset() + kTrailerSize, 0,
+                static_cast<std::size_t>(CalcFieldsSize()));
 }
 
 void TQORDataSet::InternalInitRecord(TRecordBuffer buffer) {
@@ -533,7 +536,8 @@ void TQORDataSet::SetFieldData(TField& field, const void* buffer) {
     const TDataSetState state = State();
     if (!QORIsWriteState(state)) throw EQORException(10007);
     TQORLocalCursor& cursor = RequireCursor(10300);
-    if (state == TDataSetState::SetKey && !GetIsIndexField(field)) throw EQORException(20019, field.DisplayName());
+    if (state == TDataSetState::SetKey && !GetIsIndexField(field))
+        throw EQORException(20019, field.DisplayName());
     const TRecordBuffer record = StateBuffer();
     if (!record) throw EQORException(10007);
     if (field.Calculated()) {
@@ -548,7 +552,8 @@ void TQORDataSet::SetFieldData(TField& field, const void* buffer) {
         field.Validate(buffer);
         QORWriteNativeField(cursor.FieldDefs, TableFieldNo(field), record, buffer);
     }
-    if (state != TDataSetState::CalcFields && state != TDataSetState::Filter && state != TDataSetState::NewValue)
+    if (state != TDataSetState::CalcFields && state != TDataSetState::Filter &&
+        state != TDataSetState::NewValue)
         DataEvent(TDataEvent::FieldChange, &field);
 }
 
@@ -652,7 +657,8 @@ void TQORDataSet::SetOnFilterRecord(TFilterRecordEvent handler) {
 
 // ---------------------------------------------------------------- searches
 
-bool TQORDataSet::SearchRecord(const std::string& keyFields, const TVariant& keyValues, TLocateOptions options) {
+bool TQORDataSet::SearchRecord(const std::string& keyFields, const TVariant& keyValues,
+                               TLocateOptions options) {
     TQORLocalCursor& cursor = *cursor_;
     std::vector<TQORVariant> values;
     if (keyValues.IsArray())

@@ -15,9 +15,12 @@
 #include <string>
 #include <vector>
 
+#include "components/QORAdvFieldDefs.h"
+#include "components/QORAdvIndexDefs.h"
 #include "components/QORDatabaseUser.h"
 #include "components/QORLocalCursor.h"
 #include "platform/dataset/QORDataSet.h"
+#include "platform/dataset/QORIndexDefs.h"
 
 class TQORDatabase;
 
@@ -78,6 +81,20 @@ public:
     bool GetCurrentRecord(TRecordBuffer buffer) override;
     bool GetIsIndexField(const TField& field) const override;
 
+    // The definition lists. IndexDefs are the framework's index definitions. AdvFieldDefs and
+    // AdvIndexDefs are what a table is created from and, once read from a table, its current
+    // definitions; the restructure lists are what restructuring gives the table, reset to copies of
+    // them whenever they are read. The engine lists are what creating a table hands to the cursor;
+    // the engine field definitions also keep a copy of the fields last read from the cursor.
+    TIndexDefs& IndexDefs() { return indexDefs_; }
+    TQORAdvFieldDefs& AdvFieldDefs() { return advFieldDefs_; }
+    TQORAdvIndexDefs& AdvIndexDefs() { return advIndexDefs_; }
+    TQORAdvFieldDefs& RestructureFieldDefs() { return restructureFieldDefs_; }
+    TQORAdvIndexDefs& RestructureIndexDefs() { return restructureIndexDefs_; }
+    TQORFieldDefs& EngineFieldDefs() { return engineFieldDefs_; }
+    TQORIndexDefs& EngineIndexDefs() { return engineIndexDefs_; }
+    TQORConstraintDefs& EngineConstraintDefs() { return engineConstraintDefs_; }
+
     // The 1-based numbers of the current index's fields and the sum of their sizes.
     const std::vector<int>& IndexFieldNumbers() const { return indexFields_; }
     int IndexFieldsSize() const { return indexFieldsSize_; }
@@ -97,6 +114,12 @@ protected:
     void SetForeignCursor(TQORLocalCursor* cursor);
     // Recomputes the current index's fields (10325 when the cursor's index is unknown).
     void UpdateIndexFields();
+    // Has the cursor build its field definitions and fills the field lists from them: the engine
+    // copy, FieldDefs, AdvFieldDefs, and RestructureFieldDefs as a copy of AdvFieldDefs.
+    void ReadFieldDefsFrom(TQORLocalCursor& cursor);
+    // Fills the index lists from the cursor's index definitions: AdvIndexDefs, IndexDefs (marked up
+    // to date), and RestructureIndexDefs as a copy of AdvIndexDefs, temporary indexes included.
+    void ReadIndexDefsFrom(TQORLocalCursor& cursor);
     // The key buffer that set-key state edits.
     void SetCurrentKeyBuffer(int index) { currentKey_ = index; }
 
@@ -177,6 +200,14 @@ private:
     int currentKey_ = 0;
     std::vector<int> indexFields_;
     int indexFieldsSize_ = 0;
+    TIndexDefs indexDefs_;
+    TQORAdvFieldDefs advFieldDefs_;
+    TQORAdvIndexDefs advIndexDefs_;
+    TQORAdvFieldDefs restructureFieldDefs_;
+    TQORAdvIndexDefs restructureIndexDefs_;
+    TQORFieldDefs engineFieldDefs_;
+    TQORIndexDefs engineIndexDefs_;
+    TQORConstraintDefs engineConstraintDefs_;
     // The first exception of an OnFilterRecord handler, kept until the cursor call returns.
     mutable std::exception_ptr filterError_;
 };

@@ -23,12 +23,14 @@ void TQORBaseConstraintManager::Bind(TQORConstraintDef& constraint) const {
         const TQORMetaObjectDef* index =
             tableData_.IndexManager().IndexDefs().FindByName(constraint.TargetName);
         if (!index)
-            throw EQORException(primary ? 30325 : 30326, QORErrorTexts::kIndexSNotFound, constraint.TargetName);
+            throw EQORException(primary ? 30325 : 30326, QORErrorTexts::kIndexSNotFound,
+                                constraint.TargetName);
         constraint.TargetID = index->ObjectID;
         for (TQORConstraintColumn& column : static_cast<TQORConstraintDefUnique&>(constraint).Columns) {
             const TQORMetaObjectDef* field = fields.FindByName(column.FieldName);
             if (!field)
-                throw EQORException(primary ? 30331 : 30332, QORErrorTexts::kFieldSNotFound, column.FieldName);
+                throw EQORException(primary ? 30331 : 30332, QORErrorTexts::kFieldSNotFound,
+                                    column.FieldName);
             column.FieldID = field->ObjectID;
         }
         break;
@@ -68,22 +70,12 @@ void TQORBaseConstraintManager::NameUnnamed() {
 }
 
 void TQORBaseConstraintManager::AddFromIndex(const TQORIndexDef& indexDef) {
-    if (!indexDef.Primary && !indexDef.Unique) return;
-    std::string name = indexDef.Primary ? "C_PK" : "C_Unique";
-    std::vector<TQORConstraintColumn> columns;
-    for (const TQORIndexColumn& column : indexDef.Columns) {
-        name += "$" + column.FieldName;
-        columns.push_back({column.FieldName.substr(0, QOR_MAX_NAME_LENGTH), 0});
-    }
-    name = name.substr(0, QOR_MAX_NAME_LENGTH);
-    TQORConstraintDefUnique& constraint =
-        indexDef.Primary ? static_cast<TQORConstraintDefUnique&>(
-                               constraintDefs_.AddPrimary(name, indexDef.Name, indexDef.ObjectID, columns))
-                         : constraintDefs_.AddUnique(name, indexDef.Name, indexDef.ObjectID, columns);
-    constraint.TableName = tableData_.TableName();
-    constraint.ObjectID = tableData_.Database().NextObjectID();
+    TQORConstraintDefUnique* constraint = constraintDefs_.AddForIndex(indexDef);
+    if (!constraint) return;
+    constraint->TableName = tableData_.TableName();
+    constraint->ObjectID = tableData_.Database().NextObjectID();
     TQORUndoGuard remove([&] { constraintDefs_.Delete(constraintDefs_.Count() - 1); });
-    Bind(constraint);
+    Bind(*constraint);
 }
 
 void TQORBaseConstraintManager::DropForIndex(std::int32_t indexID) {
@@ -126,23 +118,18 @@ bool TQORBaseConstraintManager::CheckRecord(int sessionID, const std::uint8_t* r
                 names += (names.empty() ? "" : ",") + fields.Field(n).Name;
             }
             if (allNull)
-                violation = EQORException(30330,
-                                  constraint.Name, names);
+                violation = EQORException(30330, constraint.Name, names);
             else if (isDuplicate(constraint))
-                violation = EQORException(30319,
-                                  constraint.Name);
+                violation = EQORException(30319, constraint.Name);
             break;
         }
         case QOR_CONSTRAINT_UNIQUE:
-            if (isDuplicate(constraint))
-                violation = EQORException(30320,
-                                  constraint.Name);
+            if (isDuplicate(constraint)) violation = EQORException(30320, constraint.Name);
             break;
         case QOR_CONSTRAINT_NOT_NULL: {
             const std::int32_t n = fieldNo(constraint.TargetID, 30024);
             if (IsFieldNull(n, recordBuffer))
-                violation = EQORException(30026,
-                                  constraint.Name, fields.Field(n).Name);
+                violation = EQORException(30026, constraint.Name, fields.Field(n).Name);
             break;
         }
         case QOR_CONSTRAINT_CHECK: {
@@ -156,11 +143,9 @@ bool TQORBaseConstraintManager::CheckRecord(int sessionID, const std::uint8_t* r
                                       false, -1, false, false);
             };
             if (!check.MinValue.IsNull() && compareWith(check.MinValue) == QOR_CMP_GREATER)
-                violation = EQORException(30029,
-                                  constraint.Name, field.Name, check.MinValue.AsString());
+                violation = EQORException(30029, constraint.Name, field.Name, check.MinValue.AsString());
             else if (!check.MaxValue.IsNull() && compareWith(check.MaxValue) == QOR_CMP_LESS)
-                violation = EQORException(30030,
-                                  constraint.Name, field.Name, check.MaxValue.AsString());
+                violation = EQORException(30030, constraint.Name, field.Name, check.MaxValue.AsString());
             break;
         }
         default:

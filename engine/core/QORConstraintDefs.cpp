@@ -69,3 +69,16 @@ TQORConstraintDefUnique& TQORConstraintDefs::AddUnique(const std::string& name, 
     def.Columns = columns;
     return Setup(def, name, indexName, indexID);
 }
+
+TQORConstraintDefUnique* TQORConstraintDefs::AddForIndex(const TQORIndexDef& indexDef) {
+    if (!indexDef.Primary && !indexDef.Unique) return nullptr;
+    std::string name = indexDef.Primary ? "C_PK" : "C_Unique";
+    std::vector<TQORConstraintColumn> columns;
+    for (const TQORIndexColumn& column : indexDef.Columns) {
+        name += "$" + column.FieldName;
+        columns.push_back({QORFitName(column.FieldName), 0});
+    }
+    name = QORFitName(name);
+    if (indexDef.Primary) return &AddPrimary(name, indexDef.Name, indexDef.ObjectID, columns);
+    return &AddUnique(name, indexDef.Name, indexDef.ObjectID, columns);
+}

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/core/QORConstraintDef.h"
+#include "engine/core/QORIndexDef.h"
 #include "engine/core/QORMetaObjectDefs.h"
 
 class TQORConstraintDefs : public TQORMetaObjectDefs {
@@ -26,6 +27,11 @@ public:
     TQORConstraintDefUnique& AddUnique(const std::string& name, const std::string& indexName,
                                        std::int32_t indexID,
                                        const std::vector<TQORConstraintColumn>& columns);
+    // Appends the constraint that a primary or unique index implies and returns it; nothing for
+    // any other index. A primary index gives a PRIMARY constraint named "C_PK", a unique one a
+    // UNIQUE constraint named "C_Unique", each followed by "$" and the name of every column (C_PK$id,
+    // C_Unique$last$first). The target is the index; field IDs of the columns stay 0 until bound.
+    TQORConstraintDefUnique* AddForIndex(const TQORIndexDef& indexDef);
 
 protected:
     // Copies are created with the class of their kind (30035 for any other kind).

@@ -21,6 +21,7 @@ inline constexpr TQORErrorFormat kBooleanExpressionExpectedButSFound{"Boolean ex
 inline constexpr TQORErrorFormat kCannotCastFromSToS{"Cannot cast from '%s' to '%s'"};
 inline constexpr TQORErrorFormat kCannotCreateInternalFileFileAlready{"Cannot create Internal file. File already exists. StartPageNo=%d"};
 inline constexpr TQORErrorFormat kCannotDetermineExpressionType{"Cannot determine expression type"};
+inline constexpr TQORErrorFormat kCannotFindIndexFieldS{"Cannot find index field '%s'"};
 inline constexpr TQORErrorFormat kCannotPerformThisOperationSOn{"Cannot perform this operation (%s) on closed internal file"};
 inline constexpr TQORErrorFormat kCannotReadBlobFieldValue{"Cannot read BLOB field value"};
 inline constexpr TQORErrorFormat kCannotReadFromFile{"Cannot Read from file: '%s' Position = %d, Count = %d, FilePosition = %d, FileSize = %d, ErrorCode:%d. ErrorMessage: %s"};
@@ -258,9 +259,12 @@ inline constexpr TQORErrorText kQORErrorCatalogue[] = {
     {20037, QORErrorTexts::kNotReleasedPageIsAllocated.text},
     {20038, "Invalid page buffer. Buffer is Nil"},
     {20039, "Invalid page modification"},
-    {20043, "Cannot find index field '%s'"},
+    {20043, QORErrorTexts::kCannotFindIndexFieldS.text},
     {20044, QORErrorTexts::kPointerIsNil.text},
     {20045, QORErrorTexts::kPointerIsNil.text},
+    {20048, "Invalid index name '%s'"},
+    {20049, QORErrorTexts::kCannotFindIndexFieldS.text},
+    {20050, QORErrorTexts::kCannotFindIndexFieldS.text},
     {20051, QORErrorTexts::kInvalidIndexKeyPath.text},
     {20052, QORErrorTexts::kInvalidIndexKeyPath.text},
     {20053, "Invalid get record mode for index: grmCurrent"},
@@ -360,6 +364,7 @@ inline constexpr TQORErrorText kQORErrorCatalogue[] = {
     {20249, "Subquery must have one row, but it contains 0 rows"},
     {20254, QORErrorTexts::kPointerIsNil.text},
     {20255, QORErrorTexts::kInvalidIndexForSearch.text},
+    {20257, "Invalid BlobCompressionMode (must be in 1..9 range) for blob field '%s'. Cannot create table '%s'"},
     {20258, "No active index is set for Key search. Set Table.IndexName to the index on search fields."},
     {20259, "Number of field names doesn't equal to the number of field values: %d <> %d. Found at line %d, column %d"},
     {20261, QORErrorTexts::kTokenSExpectedButSFound.text},
@@ -415,10 +420,13 @@ inline constexpr TQORErrorText kQORErrorCatalogue[] = {
     {30027, QORErrorTexts::kFieldSNotFound.text},
     {30029, "Constraint '%s' violated. Value in field '%s' cannot be lower than '%s'"},
     {30030, "Constraint '%s' violated. Value in field '%s' cannot be greater than '%s'"},
+    {30031, QORErrorTexts::kFieldDNotFound.text},
+    {30032, QORErrorTexts::kFieldDNotFound.text},
     {30035, QORErrorTexts::kNotImplementedYet.text},
     {30036, QORErrorTexts::kNotImplementedYet.text},
     {30037, QORErrorTexts::kNotImplementedYet.text},
     {30038, QORErrorTexts::kNotImplementedYet.text},
+    {30039, QORErrorTexts::kNotImplementedYet.text},
     {30040, QORErrorTexts::kNotImplementedYet.text},
     {30044, "Cannot compare Incompatible DataTypes: '%s' and '%s'"},
     {30045, "Unknown return code: %d"},
@@ -521,6 +529,7 @@ inline constexpr TQORErrorText kQORErrorCatalogue[] = {
     {30344, QORErrorTexts::kCannotRenameFieldSFieldS.text},
     {30345, QORErrorTexts::kFieldSNotFound.text},
     {30346, QORErrorTexts::kCannotRenameFieldSFieldS.text},
+    {30349, QORErrorTexts::kFieldSNotFound.text},
     {30358, "Value for parameter '%s' not found"},
     {30361, "Cannot create file: '%s' Error code: %d. ErrorMessage: %s"},
     {30364, "Cannot open file:'%s' Error code: %d. ErrorMessage: %s"},
@@ -561,6 +570,7 @@ inline constexpr TQORErrorText kQORErrorCatalogue[] = {
     {30446, "Decrypt page error. Check CRC failed. PageNo: %d"},
     {30451, "Table %s already exists"},
     {30452, "Cannot rename table '%s' into itself"},
+    {30453, "Cannot create table '%s' with field: %s %s(%d)"},
     {30455, "Unknown cipher number: %d"},
     {30456, "Cannot write rollback journal '%s'. ErrorCode:%d. ErrorMessage: %s"},
     {30462, "Database '%s' has an interrupted commit that only a writer can roll back"},
@@ -584,6 +594,7 @@ inline constexpr TQORErrorText kQORErrorCatalogue[] = {
     {30482, QORErrorTexts::kInvalidPointer.text},
     {30492, QORErrorTexts::kMissingSymbolAtLineDColumn.text},
     {30497, QORErrorTexts::kUnexpectedEndOfSqlCommandFound.text},
+    {30499, "Missing field name. FieldNo=%d, table '%s'"},
     {30501, QORErrorTexts::kTokenSExpectedButSFound.text},
     {30502, QORErrorTexts::kTokenSExpectedButSFound.text},
     {30503, QORErrorTexts::kArgumentExpectedForFunctionSAt.text},

@@ -5,10 +5,20 @@
 
 namespace {
 TQORDefaultExpressionParser gDefaultParser = nullptr;
+
+// The parsed expression of an expression default, or nothing for a plain value.
+std::unique_ptr<TQORDefaultExpression> ParseDefaultExpression(const TQORVariant& value) {
+    if (!gDefaultParser || !value.IsStringType() || value.IsNull()) return nullptr;
+    return gDefaultParser(value);
 }
+} // namespace
 
 void QORSetDefaultExpressionParser(TQORDefaultExpressionParser parser) {
     gDefaultParser = parser;
+}
+
+bool QORIsExpressionDefault(const TQORVariant& defaultValue) {
+    return ParseDefaultExpression(defaultValue) != nullptr;
 }
 
 void TQORFieldDef::Assign(const TQORMetaObjectDef& source) {
@@ -42,10 +52,8 @@ void TQORFieldDef::CalcDataSizes() {
 
 void TQORFieldDef::SetFieldType(TQORFieldDataType fieldType, std::int32_t size) {
     const auto base = TQORTypeCatalogue::BaseTypeOf(fieldType);
-    if (base == bdtNone)
-        throw EQORException(30007, TQORTypeCatalogue::FieldTypeName(fieldType));
-    if (size < 0 || size > QOR_MAX_FIELD_SIZE)
-        throw EQORException(30007, "Size");
+    if (base == bdtNone) throw EQORException(30007, TQORTypeCatalogue::FieldTypeName(fieldType));
+    if (size < 0 || size > QOR_MAX_FIELD_SIZE) throw EQORException(30007, "Size");
     FieldType = fieldType;
     BaseType = base;
     Size = fieldType == fdtGuid ? QOR_GUID_SIZE : size;
@@ -58,9 +66,7 @@ void TQORFieldDef::SetDefaultValue(const TQORVariant& value) {
 }
 
 void TQORFieldDef::ParseDefault() {
-    defaultExpression_.reset();
-    if (gDefaultParser && defaultValue_.IsStringType() && !defaultValue_.IsNull())
-        defaultExpression_ = gDefaultParser(defaultValue_);
+    defaultExpression_ = ParseDefaultExpression(defaultValue_);
 }
 
 void TQORFieldDef::SaveToStream(TQORStream& stream) const {

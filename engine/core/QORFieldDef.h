@@ -26,6 +26,9 @@ public:
 using TQORDefaultExpressionParser =
     std::unique_ptr<TQORDefaultExpression> (*)(const TQORVariant& defaultValue);
 void QORSetDefaultExpressionParser(TQORDefaultExpressionParser parser);
+// Whether a default value is an expression default: a non-null text that the installed parser
+// takes for an expression.
+bool QORIsExpressionDefault(const TQORVariant& defaultValue);
 
 // Declared lengths beyond this are refused, so that record offsets always fit in 32 bits.
 inline constexpr std::int32_t QOR_MAX_FIELD_SIZE = 1 << 20;

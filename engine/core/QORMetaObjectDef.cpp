@@ -2,6 +2,7 @@
 
 #include "engine/core/QORException.h"
 #include "platform/os/QORRandom.h"
+#include "platform/os/QORTextEncoding.h"
 
 void QORWriteShortString(TQORStream& stream, std::string_view text, int lengthCode, int textCode) {
     if (text.size() > QOR_MAX_NAME_LENGTH)
@@ -28,6 +29,10 @@ void TQORMetaObjectDef::SaveToStream(TQORStream& stream) const {
 void TQORMetaObjectDef::LoadFromStream(TQORStream& stream) {
     Name = QORReadShortString(stream, 10167, 10168);
     ObjectID = QORReadInt<std::int32_t>(stream, 10169);
+}
+
+std::string QORFitName(std::string_view name) {
+    return std::string(name.substr(0, TQORTextEncoding::FittingPrefix(name, QOR_MAX_NAME_LENGTH)));
 }
 
 std::string MakeUniqueName(std::string_view prefix) {

@@ -30,5 +30,9 @@ public:
 void QORWriteShortString(TQORStream& stream, std::string_view text, int lengthCode, int textCode);
 std::string QORReadShortString(TQORStream& stream, int lengthCode, int textCode);
 
+// The longest prefix of name that a definition can keep: at most 255 bytes, ending on a character
+// boundary.
+std::string QORFitName(std::string_view name);
+
 // prefix followed by the decimal text of a random number in 0..999 999.
 std::string MakeUniqueName(std::string_view prefix);

@@ -11,14 +11,12 @@ TQORMetaObjectDef& TQORMetaObjectDefs::Add(std::unique_ptr<TQORMetaObjectDef> de
 }
 
 TQORMetaObjectDef& TQORMetaObjectDefs::AddCreated() {
-    throw EQORException(30339, "InternalAddCreated",
-                        "TQORMetaObjectDefs");
+    throw EQORException(30339, "InternalAddCreated", "TQORMetaObjectDefs");
 }
 
 std::int32_t TQORMetaObjectDefs::ReadCount(TQORStream& stream) {
     const auto count = QORReadInt<std::int32_t>(stream, 10159);
-    if (count < 0 || count > stream.Remaining())
-        throw EQORException(10159, count);
+    if (count < 0 || count > stream.Remaining()) throw EQORException(10159, count);
     return count;
 }
 
@@ -39,7 +37,9 @@ void TQORMetaObjectDefs::Assign(const TQORMetaObjectDefs& other) {
     if (&other == this) return;
     Clear();
     for (const auto& def : other.items_) {
-        if (IndexOfName(def->Name) >= 0) throw EQORException(10424, def->Name);
+        // Unnamed definitions (constraints that get a generated name when their table is created)
+        // are no repeated names.
+        if (!def->Name.empty() && IndexOfName(def->Name) >= 0) throw EQORException(10424, def->Name);
         items_.push_back(CopyOf(*def));
     }
 }

@@ -22,7 +22,7 @@ public:
     virtual void LoadFromStream(TQORStream& stream);
     virtual void SaveToStream(TQORStream& stream) const;
     // Replaces the content with copies of other's definitions; 10424 "Duplicate field name %s"
-    // when a name repeats (case-insensitive).
+    // when a name repeats (case-insensitive). Empty names are not compared.
     virtual void Assign(const TQORMetaObjectDefs& other);
     virtual void Delete(std::int32_t index);
     virtual void Insert(std::int32_t index, std::unique_ptr<TQORMetaObjectDef> def);

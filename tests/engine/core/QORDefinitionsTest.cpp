@@ -226,6 +226,23 @@ TEST(QORDefinitionsTest, ConstraintDefinitions) {
     EXPECT_EQ(QORErrorCode([&] { base.AddCreated(); }), 30339);
 }
 
+// Column constraints are handed to a new table without names (the table names them), so copying
+// a list compares only the names that are given.
+TEST(QORDefinitionsTest, UnnamedConstraintsAreNoRepeatedNames) {
+    TQORConstraintDefs unnamed;
+    unnamed.AddNotNull("", "Title", 0);
+    unnamed.AddCheck("", "Title", 0, TQORVariant(), TQORVariant());
+    unnamed.AddNotNull("", "Year", 0);
+    TQORConstraintDefs copy;
+    copy.Assign(unnamed);
+    ASSERT_EQ(copy.Count(), 3);
+    EXPECT_EQ(copy.Constraint(1).ConstraintKind, QOR_CONSTRAINT_CHECK);
+    EXPECT_EQ(copy.Constraint(2).TargetName, "Year");
+    unnamed.AddNotNull("nn", "Year", 0);
+    unnamed.AddNotNull("NN", "Title", 0);
+    EXPECT_EQ(QORErrorCode([&] { copy.Assign(unnamed); }), 10424);
+}
+
 TEST(QORDefinitionsTest, FieldDataExchange) {
     TQORFieldDefs defs;
     defs.AddField("S", fdtString, 5);
