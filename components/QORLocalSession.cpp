@@ -94,8 +94,9 @@ void TQORLocalSession::SetConnected(bool connected) {
     auto it = list.FindDisk(DatabaseFileName, &SessionName);
     const bool created = it == list.disk.end();
     std::unique_ptr<TQORDatabaseData> opened;
-    if (created) opened = QOROpenDiskDatabase(DatabaseName, DatabaseFileName,
-                                                 {MultiUser, Exclusive, ReadOnly, {Password, CipherID}});
+    if (created)
+        opened = QOROpenDiskDatabase(DatabaseName, DatabaseFileName,
+                                     {MultiUser, Exclusive, ReadOnly, {Password, CipherID}});
     TQORDatabaseData& disk = created ? *opened : *it->database;
     // Once attached, the session points at the database: listing a new one must not fail then.
     if (created) list.disk.reserve(list.disk.size() + 1);
@@ -145,11 +146,14 @@ void TQORLocalSession::SetRepairMode(bool repairMode) {
     Database().SetRepairMode(repairMode);
 }
 
+void TQORLocalSession::TruncateUnusedPages() {
+    Database().TruncateUnusedPages();
+}
+
 void TQORLocalSession::CreateDatabase(TQORExistingFile existing) {
     TLocalDatabases& list = Databases();
     std::lock_guard guard(list.mutex);
-    if (list.FindDisk(DatabaseFileName, nullptr) != list.disk.end())
-        throw EQORException(20092);
+    if (list.FindDisk(DatabaseFileName, nullptr) != list.disk.end()) throw EQORException(20092);
     QORCreateDiskDatabaseFile(DatabaseFileName,
                               {PageSize, ExtentPageCount, MaxConnections, existing, {Password, CipherID}});
 }
@@ -169,15 +173,13 @@ void TQORLocalSession::StartTransaction() {
 }
 
 void TQORLocalSession::Commit(bool flush) {
-    if (!InTransaction)
-        throw EQORException(20229);
+    if (!InTransaction) throw EQORException(20229);
     Database().Commit(SessionID, flush);
     InTransaction = false;
 }
 
 void TQORLocalSession::Rollback() {
-    if (!InTransaction)
-        throw EQORException(20229);
+    if (!InTransaction) throw EQORException(20229);
     InTransaction = false;
     Database().Rollback(SessionID);
 }

@@ -34,6 +34,8 @@ public:
     virtual void SetConnected(bool connected);
     virtual bool GetRepairMode();
     virtual void SetRepairMode(bool repairMode);
+    // Shrinks the database file by its unused trailing pages.
+    void TruncateUnusedPages();
     // Attaches to the database that a session of this process has open under databaseName (MEMORY
     // and TEMP always are), taking its file name, session name and mode: 20151 when no open
     // database has that name. The session must not be connected.

@@ -60,6 +60,9 @@ public:
     virtual bool NeedsConversion() const { return false; }
     virtual bool RepairMode() const { return false; }
     virtual void SetRepairMode(bool repairMode) {}
+    // Gives the file's unused trailing pages back to the file system (a store without a file has
+    // none).
+    virtual void TruncateUnusedPages() {}
     virtual int Connections() const { return 1; }
     // The size of the store's pages (0 for a store without a page manager).
     virtual int PageSize() const;

@@ -91,6 +91,9 @@ public:
     virtual void SetRecNoNatural(TQORCursor& cursor, std::int64_t recNo) = 0;
     virtual std::int64_t GetRecNoNatural(TQORCursor& cursor) = 0;
     virtual std::int64_t GetRecordCount(TQORCursor* cursor) = 0;
+    // While the database is being repaired: how many records of the table were found damaged and
+    // left out of what its cursors read.
+    virtual std::int64_t RecordsLostInRepair() const { return 0; }
     virtual std::int64_t LastAutoincValue(std::int32_t fieldNo, const TQORBaseSession* session) { return 0; }
     virtual void ReleaseSessionResources(int sessionID);
 

@@ -62,6 +62,7 @@ public:
     }
     bool RepairMode() const override { return pm_->FreeSpace().RepairMode(); }
     void SetRepairMode(bool repairMode) override { pm_->FreeSpace().SetRepairMode(repairMode); }
+    void TruncateUnusedPages() override { pm_->TruncateUnusedPages(); }
     int Connections() const override { return connections_; }
     int PageSize() const override { return pm_->Header().pageSize; }
     int ExtentPageCount() const override { return pm_->Header().extentPageCount; }

@@ -2,6 +2,7 @@
 
 #include "engine/core/QORException.h"
 #include "engine/disk/QORDiskDatabaseData.h"
+#include "engine/disk/QORRollbackJournal.h"
 
 std::unique_ptr<TQORDatabaseData> QOROpenDiskDatabase(std::string databaseName, std::string fileName,
                                                       TQORDiskDatabaseOptions options) {
@@ -39,4 +40,8 @@ bool QORIsEncryptedDatabaseFile(const std::string& fileName) {
 
 void QORCreateDiskDatabaseFile(const std::string& fileName, const TQORDiskDatabaseCreation& creation) {
     TQORDiskDatabaseData::CreateDatabaseFile(fileName, creation);
+}
+
+std::vector<std::string> QORDatabaseCompanionFiles(const std::string& fileName) {
+    return {TQORRollbackJournal::NameFor(fileName)};
 }

@@ -5,6 +5,7 @@
 // classes of disk storage.
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/core/QORDatabaseData.h"
 #include "engine/disk/QORActiveSessionsFile.h"
@@ -41,3 +42,6 @@ void QORProbeDatabaseFile(const std::string& fileName);
 // Whether the file is a database that asks for a password. A file that cannot be opened counts as
 // not encrypted: the open that follows reports why.
 bool QORIsEncryptedDatabaseFile(const std::string& fileName);
+// The files that belong to a database file besides itself (its commit journal): whoever copies,
+// moves or removes the database must do the same with them.
+std::vector<std::string> QORDatabaseCompanionFiles(const std::string& fileName);

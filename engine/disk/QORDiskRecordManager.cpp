@@ -13,15 +13,15 @@ constexpr std::int32_t kLastValidStamp = 0x7FFFFFFD;
 } // namespace
 
 TQORDiskRecordManager::TQORDiskRecordManager(TQORDiskPageManager& pageManager, const TQORFieldDefs& fields,
-                                             std::int32_t objectID)
+                                             std::int32_t objectID, TQORSalvageLosses* losses)
     : TQORBaseRecordManager(fields.MemoryRecordSize()), pm_(pageManager), fields_(fields),
-      objectID_(objectID), index_(std::make_unique<TQORBTreeRecordPageIndex>(pageManager, 1)) {}
+      objectID_(objectID), index_(std::make_unique<TQORBTreeRecordPageIndex>(pageManager, 1)),
+      losses_(losses ? *losses : ownLosses_) {}
 
 void TQORDiskRecordManager::SetRecordSize() {
     recordSize_ = fields_.StoredRecordSize();
     perPage_ = TQORSmallRecordPage::RecordsPerPage(pm_.DataSize(), recordSize_);
-    if (perPage_ == 0)
-        throw EQORException(20174);
+    if (perPage_ == 0) throw EQORException(20174);
     recordBufferSize_ = fields_.MemoryRecordSize();
     work_ = QORAllocateBuffer(static_cast<std::size_t>(recordSize_));
     index_->SetRecordsPerPage(perPage_);
@@ -75,8 +75,18 @@ void TQORDiskRecordManager::FromStored(const std::uint8_t* stored, std::uint8_t*
 }
 
 bool TQORDiskRecordManager::RelaxedPageChecks() const {
-    return pm_.FreeSpace().RepairMode() ||
-           pm_.Header().formatVersion < QORDatabaseHeader::kMinimumCurrentFormat;
+    return pm_.Header().formatVersion < QORDatabaseHeader::kMinimumCurrentFormat;
+}
+
+bool TQORDiskRecordManager::Salvaging() const {
+    return pm_.FreeSpace().RepairMode();
+}
+
+std::int64_t TQORSalvageLosses::Total() const {
+    std::int64_t lost = outsidePages;
+    for (const auto& [pageNo, count] : pages)
+        lost += count;
+    return lost;
 }
 
 bool TQORDiskRecordManager::IsRecordPage(const TQORPage& page) const {
@@ -86,11 +96,28 @@ bool TQORDiskRecordManager::IsRecordPage(const TQORPage& page) const {
 }
 
 TQORPinnedPage TQORDiskRecordManager::IndexedPage(int sessionID, std::int32_t pageNo) {
-    if (pageNo <= 0 || pageNo >= pm_.GetTotalPageCount())
-        throw EQORException(20303, pageNo);
+    if (pageNo <= 0 || pageNo >= pm_.GetTotalPageCount()) throw EQORException(20303, pageNo);
     TQORPinnedPage page(pm_, pm_.GetPage(sessionID, pageNo, true, QOR_PAGE_TABLE_RECORD));
     if (!IsRecordPage(*page)) throw EQORException(20303, pageNo);
     return page;
+}
+
+bool TQORDiskRecordManager::ListedPageWithRecords(int sessionID, std::int32_t pageNo, int indexed,
+                                                  TQORPinnedPage& page) {
+    if (!Salvaging()) {
+        page = IndexedPage(sessionID, pageNo);
+        return true;
+    }
+    try {
+        page = IndexedPage(sessionID, pageNo);
+        const int held = TQORSmallRecordPage(page.Get(), recordSize_, perPage_).RecordCount();
+        if (held < indexed) losses_.pages[pageNo] = indexed - held;
+        if (held > 0) return true;
+    } catch (const EQORException&) {
+        losses_.pages[pageNo] = indexed;
+    }
+    page.Release();
+    return false;
 }
 
 void TQORDiskRecordManager::EmptyTable(int sessionID) {
@@ -187,18 +214,21 @@ bool TQORDiskRecordManager::FirstFrom(int sessionID, bool fromStart, std::int32_
                index_->Next(sessionID)) {
         }
     }
-    if (!positioned) return false;
-    const std::int32_t pageNo = index_->CurrentPage(sessionID);
     // Walks in natural order only move on to higher pages, so that they end even when a damaged
     // index reaches a page a second time.
-    if (!fromStart && pageNo <= afterPage) RaiseIndexDamaged();
-    const int indexed = index_->GetValue(sessionID);
-    page = IndexedPage(sessionID, pageNo);
-    const int slot = TQORSmallRecordPage(page.Get(), recordSize_, perPage_).First();
-    if (slot == -1)
-        throw EQORException(20143, pageNo, indexed);
-    id = {pageNo, static_cast<std::int16_t>(slot)};
-    return true;
+    for (; positioned; positioned = index_->Next(sessionID)) {
+        const std::int32_t pageNo = index_->CurrentPage(sessionID);
+        if (!fromStart && pageNo <= afterPage) RaiseIndexDamaged();
+        const int indexed = index_->GetValue(sessionID);
+        fromStart = false;
+        afterPage = pageNo;
+        if (!ListedPageWithRecords(sessionID, pageNo, indexed, page)) continue;
+        const int slot = TQORSmallRecordPage(page.Get(), recordSize_, perPage_).First();
+        if (slot == -1) throw EQORException(20143, pageNo, indexed);
+        id = {pageNo, static_cast<std::int16_t>(slot)};
+        return true;
+    }
+    return false;
 }
 
 bool TQORDiskRecordManager::LastFrom(int sessionID, bool fromEnd, std::int32_t beforePage, TQORRecordID& id,
@@ -213,14 +243,19 @@ bool TQORDiskRecordManager::LastFrom(int sessionID, bool fromEnd, std::int32_t b
                index_->Prior(sessionID)) {
         }
     }
-    if (!positioned) return false;
-    const std::int32_t pageNo = index_->CurrentPage(sessionID);
-    if (!fromEnd && pageNo >= beforePage) RaiseIndexDamaged();
-    page = IndexedPage(sessionID, pageNo);
-    const int slot = TQORSmallRecordPage(page.Get(), recordSize_, perPage_).Last();
-    if (slot == -1) throw EQORException(20144);
-    id = {pageNo, static_cast<std::int16_t>(slot)};
-    return true;
+    for (; positioned; positioned = index_->Prior(sessionID)) {
+        const std::int32_t pageNo = index_->CurrentPage(sessionID);
+        if (!fromEnd && pageNo >= beforePage) RaiseIndexDamaged();
+        const int indexed = index_->GetValue(sessionID);
+        fromEnd = false;
+        beforePage = pageNo;
+        if (!ListedPageWithRecords(sessionID, pageNo, indexed, page)) continue;
+        const int slot = TQORSmallRecordPage(page.Get(), recordSize_, perPage_).Last();
+        if (slot == -1) throw EQORException(20144);
+        id = {pageNo, static_cast<std::int16_t>(slot)};
+        return true;
+    }
+    return false;
 }
 
 void TQORDiskRecordManager::GetRecord(int sessionID, TQORRecordRequest& request) {
@@ -264,8 +299,10 @@ void TQORDiskRecordManager::GetRecord(int sessionID, TQORRecordRequest& request)
         }
     }
     const bool ownPage = own.Get() != nullptr;
-    // A page the index still lists but that cannot be trusted is damage, not the table's end.
-    if (!ownPage && current.Number > 0 && index_->Find(sessionID, current.Number))
+    // A page the index still lists but that cannot be trusted is damage, not the table's end;
+    // a salvaging walk goes on from the pages around it.
+    const bool salvaging = Salvaging();
+    if (!ownPage && !salvaging && current.Number > 0 && index_->Find(sessionID, current.Number))
         throw EQORException(20303, current.Number);
 
     switch (request.Mode) {
@@ -277,7 +314,7 @@ void TQORDiskRecordManager::GetRecord(int sessionID, TQORRecordRequest& request)
         Deliver(request, own.Get(), current, 20145);
         return;
     case grmNext:
-        if (!ownPage) {
+        if (!ownPage && !salvaging) {
             request.Result = grrEndReached;
             return;
         }
@@ -297,8 +334,8 @@ void TQORDiskRecordManager::GetRecord(int sessionID, TQORRecordRequest& request)
             return;
         }
         own.Release();
-        if (!ownPage ? LastFrom(sessionID, true, 0, id, found)
-                     : LastFrom(sessionID, false, current.Number, id, found))
+        if (!ownPage && !salvaging ? LastFrom(sessionID, true, 0, id, found)
+                                   : LastFrom(sessionID, false, current.Number, id, found))
             Deliver(request, found.Get(), id, 20147);
         else
             request.Result = grrBeginningReached;

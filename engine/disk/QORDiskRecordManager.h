@@ -5,10 +5,12 @@
 // table's physical order. Every record fits one page.
 //
 // A record page is trusted only when it is still the table's: readable (its stamp is not the
-// freed mark), of type 10 and owned by the table; while the database is repaired or in files of
-// an old format every page counts. A page the index lists that fails this test is damage and is
-// reported, never taken for the end of the table.
+// freed mark), of type 10 and owned by the table; in files of an old format every page counts. A
+// page the index lists that fails this test is damage and is reported, never taken for the end of
+// the table -- except while the database is repaired: a walk then salvages what it can, passing
+// over a damaged page and counting the records the index says it held as lost.
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -21,10 +23,22 @@
 class TQORDiskPageManager;
 class TQORSmallRecordPage;
 
+// What salvaging walks found lost. The table keeps it, so that it outlives reloads of the record
+// manager while the repair reopens the table.
+struct TQORSalvageLosses {
+    // Damaged pages passed over, with the record count the index gave each: a page is counted
+    // once however often walks pass it.
+    std::map<std::int32_t, int> pages;
+    // Records lost where no page can be named (the page index had to be rebuilt without them).
+    std::int64_t outsidePages = 0;
+
+    std::int64_t Total() const;
+};
+
 class TQORDiskRecordManager : public TQORBaseRecordManager {
 public:
     TQORDiskRecordManager(TQORDiskPageManager& pageManager, const TQORFieldDefs& fields,
-                          std::int32_t objectID);
+                          std::int32_t objectID, TQORSalvageLosses* losses = nullptr);
 
     // Sizes slots from the stored record size; 20174 when no record fits a page.
     void SetRecordSize();
@@ -67,8 +81,13 @@ private:
 
     bool IsRecordPage(const TQORPage& page) const;
     bool RelaxedPageChecks() const;
+    // Whether walks pass over damaged pages (the database is being repaired).
+    bool Salvaging() const;
     // A page the index lists, which must be a record page of the table.
     TQORPinnedPage IndexedPage(int sessionID, std::int32_t pageNo);
+    // IndexedPage, except that while salvaging a damaged page, or one without the records the
+    // index promised, is counted as lost and answers false.
+    bool ListedPageWithRecords(int sessionID, std::int32_t pageNo, int indexed, TQORPinnedPage& page);
     // The first or last record of the table, or of the index pages after / before a page, with its
     // page pinned.
     bool FirstFrom(int sessionID, bool fromStart, std::int32_t afterPage, TQORRecordID& id,
@@ -91,4 +110,7 @@ private:
     // and size in the fields memoryOffset and size.
     std::vector<CopyRun> gaps_;
     std::unique_ptr<TQORBTreeRecordPageIndex> index_;
+    // The losses of salvaging walks: the table's, or the manager's own when it has none to give.
+    TQORSalvageLosses ownLosses_;
+    TQORSalvageLosses& losses_;
 };

@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/compression/QORDetachedBLOBStream.h"
 #include "engine/core/QORBaseSession.h"
 #include "engine/core/QORCursor.h"
 #include "engine/core/QORDatabaseData.h"
 #include "engine/core/QORException.h"
 #include "engine/core/QORRecordBuffer.h"
 #include "engine/core/QORUndoGuard.h"
-#include "engine/compression/QORDetachedBLOBStream.h"
 #include "engine/disk/QORDiskDatabaseData.h"
 
 namespace {
@@ -36,8 +36,8 @@ void TQORDiskTableData::DeleteBlobs(int sessionID, const std::vector<TQORBlobAdd
 }
 
 void TQORDiskTableData::CreateRecordManager() {
-    auto records =
-        std::make_unique<TQORDiskRecordManager>(disk_.DiskPages(), fieldManager_->FieldDefs(), objectID_);
+    auto records = std::make_unique<TQORDiskRecordManager>(disk_.DiskPages(), fieldManager_->FieldDefs(),
+                                                           objectID_, &salvageLosses_);
     records->SetRecordSize();
     recordManager_ = std::move(records);
     blobs_ = std::make_unique<TQORDiskBlobManager>(disk_.DiskPages(), fieldManager_->FieldDefs());
@@ -167,9 +167,11 @@ void TQORDiskTableData::Load() {
 }
 
 void TQORDiskTableData::SelfRepair(int sessionID) {
+    std::int64_t recordedCount = -1;
     try {
         ReadCounters(sessionID);
-        DiskRecords()->PageIndex().CheckTotal(sessionID, DiskRecords()->RecordCount());
+        recordedCount = DiskRecords()->RecordCount();
+        DiskRecords()->PageIndex().CheckTotal(sessionID, recordedCount);
         return;
     } catch (const EQORException&) {
     }
@@ -177,11 +179,19 @@ void TQORDiskTableData::SelfRepair(int sessionID) {
         throw EQORException(10512, TableName());
     fieldManager_->ResetAutoincState();
     DiskRecords()->RebuildPageIndex(sessionID);
+    // The pages found hold fewer records than the table counted: the rest were on pages that
+    // could not be told apart from other pages any more.
+    if (recordedCount > DiskRecords()->RecordCount())
+        salvageLosses_.outsidePages = recordedCount - DiskRecords()->RecordCount();
     // The version moves on so that cached views of the damaged state are not trusted.
     DiskRecords()->SetCounters(DiskRecords()->RecordCount(), written_.modificationCounter + 1);
     WriteMetadata(sessionID);
     WriteCounters(sessionID);
     disk_.Commit(sessionID, false);
+}
+
+std::int64_t TQORDiskTableData::RecordsLostInRepair() const {
+    return salvageLosses_.Total();
 }
 
 void TQORDiskTableData::Unload() {
@@ -214,8 +224,7 @@ void TQORDiskTableData::ReleaseOpenLock(int sessionID, bool exclusive) {
 
 namespace {
 [[noreturn]] void RaiseExclusiveRefused(const std::string& tableName) {
-    throw EQORException(20208,
-        tableName);
+    throw EQORException(20208, tableName);
 }
 } // namespace
 
@@ -246,8 +255,7 @@ private:
 void TQORDiskTableData::AddCursor(TQORCursor& cursor) {
     TQORTableLock lock(*this);
     if (!Cursors().empty() && cursor.Exclusive && !openedExclusively_)
-        throw EQORException(20242,
-            TableName());
+        throw EQORException(20242, TableName());
     if (Cursors().empty()) {
         if (!files_) {
             TQORTableListLock listLock(disk_);
@@ -380,8 +388,7 @@ void TQORDiskTableData::RenameTable(const std::string& newName, TQORCursor* curs
     }
     TQORTableList& list = disk_.SystemFiles().TableList();
     list.Read(kSystem, true);
-    if (list.Find(newName))
-        throw EQORException(30395, newName);
+    if (list.Find(newName)) throw EQORException(30395, newName);
     {
         const TQORUndoGuard cancel([&] { disk_.DiskPages().CancelChanges(kSystem); });
         list.Rename(kSystem, TableName(), newName);

@@ -66,6 +66,7 @@ public:
     void SetRecNoNatural(TQORCursor& cursor, std::int64_t recNo) override;
     std::int64_t GetRecNoNatural(TQORCursor& cursor) override;
     std::int64_t GetRecordCount(TQORCursor* cursor) override;
+    std::int64_t RecordsLostInRepair() const override;
     std::int64_t LastAutoincValue(std::int32_t fieldNo, const TQORBaseSession* session) override;
     void ReleaseSessionResources(int sessionID) override;
     // Table and record locks go through the database's lock manager and the table's locks file.
@@ -114,6 +115,7 @@ private:
     std::unique_ptr<TQORTemporaryPageManager> temporaryPages_;
     std::unique_ptr<TQORDiskTableFiles> files_;
     std::int32_t objectID_ = -1;
+    TQORSalvageLosses salvageLosses_;
     std::unique_ptr<TQORDiskBlobManager> blobs_;
     // Old values of a record change, deleted in the session right before its commit so that they
     // go together with the record they belonged to.

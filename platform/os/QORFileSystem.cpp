@@ -30,6 +30,33 @@ bool QORSyncFolderOf(const std::string& path) {
     return synced;
 }
 
+bool QORSyncFile(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool synced = ::fsync(fd) == 0;
+    ::close(fd);
+    return synced;
+}
+
+bool QORCopyFile(const std::string& from, const std::string& to) {
+    std::error_code error;
+    if (std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing, error) &&
+        QORSyncFile(to))
+        return true;
+    QORDeleteFile(to);
+    return false;
+}
+
+bool QORAddFileName(const std::string& existing, const std::string& newName) {
+    if (QORFileExists(newName)) return false;
+    if (::link(existing.c_str(), newName.c_str()) == 0) return QORSyncFolderOf(newName);
+    return errno != EEXIST && QORCopyFile(existing, newName) && QORSyncFolderOf(newName);
+}
+
+bool QORReplaceFile(const std::string& from, const std::string& to) {
+    return ::rename(from.c_str(), to.c_str()) == 0 && QORSyncFolderOf(to);
+}
+
 std::string QORTempFolder() {
     const char* dir = std::getenv("TMPDIR");
     std::string folder = dir && *dir ? dir : "/tmp";

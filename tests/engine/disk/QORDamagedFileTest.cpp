@@ -117,7 +117,8 @@ TEST_F(DamagedFileTest, ARecordIndexThatReachesALeafTwiceIsDamageNotAnEndlessWal
             c.Post(std::to_string(i));
         c.session.InTransaction = false;
         c.database->Commit(c.session.SessionID, false);
-        root = static_cast<TQORDiskTableData*>(c.cursor->TableData())->DiskRecords()->PageIndex().RootPageNo();
+        root =
+            static_cast<TQORDiskTableData*>(c.cursor->TableData())->DiskRecords()->PageIndex().RootPageNo();
     }
     ASSERT_EQ(ReadEverything(), 0);
     const std::size_t rootData = kFirstPage + static_cast<std::size_t>(root) * 512 + kPageHeader;
@@ -127,6 +128,56 @@ TEST_F(DamagedFileTest, ARecordIndexThatReachesALeafTwiceIsDamageNotAnEndlessWal
     // The node's second entry {i32 key, i32 child} names the first entry's child again.
     Patch(rootData + 18 + 8 + 4, At<std::int32_t>(bytes, rootData + 18 + 4));
     EXPECT_EQ(ReadEverything(20352), 1);
+}
+
+TEST_F(DamagedFileTest, ARepairWalkPassesOverDamagedRecordPagesAndCountsTheirRecordsAsLost) {
+    // The record pages in index order with the record count the index gives each.
+    std::vector<std::pair<std::int32_t, int>> pages;
+    {
+        Connection c(path_);
+        c.Open();
+        auto& index = static_cast<TQORDiskTableData*>(c.cursor->TableData())->DiskRecords()->PageIndex();
+        if (index.GotoFirst(c.session.SessionID)) do
+                pages.emplace_back(index.CurrentPage(c.session.SessionID),
+                                   index.GetValue(c.session.SessionID));
+            while (index.Next(c.session.SessionID));
+    }
+    ASSERT_GE(pages.size(), 3u);
+    std::vector<std::string> expected;
+    {
+        Connection c(path_);
+        c.Open();
+        expected = c.Titles();
+    }
+    // The first and the middle page stop being record pages of the table (another type, another
+    // owner); what they held is what a repair can no longer read.
+    const auto bytes = ReadAll(path_);
+    const std::size_t firstHeader = kFirstPage + static_cast<std::size_t>(pages[0].first) * kPageSize;
+    const std::size_t middleHeader = kFirstPage + static_cast<std::size_t>(pages[1].first) * kPageSize;
+    auto damaged = bytes;
+    damaged[firstHeader + QORPageHeader::kType] = 0x5A;
+    QORWriteLE<std::int32_t>(damaged.data() + middleHeader + QORPageHeader::kOwner, 4242);
+    WriteAll(path_, damaged);
+    const int lost = pages[0].second + pages[1].second;
+    expected.erase(expected.begin(), expected.begin() + lost);
+
+    // Outside a repair the damage is reported.
+    EXPECT_NE(ReadEverything(), 0);
+    Connection c(path_);
+    c.database->SetRepairMode(true);
+    c.Open();
+    // Forwards, then backwards over the same pages: every readable record once, the lost ones
+    // counted once.
+    EXPECT_EQ(c.Titles(), expected);
+    std::vector<std::string> backwards;
+    c.cursor->Last();
+    while (c.cursor->GetRecord(grmPrior) == grrFound) {
+        char title[64] = {};
+        GetFieldData(0, c.cursor->FieldDefs, title, c.cursor->RecordBuffer.get());
+        backwards.emplace_back(title);
+    }
+    EXPECT_EQ(backwards, std::vector<std::string>(expected.rbegin(), expected.rend()));
+    EXPECT_EQ(c.cursor->TableData()->RecordsLostInRepair(), lost);
 }
 
 } // namespace

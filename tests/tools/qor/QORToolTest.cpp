@@ -14,7 +14,7 @@
 #include "tests/engine/disk/QORDiskTestCursor.h"
 #include "tests/engine/disk/QORDiskTestSupport.h"
 #include "tests/support/QORTestProcess.h"
-#include "tests/tools/qor/QORToolRunner.h"
+#include "tests/tools/qor/QORToolFixture.h"
 
 namespace {
 
@@ -42,10 +42,8 @@ long long InfoNumber(const std::string& out, const std::string& label) {
     return 0;
 }
 
-class QorToolTest : public TQORScratchFolderTest {
+class QorToolTest : public QorToolFixture {
 protected:
-    RunResult Qor(const std::string& args) { return RunQor(args, folder_); }
-
     // A database with a table of 100 records over many record pages; returns its record pages.
     std::vector<std::int32_t> MakeFilledDatabase(const std::string& path, std::int32_t& indexRoot) {
         TQORDiskDatabaseData::CreateDatabaseFile(path, {});
@@ -83,27 +81,6 @@ protected:
         database->RemoveSession(session);
         database->FreeIfUnused();
         return pages;
-    }
-    // A catalogue database of films: shared BLOB summaries, a few large ones, some without.
-    std::string MakeCatalogue(const std::string& name, int films = 600) {
-        const std::string path = PathOf(name), csv = PathOf(name + ".csv");
-        {
-            std::ofstream out(csv, std::ios::binary);
-            out << "Title,Category,Summary\r\n";
-            for (int i = 0; i < films; ++i) {
-                std::string summary;
-                for (int n = i % 3 == 0 ? 0 : i % 50 == 1 ? 900 : 30; n > 0; --n)
-                    summary += "Film " + std::to_string(i * n) + " ";
-                out << "Film " << (i * 7919) % 600 << ",Category " << i % 7 << "," << summary << "\r\n";
-            }
-        }
-        EXPECT_EQ(Qor("create --catalogue " + path).status, 0);
-        const RunResult imported = Qor("import " + path + " Details " + csv);
-        EXPECT_EQ(imported.status, 0) << imported.err;
-        return path;
-    }
-    static std::size_t DataOffset(std::int32_t pageNo, std::size_t offset) {
-        return 380 + pageNo * 4096 + 40 + offset;
     }
 };
 
@@ -196,7 +173,8 @@ TEST_F(QorToolTest, PasswordProtectedFilesTakeTheirPasswordFromAFileNeverTheComm
     const std::string catalogue = PathOf("videos.QOR"), csv = PathOf("rows.csv");
     std::ofstream(csv) << "Title,Category\nSecret Heat,Drama\nSecret Alien,Horror\n";
     ASSERT_EQ(Qor("create --catalogue " + catalogue + " --cipher 4 --password-file " + password).status, 0);
-    const RunResult imported = Qor("import " + catalogue + " Details " + csv + " --password-file " + password);
+    const RunResult imported =
+        Qor("import " + catalogue + " Details " + csv + " --password-file " + password);
     ASSERT_EQ(imported.status, 0) << imported.err;
     const RunResult exported = Qor("export " + catalogue + " Details --password-file " + password);
     ASSERT_EQ(exported.status, 0) << exported.err;
@@ -439,7 +417,8 @@ TEST_F(QorToolTest, CheckIsCleanWhileTheFileGrowsPastItsFirstPFSPage) {
             cursor.InitRecordBuffer(cursor.RecordBuffer.get(), false);
             const std::vector<std::uint8_t> notes(1500, static_cast<std::uint8_t>('a' + i % 26));
             const auto size = static_cast<std::int64_t>(notes.size());
-            cursor.TableData()->SetBLOBData(cursor, 0, notes.data(), {0, size, size}, cursor.RecordBuffer.get());
+            cursor.TableData()->SetBLOBData(cursor, 0, notes.data(), {0, size, size},
+                                            cursor.RecordBuffer.get());
             ASSERT_EQ(cursor.Post(true), 0);
             const auto [total, lastUsed] = header();
             if (total > 704 && lastUsed < 704 && !checkedBelow) {
