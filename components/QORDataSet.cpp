@@ -182,8 +182,9 @@ void TQORDataSet::InternalOpen() {
     cursor.FreeRecordBuffer(cursor.SecondBuffer);
     cursor.RecordBuffer = cursor.AllocRecordBuffer();
     cursor.SecondBuffer = cursor.AllocRecordBuffer();
+    cursor.InitRecordBuffer(cursor.RecordBuffer.get(), false);
+    cursor.InitRecordBuffer(cursor.SecondBuffer.get(), false);
     scratch_ = AllocRecordBuffer();
-    cursor.InitRecordBuffer(scratch_, false);
     if (Filtered())
         ApplyFilter();
     else
@@ -268,7 +269,11 @@ std::uint8_t* TQORDataSet::KeyBuffer(int index) const {
 // ---------------------------------------------------------------- record buffers
 
 TRecordBuffer TQORDataSet::AllocRecordBuffer() {
-    return RequireCursor(10287).AllocRecordBuffer().release();
+    // An empty record, every field NULL: a buffer freed before it held a record holds no BLOB.
+    TQORLocalCursor& cursor = RequireCursor(10287);
+    TQORBuffer buffer = cursor.AllocRecordBuffer();
+    cursor.InitRecordBuffer(buffer.get(), false);
+    return buffer.release();
 }
 
 void TQORDataSet::FreeRecordBuffer(TRecordBuffer& buffer) {

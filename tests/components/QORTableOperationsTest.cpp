@@ -86,7 +86,7 @@ protected:
         Append(*films, kFilms);
     }
     void TearDown() override {
-        // The in-memory database outlives the test: its tables go with it.
+        // The in-memory database outlives the test: the tables a test made there go with it.
         for (const std::string& name : memoryTables_) {
             auto table = MakeTable(name, "MEMORY");
             if (table->Exists()) table->DeleteTable();
@@ -108,7 +108,6 @@ protected:
         table->SetName("Films");
         table->SetDatabaseName(databaseName);
         table->SetTableName(tableName);
-        if (databaseName == "MEMORY") memoryTables_.push_back(tableName);
         return table;
     }
     static void Append(TDataSet& table, const Rows& rows) {
@@ -161,6 +160,7 @@ TEST_F(TableOperationsTest, CreateTableBuildsColumnsIndexesAndConstraintsFromEit
     films->Cancel();
 
     // From the framework's lists, in the in-memory database.
+    memoryTables_.push_back("Names");
     auto names = MakeTable("Names", "MEMORY");
     names->FieldDefs().Add("Name", ftString, 20, true);
     names->FieldDefs().Add("Count", ftInteger);
