@@ -14,8 +14,9 @@
 // its index fields.
 //
 // Table-level operations work on a closed table through a private cursor opened for exclusive use
-// (the index operations also on the open table in browse mode), and refuse to run while the
-// database is in a transaction.
+// (the index operations also on the open table in browse mode). Creating, deleting, renaming,
+// restructuring, adding and deleting indexes and renaming fields refuse to run while the database
+// is in a transaction ("Cannot perform '%s' operation on a database in transaction").
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -43,7 +44,7 @@ public:
     void SetTableName(const std::string& tableName);
     bool Exclusive() const { return exclusive_; }
     void SetExclusive(bool exclusive);
-    // Keep FieldDefs and IndexDefs in their stored form; set when either is changed here.
+    // Keep FieldDefs and IndexDefs in their stored form.
     bool StoreDefs() const { return storeDefs_; }
     void SetStoreDefs(bool storeDefs) { storeDefs_ = storeDefs; }
     // The table exists in the database; any error answers false.
@@ -79,7 +80,7 @@ public:
     void ApplyRange();
     void CancelRange();
     void SetRange(const std::vector<TVariant>& startValues, const std::vector<TVariant>& endValues);
-    // Of the key buffer being edited (or the current key in browse state).
+    // Of the key buffer being edited, in set-key state only ("Dataset not in edit or insert mode").
     bool KeyExclusive() const;
     void SetKeyExclusive(bool exclusive);
     // How many leading index fields a key counts; 0 counts them all.
@@ -99,7 +100,8 @@ public:
     void DeleteTable();
     void EmptyTable();
     void RenameTable(const std::string& newName);
-    // fields, descFields and caseInsFields are field lists separated by ";" (or ",").
+    // fields, descFields and caseInsFields are field lists separated by ";" (or ","). Needs the
+    // table's exclusive lock (20228 when another user holds the table).
     void AddIndex(const std::string& name, const std::string& fields, TIndexOptions options,
                   const std::string& descFields = {}, const std::string& caseInsFields = {});
     void DeleteIndex(const std::string& name);
@@ -201,6 +203,8 @@ private:
     // list, else a new column without object ID by name.
     static std::vector<TQORColumnPair> RestructureColumns(TQORTable& old, const TQORAdvFieldDefs& wanted,
                                                           TQORTable& created);
+    // Creates the table with the wanted lists, copies the records of the old table (renamed to
+    // oldName) into it and drops the old one; a failing step is logged and raised again.
     void RestructureFrom(const std::string& oldName, const TQORAdvFieldDefs& wanted,
                          const TQORAdvIndexDefs& wantedIndexes, std::string& errorLog);
     static TQORRecordCopy::TProgress ProgressOf(TQORTable& table, const TProgressEvent& event);
