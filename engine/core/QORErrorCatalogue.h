@@ -77,6 +77,7 @@ inline constexpr TQORErrorFormat kInvalidRecordSizeD{"Invalid record size = %d"}
 inline constexpr TQORErrorFormat kMissingSymbolAtLineDColumn{"Missing symbol ')' at line %d, column %d"};
 inline constexpr TQORErrorFormat kNameSIsLongerThanD{"Name '%s' is longer than %d bytes"};
 inline constexpr TQORErrorFormat kNilPointerOccured{"Nil pointer occured"};
+inline constexpr TQORErrorFormat kNoSqlStatementAvailable{"No SQL statement available"};
 inline constexpr TQORErrorFormat kNotImplementedYet{"Not implemented yet"};
 inline constexpr TQORErrorFormat kNotNumericArgumentInNumericOperator{"Not numeric argument in numeric operator '%s'"};
 inline constexpr TQORErrorFormat kNotReleasedPageIsAllocated{"Not released page is allocated"};
@@ -255,6 +256,7 @@ inline constexpr TQORErrorText kQORErrorCatalogue[] = {
     {20022, "Cannot create index '%s'. Index already exists"},
     {20025, QORErrorTexts::kIndexErrorPageIsEmpty.text},
     {20027, "Index error: cannot delete entry. Entry not found"},
+    {20034, QORErrorTexts::kNoSqlStatementAvailable.text},
     {20037, QORErrorTexts::kNotReleasedPageIsAllocated.text},
     {20038, "Invalid page buffer. Buffer is Nil"},
     {20039, "Invalid page modification"},
@@ -419,6 +421,7 @@ inline constexpr TQORErrorText kQORErrorCatalogue[] = {
     {30036, QORErrorTexts::kNotImplementedYet.text},
     {30037, QORErrorTexts::kNotImplementedYet.text},
     {30038, QORErrorTexts::kNotImplementedYet.text},
+    {30039, "Not implemented yet: %s"},
     {30040, QORErrorTexts::kNotImplementedYet.text},
     {30044, "Cannot compare Incompatible DataTypes: '%s' and '%s'"},
     {30045, "Unknown return code: %d"},
@@ -495,6 +498,8 @@ inline constexpr TQORErrorText kQORErrorCatalogue[] = {
     {30136, QORErrorTexts::kUnexpectedEndOfSqlCommandFound.text},
     {30137, "Memory overrun detected"},
     {30140, QORErrorTexts::kValueIsNull.text},
+    {30141, "Cannot perform this operation on an open dataset"},
+    {30142, QORErrorTexts::kNoSqlStatementAvailable.text},
     {30144, "Search condition is not applicable"},
     {30145, QORErrorTexts::kBlankSqlCommand.text},
     {30146, QORErrorTexts::kBlankSqlCommand.text},
