@@ -14,6 +14,7 @@
 #include "platform/dataset/QORField.h"
 #include "tests/QORExpectError.h"
 #include "tests/support/QORTestProcess.h"
+#include "tests/support/QORTextRowsTable.h"
 
 namespace {
 
@@ -57,28 +58,12 @@ protected:
         std::vector<std::vector<std::string>> rows;
         for (const TFilm& film : kFilms)
             rows.push_back({film.title, std::to_string(film.year), film.category});
-        CreateTable(session, "films", films, rows);
+        QORCreateTextRowsTable(session, "films", films, rows);
         TQORFieldDefs categories;
         categories.AddField("Code", fdtString, 8);
         categories.AddField("Name", fdtString, 20);
-        CreateTable(session, "categories", categories,
+        QORCreateTextRowsTable(session, "categories", categories,
                     {{"CR", "Crime"}, {"DR", "Drama"}, {"SF", "Science fiction"}});
-    }
-
-    static void CreateTable(TQORLocalSession& session, const std::string& name, const TQORFieldDefs& fields,
-                            const std::vector<std::vector<std::string>>& rows) {
-        TQORLocalCursor cursor(session, name);
-        cursor.CreateTable(fields, TQORIndexDefs(), {});
-        cursor.OpenTable(nullptr, nullptr, nullptr);
-        for (const auto& row : rows) {
-            cursor.InitRecordBuffer(cursor.RecordBuffer.get(), false);
-            for (std::size_t i = 0; i < row.size(); ++i) {
-                TQORVariant value;
-                value.SetAsString(row[i]);
-                cursor.SetFieldValue(value, static_cast<std::int32_t>(i), cursor.RecordBuffer.get(), true);
-            }
-            ASSERT_EQ(cursor.Post(true), 0);
-        }
     }
 
     std::unique_ptr<TQORQuery> MakeQuery(const std::vector<std::string>& sql, bool live = false) {

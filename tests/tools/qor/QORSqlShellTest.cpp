@@ -13,6 +13,7 @@
 #include "engine/core/QORTableData.h"
 #include "platform/os/QORCalendar.h"
 #include "tests/support/QORTestProcess.h"
+#include "tests/support/QORTextRowsTable.h"
 #include "tests/tools/qor/QORToolRunner.h"
 
 namespace {
@@ -36,29 +37,13 @@ protected:
         films.AddField("Title", fdtString, 40);
         films.AddField("Released", fdtInteger);
         films.AddField("Category", fdtString, 8);
-        AddRows(session, "films", films,
+        QORCreateTextRowsTable(session, "films", films,
                 {{"Alien", "1979", "SF"},
                  {"Brazil", "1985", "SF"},
                  {"Fargo", "1996", "CR"},
                  {"Vertigo", "1958", "DR"}});
         AddTypedTable(session);
         session.SetConnected(false);
-    }
-
-    static void AddRows(TQORLocalSession& session, const std::string& name, const TQORFieldDefs& fields,
-                        const std::vector<std::vector<std::string>>& rows) {
-        TQORLocalCursor cursor(session, name);
-        cursor.CreateTable(fields, TQORIndexDefs(), {});
-        cursor.OpenTable(nullptr, nullptr, nullptr);
-        for (const auto& row : rows) {
-            cursor.InitRecordBuffer(cursor.RecordBuffer.get(), false);
-            for (std::size_t i = 0; i < row.size(); ++i) {
-                TQORVariant value;
-                value.SetAsString(row[i]);
-                cursor.SetFieldValue(value, static_cast<std::int32_t>(i), cursor.RecordBuffer.get(), true);
-            }
-            ASSERT_EQ(cursor.Post(true), 0);
-        }
     }
 
     // One column of each kind of value, one row with values and one of NULLs.
