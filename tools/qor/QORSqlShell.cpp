@@ -131,9 +131,11 @@ void TQORSqlShell::RunStatement(std::string_view text, TQORTextPosition start) {
 }
 
 namespace {
-std::string* gPrompt = nullptr;
-const char* Prompt(EditLine*) {
-    return gPrompt->c_str();
+// The prompt libedit shows: the text its client data points at.
+const char* Prompt(EditLine* editor) {
+    void* text = nullptr;
+    el_get(editor, EL_CLIENTDATA, &text);
+    return static_cast<const std::string*>(text)->c_str();
 }
 } // namespace
 
@@ -145,7 +147,7 @@ void TQORSqlShell::RunInteractive() {
     el_set(editor, EL_HIST, history, entries);
     el_set(editor, EL_EDITOR, "emacs");
     std::string prompt;
-    gPrompt = &prompt;
+    el_set(editor, EL_CLIENTDATA, &prompt);
     el_set(editor, EL_PROMPT, &Prompt);
     out_ << "qor sql on " << line_.fileName << ": statements end with \";\", .help for help\n";
     std::string pending;
@@ -169,7 +171,6 @@ void TQORSqlShell::RunInteractive() {
     out_ << "\n";
     history_end(entries);
     el_end(editor);
-    gPrompt = nullptr;
 }
 
 bool TQORSqlShell::RunDotCommand(const std::string& command) {
