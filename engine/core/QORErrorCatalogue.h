@@ -78,6 +78,7 @@ inline constexpr TQORErrorFormat kInvalidRecordSizeD{"Invalid record size = %d"}
 inline constexpr TQORErrorFormat kMissingSymbolAtLineDColumn{"Missing symbol ')' at line %d, column %d"};
 inline constexpr TQORErrorFormat kNameSIsLongerThanD{"Name '%s' is longer than %d bytes"};
 inline constexpr TQORErrorFormat kNilPointerOccured{"Nil pointer occured"};
+inline constexpr TQORErrorFormat kNoSqlStatementAvailable{"No SQL statement available"};
 inline constexpr TQORErrorFormat kNotImplementedYet{"Not implemented yet"};
 inline constexpr TQORErrorFormat kNotNumericArgumentInNumericOperator{"Not numeric argument in numeric operator '%s'"};
 inline constexpr TQORErrorFormat kNotReleasedPageIsAllocated{"Not released page is allocated"};
@@ -256,6 +257,7 @@ inline constexpr TQORErrorText kQORErrorCatalogue[] = {
     {20022, "Cannot create index '%s'. Index already exists"},
     {20025, QORErrorTexts::kIndexErrorPageIsEmpty.text},
     {20027, "Index error: cannot delete entry. Entry not found"},
+    {20034, QORErrorTexts::kNoSqlStatementAvailable.text},
     {20037, QORErrorTexts::kNotReleasedPageIsAllocated.text},
     {20038, "Invalid page buffer. Buffer is Nil"},
     {20039, "Invalid page modification"},
@@ -503,6 +505,8 @@ inline constexpr TQORErrorText kQORErrorCatalogue[] = {
     {30136, QORErrorTexts::kUnexpectedEndOfSqlCommandFound.text},
     {30137, "Memory overrun detected"},
     {30140, QORErrorTexts::kValueIsNull.text},
+    {30141, "Cannot perform this operation on an open dataset"},
+    {30142, QORErrorTexts::kNoSqlStatementAvailable.text},
     {30144, "Search condition is not applicable"},
     {30145, QORErrorTexts::kBlankSqlCommand.text},
     {30146, QORErrorTexts::kBlankSqlCommand.text},
