@@ -70,7 +70,7 @@ void TQORLocalSQLProcessor::RunCommand(const TQORSQLCommand& command) {
         return;
     }
     // Data modification, data definition and transactions are not carried out yet.
-    throw EQORException(30039, StatementName(command));
+    throw EQORException(30039, QORErrorTexts::kNotImplementedYetS, StatementName(command));
 }
 
 TQORLocalSession& TQORLocalSQLProcessor::SessionFor(const std::string& databaseName, bool inMemory) {

@@ -80,6 +80,8 @@ inline constexpr TQORErrorFormat kNameSIsLongerThanD{"Name '%s' is longer than %
 inline constexpr TQORErrorFormat kNilPointerOccured{"Nil pointer occured"};
 inline constexpr TQORErrorFormat kNoSqlStatementAvailable{"No SQL statement available"};
 inline constexpr TQORErrorFormat kNotImplementedYet{"Not implemented yet"};
+// The same condition naming what is missing, for code chosen at run time.
+inline constexpr TQORErrorFormat kNotImplementedYetS{"Not implemented yet: %s"};
 inline constexpr TQORErrorFormat kNotNumericArgumentInNumericOperator{"Not numeric argument in numeric operator '%s'"};
 inline constexpr TQORErrorFormat kNotReleasedPageIsAllocated{"Not released page is allocated"};
 inline constexpr TQORErrorFormat kNullExpectedForNotNull{"'NULL' expected (for NOT NULL), but '%s' found at line %d, column %d"};

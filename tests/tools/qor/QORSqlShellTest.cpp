@@ -166,7 +166,7 @@ TEST_F(SqlShellTest, StopsAtTheFirstFailingStatementWithItsMessage) {
     // Statements that change tables are not carried out yet: they fail and change nothing.
     const RunResult change = Sql("-c " + ShellQuoted("delete from films; select count(*) from films"));
     EXPECT_EQ(change.status, 1);
-    EXPECT_NE(change.err.find("Not implemented yet - Native error: 30039"), std::string::npos)
+    EXPECT_NE(change.err.find("Not implemented yet: DELETE - Native error: 30039"), std::string::npos)
         << change.err;
     EXPECT_EQ(Sql("-c " + ShellQuoted("select count(*) as N from films")).out, "N\r\n4\r\n");
     const RunResult missingTable = Sql("-c " + ShellQuoted("select * from nothing"));
