@@ -136,6 +136,7 @@ void TQORLocalSession::Attach(TQORDatabaseData& database) {
     MaxConnections = database.Connections();
     PageSize = database.PageSize();
     ExtentPageCount = database.ExtentPageCount();
+    CipherID = database.CipherID();
 }
 
 bool TQORLocalSession::GetRepairMode() {

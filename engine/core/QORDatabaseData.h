@@ -68,6 +68,8 @@ public:
     virtual int PageSize() const;
     // The pages a file grows by at a time (0 for a store without a file).
     virtual int ExtentPageCount() const { return 0; }
+    // The cipher a password-protected file is enciphered with (0 for any other store).
+    virtual std::uint8_t CipherID() const { return 0; }
 
     bool TableExists(const std::string& name);
     TQORTableData* FindTableDataByName(const std::string& name);

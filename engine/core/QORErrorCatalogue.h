@@ -371,7 +371,6 @@ inline constexpr TQORErrorText kQORErrorCatalogue[] = {
     {20235, "Cannot open database in multi-user and signle-user mode at the same time"},
     {20237, "Invalid database format"},
     {20238, "Cannot convert database to the new format. %s Please send this message and the database file to the program's support."},
-    {20239, "Database file '%s' needs repair, but repair is not available yet"},
     {20242, "Cannot access table '%s' in exclusive mode. Probably the table is open by another cursors"},
     {20243, "Invalid field number in ORDER BY clause: %d"},
     {20244, "Having condition is not applicable"},
