@@ -415,6 +415,7 @@ inline constexpr TQORErrorText kQORErrorCatalogue[] = {
     {20294, "Invalid escape character length (should be a single character) at line %d, column %d"},
     {20295, "Cannot index BLOB field '%s'. Direct indexing of BLOB fields is not supported yet, please use CAST(blob_field, string) function to convert BLOB field to a string expression before indexing."},
     {20297, "Cannot copy table \"%s\". Field object for field \"%s\" is not created."},
+    {20298, "Database password is invalid."},
     {20300, "Invalid blob page data. PageNo=%d, Offset=%d"},
     {20301, "Invalid large blob page list. PageNo=%d"},
     {20302, "Cannot connect session. Sessions file is locked"},

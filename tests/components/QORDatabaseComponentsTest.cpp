@@ -609,6 +609,17 @@ TEST_F(DatabaseComponentsTest, AWrongPasswordIsAskedForAgainUntilTheAnswerIsNoRe
     EXPECT_TRUE(videos.GetConnected());
     EXPECT_EQ(tried, (std::vector<std::string>{"", "wrong"}));
     EXPECT_TRUE(videos.TableExists(kQORCatalogueTableName));
+    // A second component joining the open file must know its password too.
+    TQORDatabase other(&form_);
+    other.SetDatabaseName("other");
+    other.SetDatabaseFileName(encrypted);
+    other.Password = "wrong";
+    other.SilentMode = true;
+    EXPECT_QOR_ERROR(20298, other.Open());
+    other.Password = "right";
+    other.Open();
+    EXPECT_TRUE(other.TableExists(kQORCatalogueTableName));
+    other.Close();
     videos.Close();
 
     // Without a handler the user prompts are asked, except in silent mode; no retry passes the error.
