@@ -15,7 +15,6 @@
 
 namespace {
 constexpr int kIncorrectPassword = 30445;
-constexpr int kRepairNotAvailable = 20239;
 
 // Sets a flag for a scope and gives it its former value back.
 class TFlagScope {
@@ -199,7 +198,6 @@ void TQORDatabase::RepairOnOpen() {
         try {
             error = RepairDatabase();
         } catch (const EQORException& e) {
-            if (e.Code() == kRepairNotAvailable) throw;
             throw EQORException(20238, e.Message());
         } catch (const std::exception& e) {
             throw EQORException(20238, e.what());
@@ -218,7 +216,14 @@ bool TQORDatabase::AskPasswordAgain() {
 }
 
 std::string TQORDatabase::RepairDatabase() {
-    throw EQORException(kRepairNotAvailable, databaseFileName_);
+    if (handle_) throw QORComponentError(QORMainTexts::kOpenDatabase, this);
+    if (BeforeRepair) BeforeRepair(*this);
+    TQORDatabaseRepair repair(*this, [this](int percent, bool& stop) {
+        if (OnRepairProgress) OnRepairProgress(*this, percent, stop);
+    });
+    lastRepair_ = repair.Run();
+    if (AfterRepair) AfterRepair(*this);
+    return lastRepair_.Error;
 }
 
 void TQORDatabase::Close() {

@@ -10,8 +10,8 @@
 // A file that needs repair is, unless SilentMode is set or the component is being designed,
 // offered for repair (OnNeedRepair, else a Yes/No question through the user prompts); a file of an
 // old format is announced and repaired without asking. Repairing rebuilds the file by copying its
-// tables, which this build cannot do yet: a repair asked for ends in error 20239 with the database
-// closed. With SilentMode the file opens as it is.
+// tables into a fresh file that then replaces it (TQORDatabaseRepair); the damaged original stays
+// beside it. With SilentMode the file opens as it is.
 //
 // Threads. Opening and closing, the use count and the dataset list change under the session lock.
 #include <cstdint>
@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "components/QORDatabaseRepair.h"
 #include "components/QORLocalSession.h"
 #include "platform/dataset/QORComponent.h"
 
@@ -87,7 +88,7 @@ public:
 
     // "Database name missing" (unless temporary), "Invalid session name '%s'", "Database file '%s'
     // does not exist", "Database open error" when no handle can be made, the engine's errors, and
-    // 20239 when the file needs a repair that was asked for. A failed open leaves it closed.
+    // 20238 when a repair that was asked for raised. A failed open leaves it closed.
     void Open();
     // Closes the datasets (queries first, then the others from the last one backwards), and every
     // database sharing this one's handle; then drops the handle and the use count.
@@ -96,8 +97,11 @@ public:
     void CreateDatabase();
     // Removes the file; true when it is gone. Needs a name and a closed database.
     bool DeleteDatabase();
-    // Rebuilds the file; returns an error text, empty on success. Not available yet: 20239.
+    // Rebuilds the file of a closed database; returns an error text, empty on success.
+    // BeforeRepair and AfterRepair come around it, OnRepairProgress during it.
     virtual std::string RepairDatabase();
+    // What the last repair did, table by table.
+    const TQORRepairReport& LastRepairReport() const { return lastRepair_; }
     // Connects for the call when needed and closes again; errors leave the list as it is.
     void GetTableNames(std::vector<std::string>& list);
     // Connects when needed.
@@ -155,4 +159,5 @@ private:
     bool closing_ = false;
     int useCount_ = 0;
     std::vector<TQORDatabaseUser*> dataSets_;
+    TQORRepairReport lastRepair_;
 };

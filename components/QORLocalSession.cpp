@@ -98,6 +98,7 @@ void TQORLocalSession::SetConnected(bool connected) {
         opened = QOROpenDiskDatabase(DatabaseName, DatabaseFileName,
                                      {MultiUser, Exclusive, ReadOnly, {Password, CipherID}});
     TQORDatabaseData& disk = created ? *opened : *it->database;
+    if (!created) disk.CheckJoiningPassword(Password);
     // Once attached, the session points at the database: listing a new one must not fail then.
     if (created) list.disk.reserve(list.disk.size() + 1);
     Attach(disk);
@@ -136,6 +137,7 @@ void TQORLocalSession::Attach(TQORDatabaseData& database) {
     MaxConnections = database.Connections();
     PageSize = database.PageSize();
     ExtentPageCount = database.ExtentPageCount();
+    CipherID = database.CipherID();
 }
 
 bool TQORLocalSession::GetRepairMode() {

@@ -68,6 +68,11 @@ public:
     virtual int PageSize() const;
     // The pages a file grows by at a time (0 for a store without a file).
     virtual int ExtentPageCount() const { return 0; }
+    // The cipher a password-protected file is enciphered with (0 for any other store).
+    virtual std::uint8_t CipherID() const { return 0; }
+    // Refuses a session that joins an open password-protected file with another password
+    // (20298): the file was opened, and is read, with the first session's key.
+    virtual void CheckJoiningPassword(const std::string& password) const {}
 
     bool TableExists(const std::string& name);
     TQORTableData* FindTableDataByName(const std::string& name);

@@ -32,6 +32,10 @@ void TQORDiskDatabaseData::CreateDatabaseFile(const std::string& fileName,
     pm.CloseDatabaseFile();
 }
 
+void TQORDiskDatabaseData::CheckJoiningPassword(const std::string& password) const {
+    if (pm_ && pm_->Encrypted() && password != options_.password.password) throw EQORException(20298);
+}
+
 void TQORDiskDatabaseData::Open() {
     const TQORUndoGuard close([&] { Close(); });
     pm_ = std::make_unique<TQORDiskPageManager>();

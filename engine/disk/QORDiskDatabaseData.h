@@ -63,6 +63,10 @@ public:
     bool RepairMode() const override { return pm_->FreeSpace().RepairMode(); }
     void SetRepairMode(bool repairMode) override { pm_->FreeSpace().SetRepairMode(repairMode); }
     void TruncateUnusedPages() override { pm_->TruncateUnusedPages(); }
+    void CheckJoiningPassword(const std::string& password) const override;
+    std::uint8_t CipherID() const override {
+        return pm_->Encrypted() ? static_cast<std::uint8_t>(pm_->CipherID()) : 0;
+    }
     int Connections() const override { return connections_; }
     int PageSize() const override { return pm_->Header().pageSize; }
     int ExtentPageCount() const override { return pm_->Header().extentPageCount; }

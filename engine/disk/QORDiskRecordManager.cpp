@@ -363,7 +363,13 @@ std::int64_t TQORDiskRecordManager::GetRecordNo(int sessionID, const TQORRecordI
 }
 
 void TQORDiskRecordManager::RebuildPageIndex(int sessionID) {
-    index_->Clear(sessionID);
+    try {
+        index_->Clear(sessionID);
+    } catch (const EQORException&) {
+        // A damaged index cannot be walked to give its pages back: a new one starts empty, and
+        // the old pages stay marked used until the file is rebuilt.
+        CreatePageIndex(sessionID);
+    }
     recordCount_ = 0;
     TQORDatabaseFreeSpaceManager& freeSpace = pm_.FreeSpace();
     const std::int32_t total = pm_.GetTotalPageCount();

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -508,18 +509,18 @@ TEST_F(DatabaseComponentsTest, AFileThatNeedsRepairIsOfferedForRepairUnlessSilen
         int handlerAnswer; // -1: no OnNeedRepair handler
         bool promptAnswer;
         bool asked; // the Yes/No question was put
-        bool told;  // the old-format notice was given
-        int error;  // 0: opens as it is
+        bool told;     // the old-format notice was given
+        bool repaired; // the file was rebuilt before it opened
     };
     const Case cases[] = {
-        {"silent", false, Case::kSilent, -1, true, false, false, 0},
-        {"silent, old format", true, Case::kSilent, 1, true, false, false, 0},
-        {"being designed", false, Case::kDesigned, 1, true, false, false, 0},
-        {"prompt says no", false, Case::kAsks, -1, false, true, false, 0},
-        {"prompt says yes", false, Case::kAsks, -1, true, true, false, 20239},
-        {"handler says no", false, Case::kAsks, 0, true, false, false, 0},
-        {"handler says yes", false, Case::kAsks, 1, false, false, false, 20239},
-        {"old format is converted unasked", true, Case::kAsks, 0, false, false, true, 20239},
+        {"silent", false, Case::kSilent, -1, true, false, false, false},
+        {"silent, old format", true, Case::kSilent, 1, true, false, false, false},
+        {"being designed", false, Case::kDesigned, 1, true, false, false, false},
+        {"prompt says no", false, Case::kAsks, -1, false, true, false, false},
+        {"prompt says yes", false, Case::kAsks, -1, true, true, false, true},
+        {"handler says no", false, Case::kAsks, 0, true, false, false, false},
+        {"handler says yes", false, Case::kAsks, 1, false, false, false, true},
+        {"old format is converted unasked", true, Case::kAsks, 0, false, false, true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -538,11 +539,11 @@ TEST_F(DatabaseComponentsTest, AFileThatNeedsRepairIsOfferedForRepairUnlessSilen
                 ++handlerCalls;
                 repair = c.handlerAnswer == 1;
             };
-        EXPECT_EQ(QORErrorCode([&] { videos.Open(); }), c.error);
-        EXPECT_EQ(videos.GetConnected(), c.error == 0);
-        if (videos.GetConnected()) {
-            EXPECT_TRUE(videos.Handle()->NeedsRepair);
-        }
+        EXPECT_EQ(QORErrorCode([&] { videos.Open(); }), 0);
+        ASSERT_TRUE(videos.GetConnected());
+        EXPECT_EQ(videos.Handle()->NeedsRepair, !c.repaired);
+        EXPECT_EQ(std::filesystem::exists(path_ + ".damaged"), c.repaired);
+        std::filesystem::remove(path_ + ".damaged");
         EXPECT_EQ(prompts_.asked, c.asked ? std::vector<std::string>{QORMainTexts::kNeedsRepairQuestion}
                                           : std::vector<std::string>{});
         EXPECT_EQ(prompts_.told, c.told ? std::vector<std::string>{QORMainTexts::kOldFormatNotice}
@@ -608,6 +609,17 @@ TEST_F(DatabaseComponentsTest, AWrongPasswordIsAskedForAgainUntilTheAnswerIsNoRe
     EXPECT_TRUE(videos.GetConnected());
     EXPECT_EQ(tried, (std::vector<std::string>{"", "wrong"}));
     EXPECT_TRUE(videos.TableExists(kQORCatalogueTableName));
+    // A second component joining the open file must know its password too.
+    TQORDatabase other(&form_);
+    other.SetDatabaseName("other");
+    other.SetDatabaseFileName(encrypted);
+    other.Password = "wrong";
+    other.SilentMode = true;
+    EXPECT_QOR_ERROR(20298, other.Open());
+    other.Password = "right";
+    other.Open();
+    EXPECT_TRUE(other.TableExists(kQORCatalogueTableName));
+    other.Close();
     videos.Close();
 
     // Without a handler the user prompts are asked, except in silent mode; no retry passes the error.

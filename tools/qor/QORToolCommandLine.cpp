@@ -39,6 +39,7 @@ constexpr CommandShape kCommands[] = {
     {"create", 1, "a database file"},
     {"info", 1, "a database file"},
     {"check", 1, "a database file"},
+    {"repair", 1, "a database file"},
     {"import", 3, "a database file, a table and a CSV file"},
     {"export", 2, "a database file and a table"},
     {"sql", 1, "a database file"},
@@ -64,6 +65,9 @@ const char* QORToolUsage() {
            "                 records and its pages by use\n"
            "  check FILE     read every structure and report what is wrong; the file is\n"
            "                 never changed\n"
+           "  repair FILE    rebuild a damaged database table by table into a fresh file that\n"
+           "                 replaces it; the damaged original is kept as FILE.damaged; tells\n"
+           "                 per table the records copied and those that could not be read\n"
            "  import FILE TABLE CSVFILE [--batch N] [--multi-user]\n"
            "                 add the rows of a CSV file (UTF-8, a header naming the columns\n"
            "                 in any case) to a table, committing every N rows (default 1000);\n"
@@ -93,9 +97,11 @@ const char* QORToolUsage() {
            "without echo, or reads the first line of --password-file FILE (for scripts). A\n"
            "password is never taken from the command line, where other users can see it.\n"
            "\n"
-           "Exit status: 0 success (check: clean), 1 failure (check: damage found; import: a\n"
-           "row was refused, earlier batches stay), 2 usage error, missing file, file that is\n"
-           "not CSV, unknown table or a file that create will not replace (nothing changed).\n";
+           "Exit status: 0 success (check: clean; repair: every record rebuilt), 1 failure\n"
+           "(check: damage found; repair: records could not be read; import: a row was\n"
+           "refused, earlier batches stay), 2 usage error, missing file, file that is not\n"
+           "CSV, unknown table, a file that create will not replace or that repair could not\n"
+           "rebuild (nothing changed).\n";
 }
 
 std::optional<TQORToolCommandLine> QORParseToolCommandLine(const std::vector<std::string>& givenArgs,

@@ -6,7 +6,7 @@
 #include <vector>
 
 struct TQORToolCommandLine {
-    std::string command; // "create", "info", "check", "import", "export", "sql", "help"
+    std::string command; // "create", "info", "check", "repair", "import", "export", "sql", "help"
     std::string fileName;
     int pageSize = 4096;
     int extentPages = 8;

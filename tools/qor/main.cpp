@@ -10,6 +10,7 @@
 #include "tools/qor/QORSqlShell.h"
 #include "tools/qor/QORToolCommandLine.h"
 #include "tools/qor/QORToolCommands.h"
+#include "tools/qor/QORRepairCommand.h"
 #include "tools/qor/QORToolFailure.h"
 
 int main(int argc, char** argv) {
@@ -34,6 +35,7 @@ int main(int argc, char** argv) {
         if (line->command == "info") return QORPrintDatabaseInfo(*line, std::cout);
         if (line->command == "import") return QORImportTable(*line, std::cout);
         if (line->command == "export") return QORExportTable(*line, std::cout);
+        if (line->command == "repair") return QORRepairDatabase(*line, std::cout);
         if (line->command == "sql") return TQORSqlShell(*line, std::cout, std::cerr).Run();
         return QORCheckDatabase(*line, std::cout);
     } catch (const TQORToolFailure& e) {
