@@ -8,6 +8,7 @@
 #include "components/QORDatabase.h"
 #include "components/QORDefinitionConversions.h"
 #include "components/QOREngineError.h"
+#include "components/QOREngineValue.h"
 #include "components/QORMainTexts.h"
 #include "components/QORNativeFieldData.h"
 #include "engine/core/QORException.h"
@@ -29,35 +30,6 @@ TQORGetRecordMode CursorMode(TGetMode mode) {
     default:
         return grmCurrent;
     }
-}
-
-TQORVariant EngineValue(const TVariant& value) {
-    TQORVariant result;
-    switch (value.Type()) {
-    case TVariantType::Null:
-        result.SetNull();
-        break;
-    case TVariantType::Boolean:
-        result.SetAsBoolean(value.AsBoolean());
-        break;
-    case TVariantType::Integer:
-        result.SetAsLargeInt(value.AsInt64());
-        break;
-    case TVariantType::Float:
-        result.SetAsFloat(value.AsFloat());
-        break;
-    case TVariantType::Currency:
-        result.SetAsCurrency(static_cast<double>(value.AsCurrency().TenThousandths) / 10000.0);
-        break;
-    case TVariantType::DateTime: {
-        const TDateTime dateTime = value.AsDateTime();
-        result.SetAsDateTimeStamp({dateTime.DayNumber(), dateTime.TimeMs()});
-        break;
-    }
-    default:
-        result.SetAsString(value.AsString());
-    }
-    return result;
 }
 
 bool IsEditState(TDataSetState state) {
@@ -144,9 +116,12 @@ void TQORDataSet::OpenCursor() {
     UseDatabase(QOR_USE_CURSOR, true);
     {
         TQORUndoGuard release([&] { UseDatabase(QOR_USE_CURSOR, false); });
+        // CreateCursor gives a cursor of the dataset's own, or lends it one (SetForeignCursor).
         if (!cursor_) {
-            ownCursor_ = CreateCursor();
-            cursor_ = ownCursor_.get();
+            if (std::unique_ptr<TQORLocalCursor> own = CreateCursor()) {
+                ownCursor_ = std::move(own);
+                cursor_ = ownCursor_.get();
+            }
         }
         if (!cursor_) throw EQORException(20001);
     }
@@ -668,9 +643,9 @@ bool TQORDataSet::SearchRecord(const std::string& keyFields, const TVariant& key
     std::vector<TQORVariant> values;
     if (keyValues.IsArray())
         for (const TVariant& value : keyValues.AsArray())
-            values.push_back(EngineValue(value));
+            values.push_back(QOREngineValue(value));
     else
-        values.push_back(EngineValue(keyValues));
+        values.push_back(QOREngineValue(keyValues));
     bool found;
     {
         TFilterScope scope(*this, scratch_);

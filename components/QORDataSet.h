@@ -104,7 +104,8 @@ public:
 protected:
     // Adds or removes a reason for holding the database.
     virtual void UseDatabase(TQORDatabaseUse reason, bool on);
-    // A new cursor for this dataset, or nullptr; tables and queries say which.
+    // A new cursor for this dataset, or nullptr; tables and queries say which. Instead of
+    // returning one it may lend the dataset a cursor that someone else owns (SetForeignCursor).
     virtual std::unique_ptr<TQORLocalCursor> CreateCursor() { return nullptr; }
     // Frees the cursor unless it belongs to someone else, and forgets it.
     virtual void FreeCursor();

@@ -8,6 +8,7 @@
 namespace QORMainTexts {
 inline constexpr const char* kDatabaseNameMissing = "Database name missing";
 inline constexpr const char* kDatabaseNameBlank = "DatabaseName property is blank";
+inline constexpr const char* kCircularDataLinks = "Circular datalinks are not allowed";
 inline constexpr const char* kOpenDatabase = "Cannot perform this operation on an open database";
 inline constexpr const char* kClosedDatabase = "Cannot perform this operation on a closed database";
 inline constexpr const char* kAlreadyInTransaction = "Database already in transaction";

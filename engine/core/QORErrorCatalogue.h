@@ -79,7 +79,10 @@ inline constexpr TQORErrorFormat kInvalidRecordSizeD{"Invalid record size = %d"}
 inline constexpr TQORErrorFormat kMissingSymbolAtLineDColumn{"Missing symbol ')' at line %d, column %d"};
 inline constexpr TQORErrorFormat kNameSIsLongerThanD{"Name '%s' is longer than %d bytes"};
 inline constexpr TQORErrorFormat kNilPointerOccured{"Nil pointer occured"};
+inline constexpr TQORErrorFormat kNoSqlStatementAvailable{"No SQL statement available"};
 inline constexpr TQORErrorFormat kNotImplementedYet{"Not implemented yet"};
+// The same condition naming what is missing, for code chosen at run time.
+inline constexpr TQORErrorFormat kNotImplementedYetS{"Not implemented yet: %s"};
 inline constexpr TQORErrorFormat kNotNumericArgumentInNumericOperator{"Not numeric argument in numeric operator '%s'"};
 inline constexpr TQORErrorFormat kNotReleasedPageIsAllocated{"Not released page is allocated"};
 inline constexpr TQORErrorFormat kNullExpectedForNotNull{"'NULL' expected (for NOT NULL), but '%s' found at line %d, column %d"};
@@ -260,6 +263,7 @@ inline constexpr TQORErrorText kQORErrorCatalogue[] = {
     {20022, "Cannot create index '%s'. Index already exists"},
     {20025, QORErrorTexts::kIndexErrorPageIsEmpty.text},
     {20027, "Index error: cannot delete entry. Entry not found"},
+    {20034, QORErrorTexts::kNoSqlStatementAvailable.text},
     {20037, QORErrorTexts::kNotReleasedPageIsAllocated.text},
     {20038, "Invalid page buffer. Buffer is Nil"},
     {20039, "Invalid page modification"},
@@ -518,6 +522,8 @@ inline constexpr TQORErrorText kQORErrorCatalogue[] = {
     {30136, QORErrorTexts::kUnexpectedEndOfSqlCommandFound.text},
     {30137, "Memory overrun detected"},
     {30140, QORErrorTexts::kValueIsNull.text},
+    {30141, "Cannot perform this operation on an open dataset"},
+    {30142, QORErrorTexts::kNoSqlStatementAvailable.text},
     {30144, "Search condition is not applicable"},
     {30145, QORErrorTexts::kBlankSqlCommand.text},
     {30146, QORErrorTexts::kBlankSqlCommand.text},

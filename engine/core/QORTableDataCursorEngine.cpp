@@ -597,6 +597,9 @@ TQORGetRecordResult TQORTableData::GetRecord(TQORCursor& cursor, TQORGetRecordMo
         if (forward && cursor.AfterLast) return grrEndReached;
         if (!forward && cursor.BeforeFirst) return grrBeginningReached;
         const bool fromEdge = cursor.BeforeFirst || cursor.AfterLast;
+        // A step from a record in index order starts at that record's key: the buffer the caller
+        // reads into need not hold the record (a dataset reads into a fresh buffer of its ring).
+        if (!fromEdge && cursor.HasIndex()) ReadRecord(sessionID, cursor.RecordID, cursor.RecordBuffer.get());
         const TQORSearchResult found =
             Search(cursor, nullptr, false, cursor.RecordBitmap.get(), forward, fromEdge, nullptr);
         if (found.Found && ReadRecord(sessionID, found.RecordID, cursor.RecordBuffer.get())) {

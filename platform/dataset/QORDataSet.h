@@ -133,7 +133,8 @@ public:
     bool Eof() const { return eof_; }
     // Refills the ring around the record the cursor stands on.
     void Resync(TResyncMode mode);
-    void Refresh();
+    // Datasets whose records cannot be read again in place (a query's copied result) override it.
+    virtual void Refresh();
     // 1-based position of the active record, -1 when unknown.
     int RecNo() const { return GetRecNo(); }
     // Moves to the 1-based position n.

@@ -3,10 +3,9 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/core/QORFieldBLOBStream.h"
 #include "engine/core/QORRecordBuffer.h"
 #include "engine/core/QORTableData.h"
-#include "platform/os/QORTextEncoding.h"
+#include "tools/qor/QORBlobText.h"
 #include "tools/qor/QORCsvWriter.h"
 #include "tools/qor/QORHexText.h"
 #include "tools/qor/QORProgressBar.h"
@@ -16,22 +15,7 @@ std::optional<std::string> TQORTableExporter::FieldText(std::int32_t fieldNo) {
     const TQORFieldDef& field = cursor.FieldDefs.Field(fieldNo);
     const std::uint8_t* record = cursor.RecordBuffer.get();
     if (IsFieldNull(fieldNo, record)) return std::nullopt;
-    if (QORIsBlobType(field.BaseType)) {
-        TQORBuffer data;
-        TQORBLOBHeader header;
-        cursor.TableData()->GetBLOBData(cursor, fieldNo, data, header, record);
-        const auto size = static_cast<std::size_t>(header.StoredSize);
-        std::string text;
-        if (field.BaseType == bdtWideMemo)
-            text = TQORTextEncoding::ToUtf8(
-                std::u16string_view(reinterpret_cast<const char16_t*>(data.get()), size / sizeof(char16_t)));
-        else if (field.BaseType == bdtBlob)
-            text = QORHexText(data.get(), size);
-        else if (size > 0)
-            text.assign(reinterpret_cast<const char*>(data.get()), size);
-        cursor.TableData()->FreeBLOBData(cursor, fieldNo, data, header, record);
-        return text;
-    }
+    if (QORIsBlobType(field.BaseType)) return QORBlobText(cursor, fieldNo);
     if (QORIsByteArrayFieldType(field.FieldType))
         return QORHexText(record + field.MemoryOffset, static_cast<std::size_t>(field.MemoryDataSize));
     TQORVariant value;

@@ -41,6 +41,7 @@ constexpr CommandShape kCommands[] = {
     {"check", 1, "a database file"},
     {"import", 3, "a database file, a table and a CSV file"},
     {"export", 2, "a database file and a table"},
+    {"sql", 1, "a database file"},
 };
 
 } // namespace
@@ -74,6 +75,18 @@ const char* QORToolUsage() {
            "                 with --filter only the records for which the filter is TRUE\n"
            "                 (for example \"Marked = TRUE\", \"Category = 'Drama'\"; case-\n"
            "                 sensitive, columns named like keywords in brackets: [Year])\n"
+           "  sql FILE [-c \"SQL; SQL\"] [--format table|csv|tsv] [--param NAME=VALUE]...\n"
+           "              [--explain] [--changes] [--multi-user]\n"
+           "                 run SQL statements (each ended by \";\"): those of -c, else those\n"
+           "                 read from standard input, else, on a terminal, typed at a prompt\n"
+           "                 with line editing and history (.help lists the shell's commands);\n"
+           "                 each SELECT's rows are printed (default: an aligned table on a\n"
+           "                 terminal, CSV otherwise); --param gives :NAME its value (a whole\n"
+           "                 or decimal number as a number, anything else as text);\n"
+           "                 --explain prints how each SELECT runs instead of its rows;\n"
+           "                 --changes prints the rows each other statement affects. Only\n"
+           "                 SELECT statements are carried out so far. Exit status 1 at the\n"
+           "                 first statement that fails, with its message on standard error\n"
            "  help           show this text\n"
            "\n"
            "Password-protected files: every command asks for the password at the terminal\n"
@@ -132,9 +145,40 @@ std::optional<TQORToolCommandLine> QORParseToolCommandLine(const std::vector<std
                     "--password-file FILE or type it when asked";
             return std::nullopt;
         }
-        if (line.command == "import" && args[i] == "--multi-user") {
+        if ((line.command == "import" || line.command == "sql") && args[i] == "--multi-user") {
             line.multiUser = true;
             continue;
+        }
+        if (line.command == "sql") {
+            const std::string& option = args[i];
+            if (option == "--explain" || option == "--changes") {
+                (option == "--explain" ? line.explain : line.changes) = true;
+                continue;
+            }
+            if (option == "-c" || option == "--format" || option == "--param") {
+                if (i + 1 >= args.size()) {
+                    error = option + " needs a value";
+                    return std::nullopt;
+                }
+                const std::string& value = args[++i];
+                if (option == "-c") {
+                    line.script = value;
+                } else if (option == "--format") {
+                    if (value != "table" && value != "csv" && value != "tsv") {
+                        error = "--format needs table, csv or tsv";
+                        return std::nullopt;
+                    }
+                    line.format = value;
+                } else {
+                    const std::size_t equals = value.find('=');
+                    if (equals == 0 || equals == std::string::npos) {
+                        error = "--param needs NAME=VALUE";
+                        return std::nullopt;
+                    }
+                    line.params.emplace_back(value.substr(0, equals), value.substr(equals + 1));
+                }
+                continue;
+            }
         }
         if (line.command == "create" && args[i] == "--force") {
             line.force = true;

@@ -1,4 +1,4 @@
-// qor: create, inspect and check database files, and import and export tables as CSV.
+// qor: create, inspect and check database files, import and export tables as CSV, and run SQL.
 #include <cstdio>
 #include <exception>
 #include <iostream>
@@ -7,6 +7,7 @@
 
 #include "engine/core/QORException.h"
 #include "tools/qor/QORDatabaseChecker.h"
+#include "tools/qor/QORSqlShell.h"
 #include "tools/qor/QORToolCommandLine.h"
 #include "tools/qor/QORToolCommands.h"
 #include "tools/qor/QORToolFailure.h"
@@ -33,6 +34,7 @@ int main(int argc, char** argv) {
         if (line->command == "info") return QORPrintDatabaseInfo(*line, std::cout);
         if (line->command == "import") return QORImportTable(*line, std::cout);
         if (line->command == "export") return QORExportTable(*line, std::cout);
+        if (line->command == "sql") return TQORSqlShell(*line, std::cout, std::cerr).Run();
         return QORCheckDatabase(*line, std::cout);
     } catch (const TQORToolFailure& e) {
         std::cerr << "qor: " << e.what() << "\n";

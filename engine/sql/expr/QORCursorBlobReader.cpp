@@ -9,8 +9,12 @@
 
 void TQORCursorBlobReader::ReadText(const TQORFieldDef& field, const std::uint8_t* record,
                                     TQORVariant& value) {
-    const TQORBaseDataType textType = field.BaseType == bdtWideMemo ? bdtWideString : bdtString;
-    value.Clear(textType);
+    ReadContent(field, record, value, field.BaseType == bdtWideMemo ? bdtWideString : bdtString);
+}
+
+void TQORCursorBlobReader::ReadContent(const TQORFieldDef& field, const std::uint8_t* record, TQORVariant& value,
+                                       TQORBaseDataType type) {
+    value.Clear(type);
     TQORTableData* table = cursor_.TableData();
     const std::int32_t fieldNo = cursor_.FieldDefs.IndexOfName(field.Name);
     if (!table || fieldNo < 0) throw EQORException(30115, field.Name);
@@ -26,5 +30,5 @@ void TQORCursorBlobReader::ReadText(const TQORFieldDef& field, const std::uint8_
     const auto size = static_cast<std::int32_t>(stream.Size());
     TQORBuffer text = QORAllocateBuffer(static_cast<std::size_t>(size));
     if (stream.Read(text.get(), size) != size) throw EQORException(20162);
-    value.SetData(text.get(), size, textType);
+    value.SetData(text.get(), size, type);
 }

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "engine/core/QORException.h"
+#include "platform/os/QORCaseMapping.h"
 
 namespace {
 
@@ -26,22 +27,23 @@ bool IsUtf8Continuation(char c) {
     return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
 }
 
-struct TQORTextPosition {
-    std::int32_t line;
-    std::int32_t column;
-};
-
 } // namespace
 
 // One pass over the text: reads tokens into the lexer's commands, counting lines and columns.
 // Columns count characters: the bytes that continue a UTF-8 character do not move the column, a
 // carriage return does not either, a line feed starts the next line at column 1.
+//
+// With an outline to fill, the scanner binds no parameter and raises nothing: it notes the
+// statements and the parameter names instead.
 class TQORScanner {
 public:
-    TQORScanner(std::string_view text, const TQORSQLParams* params, std::vector<TQORLexer::Command>& commands)
-        : text_(text), params_(params), commands_(commands) {}
+    TQORScanner(std::string_view text, const TQORSQLParams* params, std::vector<TQORLexer::Command>& commands,
+                TQORTextPosition start, TQORScriptOutline* outline = nullptr)
+        : text_(text), params_(params), commands_(commands), line_(start.Line), column_(start.Column),
+          outline_(outline) {}
 
     void Run() {
+        BeginStatement();
         while (i_ < text_.size()) {
             const char c = text_[i_];
             if (IsSeparator(c)) {
@@ -53,20 +55,36 @@ public:
                 Advance(2);
                 while (i_ < text_.size() && !(text_[i_] == '*' && Next() == '/'))
                     Advance();
+                if (i_ >= text_.size()) openComment_ = true;
                 Advance(2);
             } else if (c == ';') {
+                EndStatement(true);
                 EndCommand();
                 Advance();
+                BeginStatement();
             } else {
                 ReadToken();
             }
         }
+        EndStatement(false);
+        if (outline_) outline_->OpenAtEnd = openString_.has_value() || openComment_;
         EndCommand();
     }
 
 private:
     char Next() const { return i_ + 1 < text_.size() ? text_[i_ + 1] : '\0'; }
     TQORTextPosition Here() const { return {line_, column_}; }
+
+    void BeginStatement() {
+        if (outline_) outline_->Statements.push_back({i_, i_, Here(), false, true});
+    }
+    void EndStatement(bool bySemicolon) {
+        if (!outline_) return;
+        TQORScriptStatement& statement = outline_->Statements.back();
+        statement.End = i_;
+        statement.EndedBySemicolon = bySemicolon;
+        statement.Empty = !commandTokens_;
+    }
 
     void Advance(std::size_t count = 1) {
         for (; count > 0 && i_ < text_.size(); --count) {
@@ -217,7 +235,7 @@ private:
             if (IsDigit(c) || c == '.' || c == 'E' || c == 'e' || ((c == '+' || c == '-') && afterExponent)) {
                 if (!IsDigit(c) && c != '+' && c != '-') token.Kind = tkFloat;
                 Take(token.Text);
-            } else if (IsDelimiter(c)) {
+            } else if (IsDelimiter(c) || outline_) {
                 return;
             } else {
                 std::size_t length = 1;
@@ -237,6 +255,7 @@ private:
         if (token.Text[0] == ':') {
             BindNamed(token, token.Text.substr(1));
         } else if (token.Text[0] == '?') {
+            if (outline_) return;
             const std::string name = "Param" + std::to_string(++positional_);
             if (!params_ || positional_ > params_->Count()) throw EQORException(30358, name);
             Bind(token, name, params_->Items(positional_ - 1));
@@ -247,6 +266,15 @@ private:
     }
 
     void BindNamed(TQORToken& token, const std::string& name) {
+        if (outline_) {
+            std::vector<std::string>& names = outline_->ParameterNames;
+            if (std::none_of(names.begin(), names.end(), [&](const std::string& known) {
+                    return TQORCaseMapping::SameText(known, name);
+                }))
+                names.push_back(name);
+            token.Kind = tkParameter;
+            return;
+        }
         const TQORSQLParam* param = params_ ? params_->FindParam(name) : nullptr;
         if (!param) throw EQORException(30358, name);
         Bind(token, name, *param);
@@ -261,12 +289,16 @@ private:
     // At ";" and at the end of the text: checks the command's parentheses and quotes, keeps it
     // when it has tokens and starts the next one.
     void EndCommand() {
+        if (outline_) {
+            openParentheses_.clear();
+            unmatchedClose_.reset();
+        }
         if (!openParentheses_.empty()) {
             const auto [line, column] = openParentheses_.back();
             throw EQORException(30059, line, column);
         }
-        if (unmatchedClose_) throw EQORException(30060, unmatchedClose_->line, unmatchedClose_->column);
-        if (openString_) throw EQORException(30061, openString_->line, openString_->column);
+        if (unmatchedClose_) throw EQORException(30060, unmatchedClose_->Line, unmatchedClose_->Column);
+        if (openString_ && !outline_) throw EQORException(30061, openString_->Line, openString_->Column);
         if (commandTokens_) {
             commands_.back().end.Line = line_;
             commands_.back().end.Column = column_;
@@ -278,8 +310,10 @@ private:
     const TQORSQLParams* params_;
     std::vector<TQORLexer::Command>& commands_;
     std::size_t i_ = 0;
-    std::int32_t line_ = 1;
-    std::int32_t column_ = 1;
+    std::int32_t line_;
+    std::int32_t column_;
+    TQORScriptOutline* outline_;
+    bool openComment_ = false;
     bool commandTokens_ = false; // the last command holds tokens of the command being read
     int positional_ = 0;         // "?" parameters taken so far
     // The parentheses of the command being read that are still open, innermost last; the first
@@ -289,8 +323,15 @@ private:
     std::optional<TQORTextPosition> openString_;
 };
 
-TQORLexer::TQORLexer(std::string_view text, const TQORSQLParams* params) {
-    TQORScanner(text, params, commands_).Run();
+TQORLexer::TQORLexer(std::string_view text, const TQORSQLParams* params, TQORTextPosition start) {
+    TQORScanner(text, params, commands_, start).Run();
+}
+
+TQORScriptOutline TQORLexer::Outline(std::string_view text) {
+    TQORScriptOutline outline;
+    std::vector<Command> commands;
+    TQORScanner(text, nullptr, commands, {}, &outline).Run();
+    return outline;
 }
 
 TQORLexer::Command* TQORLexer::Current() {

@@ -14,12 +14,44 @@
 #include "engine/sql/lexer/QORSQLParams.h"
 #include "engine/sql/lexer/QORToken.h"
 
+// Where a text position lies: 1-based line and column, counted as the lexer counts them.
+struct TQORTextPosition {
+    std::int32_t Line = 1;
+    std::int32_t Column = 1;
+};
+
+// One statement of a script: the bytes [Begin, End) up to its ";" (or the end of the text), and
+// where Begin lies.
+struct TQORScriptStatement {
+    std::size_t Begin = 0;
+    std::size_t End = 0;
+    TQORTextPosition Start;
+    bool EndedBySemicolon = false;
+    // Nothing but blanks and comments.
+    bool Empty = true;
+};
+
+// What a script holds, read without binding parameters and without raising: its statements, the
+// names of its named parameters (":name", ":'name'", ":[name]") in order of first appearance, a
+// repeated name (compared without regard to case) listed once, and whether the text ends inside a
+// string, a quoted name or a block comment. Colons inside strings, quoted names and comments name
+// no parameter.
+struct TQORScriptOutline {
+    std::vector<TQORScriptStatement> Statements;
+    std::vector<std::string> ParameterNames;
+    bool OpenAtEnd = false;
+};
+
 class TQORLexer {
 public:
     // Tokenises the whole text; params may be nullptr (a filter). Raises 30059 "Missing symbol
     // ')'", 30060 "Unexpected symbol ')' found", 30061 "Unterminated string", 30062 "Invalid
     // numeric symbol" and 30358 "Value for parameter '%s' not found" with line and column.
-    TQORLexer(std::string_view text, const TQORSQLParams* params);
+    // Lines and columns count from start: a text cut out of a larger one reports positions in
+    // the larger one.
+    TQORLexer(std::string_view text, const TQORSQLParams* params, TQORTextPosition start = {});
+
+    static TQORScriptOutline Outline(std::string_view text);
 
     int CommandCount() const { return static_cast<int>(commands_.size()); }
     // The index of the current command, -1 before the first NextCommand.

@@ -1,5 +1,7 @@
 #include "engine/sql/operators/QORAOTable.h"
 
+#include "engine/sql/operators/QORRowValues.h"
+
 TQORAOTable::TQORAOTable(TQORExecContext& context, std::unique_ptr<TQORCursor> cursor, std::string qualifier)
     : TQORAO(context), cursor_(std::move(cursor)), qualifier_(std::move(qualifier)) {
     const TQORFieldDefs& fields = cursor_->FieldDefs;
@@ -15,7 +17,7 @@ bool TQORAOTable::Fetch() {
     if (cursor_->GetRecord(grmNext) != grrFound) return false;
     row_.resize(columns_.size());
     for (std::size_t i = 0; i < columns_.size(); ++i)
-        row_[i] = cursor_->GetFieldValue(static_cast<std::int32_t>(i), true);
+        row_[i] = QORReadRowValue(*cursor_, static_cast<std::int32_t>(i));
     return true;
 }
 

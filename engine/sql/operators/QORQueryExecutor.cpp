@@ -13,6 +13,7 @@
 #include "engine/sql/operators/QORAOTable.h"
 #include "engine/sql/operators/QORAOTableExpr.h"
 #include "engine/sql/operators/QORRowOrder.h"
+#include "engine/sql/operators/QORRowValues.h"
 #include "engine/sql/operators/QORSortedRows.h"
 #include "engine/sql/parser/QORParsedSubquery.h"
 #include "engine/sql/parser/QORSQLSelect.h"
@@ -789,7 +790,7 @@ void TQORQueryExecutor::CopyInto(TQORQueryResult& result, const TQORIntoTarget& 
             context_.CountRow();
             target->InitRecordBuffer(target->RecordBuffer.get(), false);
             for (std::int32_t i = 0; i < source.FieldDefs.Count(); ++i)
-                target->SetFieldValue(source.GetFieldValue(i, true), i, target->RecordBuffer.get(), true);
+                QORWriteRowValue(*target, i, QORReadRowValue(source, i));
             if (target->Post(true) != 0) throw EQORException(10403, std::string("the record was not stored"));
         }
     } catch (const EQORException& error) {

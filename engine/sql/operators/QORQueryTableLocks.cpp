@@ -8,6 +8,7 @@ TQORQueryTableLocks::TQORQueryTableLocks(const std::vector<TQORCursor*>& tables,
     : tables_(tables) {
     for (int attempt = 0; attempt < retry.Attempts; ++attempt) {
         if (TryAll()) return;
+        if (attempt + 1 == retry.NoticeAfterAttempts && retry.OnLongWait) retry.OnLongWait(refused_);
         if (attempt + 1 < retry.Attempts) QORSleep(static_cast<unsigned>(retry.PauseMilliseconds));
     }
     throw EQORException(20225);
@@ -27,6 +28,7 @@ bool TQORQueryTableLocks::TryAll() {
             throw;
         }
         if (!taken) {
+            refused_ = table->TableName;
             ReleaseTaken();
             return false;
         }

@@ -3,6 +3,8 @@
 // together: when one refuses, the locks taken so far are released and the whole set is tried
 // again after a pause, up to a number of attempts; then 20225 "Table is locked". The locks are
 // released when the object goes.
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "engine/core/QORCursor.h"
@@ -10,6 +12,10 @@
 struct TQORLockRetry {
     int Attempts = 900;
     int PauseMilliseconds = 100;
+    // Told once, with the name of the table that refused, when the wait goes on: after
+    // NoticeAfterAttempts refused attempts.
+    std::function<void(const std::string& tableName)> OnLongWait;
+    int NoticeAfterAttempts = 10;
 };
 
 class TQORQueryTableLocks {
@@ -23,9 +29,11 @@ public:
     void Release();
 
 private:
+    // Takes every lock or none; false with refused_ naming the table that refused.
     bool TryAll();
     void ReleaseTaken() noexcept;
 
     const std::vector<TQORCursor*>& tables_;
     std::vector<TQORCursor*> locked_;
+    std::string refused_;
 };

@@ -6,6 +6,7 @@
 #include "engine/core/QORException.h"
 #include "engine/core/QORTypeCatalogue.h"
 #include "engine/sql/operators/QORQueryTables.h"
+#include "engine/sql/operators/QORRowValues.h"
 
 namespace {
 const char* const kIndexName = "TEMPORARY_INDEX_1";
@@ -79,7 +80,7 @@ void TQORSortedRows::Spill() {
 void QORAppendRow(TQORCursor& cursor, const TQORRow& row) {
     cursor.InitRecordBuffer(cursor.RecordBuffer.get(), false);
     for (std::size_t i = 0; i < row.size(); ++i)
-        cursor.SetFieldValue(row[i], static_cast<std::int32_t>(i), cursor.RecordBuffer.get(), true);
+        QORWriteRowValue(cursor, static_cast<std::int32_t>(i), row[i]);
     const int posted = cursor.Post(true);
     QOR_ASSERT(posted == 0); // a work table has no constraints that could refuse a row
     (void)posted;
@@ -104,6 +105,6 @@ bool TQORSortedRows::Next(TQORRow& row) {
     if (table_->GetRecord(grmNext) != grrFound) return false;
     row.resize(columns_.size());
     for (std::size_t i = 0; i < columns_.size(); ++i)
-        row[i] = table_->GetFieldValue(static_cast<std::int32_t>(i), true);
+        row[i] = QORReadRowValue(*table_, static_cast<std::int32_t>(i));
     return true;
 }

@@ -69,10 +69,10 @@ std::string TQORSQLProcessor::PrintedCommands() const {
     return out;
 }
 
-void TQORSQLProcessor::ParseScript(std::string_view text, const TQORSQLParams* params) {
+void TQORSQLProcessor::ParseScript(std::string_view text, const TQORSQLParams* params, TQORTextPosition start) {
     commands_.clear();
     lexer_.reset();
-    auto lexer = std::make_unique<TQORLexer>(text, params);
+    auto lexer = std::make_unique<TQORLexer>(text, params, start);
     if (lexer->CommandCount() == 0) throw EQORException(30145);
     std::vector<std::unique_ptr<TQORSQLCommand>> commands;
     while (auto command = ParseNextCommand(*lexer))

@@ -14,8 +14,9 @@
 class TQORSQLProcessor {
 public:
     // Tokenises text and parses all its commands (30145 "Blank SQL command" when it has none).
-    // On an error the previous commands are gone and nothing is kept.
-    void ParseScript(std::string_view text, const TQORSQLParams* params);
+    // On an error the previous commands are gone and nothing is kept. Positions in messages count
+    // from start (a statement cut out of a longer script reports where it lies in the script).
+    void ParseScript(std::string_view text, const TQORSQLParams* params, TQORTextPosition start = {});
 
     const std::vector<std::unique_ptr<TQORSQLCommand>>& Commands() const { return commands_; }
     const TQORLexer* Lexer() const { return lexer_.get(); }

@@ -157,3 +157,51 @@ TEST(Lexer, PositionsAndAddedCommands) {
     keyword.NextCommand();
     EXPECT_TRUE(TQORLexer::IsKeyword(keyword.TokenAt(0), QORKeyword("OR")));
 }
+
+namespace {
+
+// The statements of an outline as "[text]" (";" marks one ended by a semicolon, "empty" one with
+// no tokens), then the parameter names.
+std::string RenderOutline(std::string_view text) {
+    const TQORScriptOutline outline = TQORLexer::Outline(text);
+    std::string out;
+    for (const TQORScriptStatement& statement : outline.Statements) {
+        out += "[" + std::string(text.substr(statement.Begin, statement.End - statement.Begin)) + "]";
+        out += "@" + std::to_string(statement.Start.Line) + ":" + std::to_string(statement.Start.Column);
+        if (statement.EndedBySemicolon) out += ";";
+        if (statement.Empty) out += "empty";
+        out += " ";
+    }
+    for (const std::string& name : outline.ParameterNames)
+        out += ":" + name + " ";
+    if (outline.OpenAtEnd) out += "open";
+    return out;
+}
+
+} // namespace
+
+TEST(Lexer, OutlinesScriptsWithoutBindingOrRaising) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"select 1; select 2", "[select 1]@1:1; [ select 2]@1:10 "},
+        {"select ';' -- ;\n; x", "[select ';' -- ;\n]@1:1; [ x]@2:2 "},
+        {"a /* ; */ ;;", "[a /* ; */ ]@1:1; []@1:12;empty []@1:13empty "},
+        {"where a = :p and b = :P or c = \":\" or d = ':q' -- :r", "[where a = :p and b = :P or c = \":\" or d = "
+                                                                   "':q' -- :r]@1:1 :p "},
+        {"where a = :[first name] or b = :'x' or c = ? or 12ab", "[where a = :[first name] or b = :'x' or c = ? or "
+                                                                 "12ab]@1:1 :first name :x "},
+        {"select 'open; string", "[select 'open; string]@1:1 open"},
+        {"select (a; /* open", "[select (a]@1:1; [ /* open]@1:11empty open"},
+    };
+    for (const auto& [text, expected] : cases)
+        EXPECT_EQ(RenderOutline(text), expected) << text;
+}
+
+TEST(Lexer, CountsPositionsFromAGivenStart) {
+    try {
+        TQORLexer("a (", nullptr, {7, 5});
+        ADD_FAILURE();
+    } catch (const EQORException& e) {
+        EXPECT_EQ(e.Code(), 30059);
+        EXPECT_NE(e.Text().find("line 7, column 7"), std::string::npos) << e.Text();
+    }
+}

@@ -168,6 +168,19 @@ TEST_F(QueryExecution, TablesAreLockedWhileReadAndRetriedWhenRefused) {
     tables_.RefusedLocks = 3;
     EXPECT_QOR_ERROR(20225, executor.Execute(query));
     EXPECT_EQ(tables_.HeldLocks, 0);
+
+    // A wait that goes on past the notice's attempts is told once, with the refusing table.
+    std::vector<std::string> notices;
+    TQORLockRetry retry{6, 1};
+    retry.NoticeAfterAttempts = 3;
+    retry.OnLongWait = [&](const std::string& table) { notices.push_back(table); };
+    executor.SetLockRetry(retry);
+    tables_.RefusedLocks = 2;
+    EXPECT_EQ(ReadRows(*executor.Execute(query).Cursor).size(), 5u);
+    EXPECT_TRUE(notices.empty());
+    tables_.RefusedLocks = 5;
+    EXPECT_EQ(ReadRows(*executor.Execute(query).Cursor).size(), 5u);
+    EXPECT_EQ(notices, std::vector<std::string>{"t1"});
 }
 
 TEST_F(QueryExecution, IntoCopiesTheResultIntoANewTable) {

@@ -1,0 +1,50 @@
+#include "engine/sql/operators/QORRowValues.h"
+
+#include <string>
+
+#include "engine/core/QORFieldBLOBStream.h"
+#include "engine/core/QORRecordBuffer.h"
+#include "engine/core/QORTableData.h"
+#include "engine/sql/expr/QORCursorBlobReader.h"
+
+TQORVariant QORReadRowValue(TQORCursor& cursor, std::int32_t fieldNo) {
+    const TQORFieldDef& field = cursor.FieldDefs.Field(fieldNo);
+    const std::uint8_t* record = cursor.RecordBuffer.get();
+    if (!QORIsBlobType(field.BaseType) || IsFieldNull(fieldNo, record))
+        return cursor.GetFieldValue(fieldNo, true);
+    TQORVariant value;
+    TQORCursorBlobReader(cursor).ReadContent(field, record, value, field.BaseType);
+    return value;
+}
+
+void QORWriteRowValue(TQORCursor& cursor, std::int32_t fieldNo, const TQORVariant& value) {
+    const TQORFieldDef& field = cursor.FieldDefs.Field(fieldNo);
+    std::uint8_t* record = cursor.RecordBuffer.get();
+    if (!QORIsBlobType(field.BaseType) || value.IsNull()) {
+        cursor.SetFieldValue(value, fieldNo, record, true);
+        return;
+    }
+    // A value of another type (a text into a memo) is stored as its text.
+    std::string narrow;
+    std::u16string wide;
+    const std::uint8_t* data = value.Data();
+    std::int64_t size = value.DataSize();
+    if (!QORIsBlobType(value.DataType())) {
+        if (field.BaseType == bdtWideMemo) {
+            wide = value.AsWideString();
+            data = reinterpret_cast<const std::uint8_t*>(wide.data());
+            size = static_cast<std::int64_t>(wide.size() * sizeof(char16_t));
+        } else {
+            narrow = value.AsString();
+            data = reinterpret_cast<const std::uint8_t*>(narrow.data());
+            size = static_cast<std::int64_t>(narrow.size());
+        }
+    }
+    if (size <= 0) {
+        SetFieldNull(true, fieldNo, record);
+        return;
+    }
+    TQORBLOBHeader header;
+    header.UncompressedSize = header.StoredSize = size;
+    cursor.TableData()->SetBLOBData(cursor, fieldNo, data, header, record);
+}

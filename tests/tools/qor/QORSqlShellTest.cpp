@@ -1,0 +1,242 @@
+// qor sql as a program: statements from -c and from standard input, the output formats, parameters,
+// explain, and the exit status and message of statements that fail.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "components/QORLocalCursor.h"
+#include "components/QORLocalSession.h"
+#include "engine/core/QORRecordBuffer.h"
+#include "engine/core/QORTableData.h"
+#include "platform/os/QORCalendar.h"
+#include "tests/support/QORTestProcess.h"
+#include "tests/support/QORTextRowsTable.h"
+#include "tests/tools/qor/QORToolRunner.h"
+
+namespace {
+
+std::string ShellQuoted(const std::string& text) {
+    std::string quoted = "'";
+    for (const char c : text)
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+class SqlShellTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        db_ = dir_.File("films.qor");
+        TQORLocalSession session;
+        session.DatabaseName = "films";
+        session.DatabaseFileName = db_;
+        session.CreateDatabase();
+        TQORFieldDefs films;
+        films.AddField("Title", fdtString, 40);
+        films.AddField("Released", fdtInteger);
+        films.AddField("Category", fdtString, 8);
+        QORCreateTextRowsTable(session, "films", films,
+                {{"Alien", "1979", "SF"},
+                 {"Brazil", "1985", "SF"},
+                 {"Fargo", "1996", "CR"},
+                 {"Vertigo", "1958", "DR"}});
+        AddTypedTable(session);
+        session.SetConnected(false);
+    }
+
+    // One column of each kind of value, one row with values and one of NULLs.
+    static void AddTypedTable(TQORLocalSession& session) {
+        TQORFieldDefs fields;
+        fields.AddField("S", fdtString, 20);
+        fields.AddField("W", fdtWideString, 20);
+        fields.AddField("I", fdtInteger);
+        fields.AddField("L", fdtLargeInt);
+        fields.AddField("F", fdtFloat);
+        fields.AddField("C", fdtCurrency);
+        fields.AddField("B", fdtLogical);
+        fields.AddField("D", fdtDate);
+        fields.AddField("T", fdtTime);
+        fields.AddField("DT", fdtDateTime);
+        fields.AddField("M", fdtMemo);
+        TQORLocalCursor cursor(session, "typed");
+        cursor.CreateTable(fields, TQORIndexDefs(), {});
+        cursor.OpenTable(nullptr, nullptr, nullptr);
+        std::uint8_t* record = cursor.RecordBuffer.get();
+        cursor.InitRecordBuffer(record, false);
+        const std::int32_t day = *TQORCalendar::Encode(2024, 3, 5);
+        const std::int32_t time = ((13 * 60 + 4) * 60 + 9) * 1000;
+        std::vector<TQORVariant> values(10);
+        values[0].SetAsString("a, \"quoted\" text");
+        values[1].SetAsWideString(u"Été");
+        values[2].SetAsInteger(-42);
+        values[3].SetAsLargeInt(9007199254740993);
+        values[4].SetAsFloat(0.1);
+        values[5].SetAsCurrency(12.5);
+        values[6].SetAsBoolean(true);
+        values[7].SetAsDate(day);
+        values[8].SetAsTime(time);
+        values[9].SetAsDateTimeStamp({day, time});
+        for (std::int32_t i = 0; i < 10; ++i)
+            cursor.SetFieldValue(values[static_cast<std::size_t>(i)], i, record, true);
+        const std::string memo = "line one\nline two";
+        const auto size = static_cast<std::int64_t>(memo.size());
+        cursor.TableData()->SetBLOBData(cursor, 10, reinterpret_cast<const std::uint8_t*>(memo.data()),
+                                        {0, size, size}, record);
+        ASSERT_EQ(cursor.Post(true), 0) << cursor.LastErrorText();
+        cursor.InitRecordBuffer(record, false);
+        ASSERT_EQ(cursor.Post(true), 0) << cursor.LastErrorText();
+    }
+
+    RunResult Sql(const std::string& args) {
+        return RunQor("sql " + db_ + " " + args + " </dev/null", dir_.File(""));
+    }
+    RunResult SqlScript(const std::string& script, const std::string& args = "") {
+        const std::string file = dir_.File("script.sql");
+        std::ofstream(file, std::ios::binary) << script;
+        return RunQor("sql " + db_ + " " + args + " <" + file, dir_.File(""));
+    }
+
+    TQORTempDir dir_;
+    std::string db_;
+};
+
+TEST_F(SqlShellTest, PrintsEachSelectOfAScriptFromStandardInputOrFromTheCommandLine) {
+    const std::string script = "select Title from films where Category = 'SF' order by Title;\n"
+                               "-- a comment; with a semicolon\n"
+                               "select count(*) as N, 'a;b' as S from films /* ; */ ;";
+    const std::string expected = "Title\r\nAlien\r\nBrazil\r\nN,S\r\n4,a;b\r\n";
+    const RunResult fromInput = SqlScript(script);
+    EXPECT_EQ(fromInput.status, 0) << fromInput.err;
+    EXPECT_EQ(fromInput.out, expected);
+    const RunResult fromArgument = Sql("-c " + ShellQuoted(script));
+    EXPECT_EQ(fromArgument.status, 0) << fromArgument.err;
+    EXPECT_EQ(fromArgument.out, expected);
+    // The last statement needs no ";".
+    EXPECT_EQ(Sql("-c " + ShellQuoted("select Title from films where Released < 1960")).out,
+              "Title\r\nVertigo\r\n");
+}
+
+TEST_F(SqlShellTest, WritesEveryKindOfValueInItsCsvForm) {
+    const RunResult r = Sql("-c " + ShellQuoted("select * from typed"));
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "S,W,I,L,F,C,B,D,T,DT,M\r\n"
+                     "\"a, \"\"quoted\"\" text\",Été,-42,9007199254740993,0.1,12.5,TRUE,2024-03-05,13:04:09,"
+                     "2024-03-05 13:04:09,\"line one\nline two\"\r\n"
+                     ",,,,,,,,,,\r\n");
+}
+
+TEST_F(SqlShellTest, CarriesMemoTextsThroughSortsAndJoins) {
+    const RunResult sorted = Sql("-c " + ShellQuoted("select M, S from typed order by S desc"));
+    ASSERT_EQ(sorted.status, 0) << sorted.err;
+    EXPECT_EQ(sorted.out, "M,S\r\n\"line one\nline two\",\"a, \"\"quoted\"\" text\"\r\n,\r\n");
+    const RunResult joined =
+        Sql("-c " + ShellQuoted("select f.Title, t.M from films f, typed t where t.I < f.Released and "
+                                "f.Category = 'CR'"));
+    ASSERT_EQ(joined.status, 0) << joined.err;
+    EXPECT_EQ(joined.out, "Title,M\r\nFargo,\"line one\nline two\"\r\n");
+}
+
+TEST_F(SqlShellTest, WritesTablesAndTabSeparatedValues) {
+    const std::string select = ShellQuoted("select Title, Released as Year from films where Category <> 'DR' "
+                                           "order by Released");
+    const RunResult table = Sql("--format table -c " + select);
+    ASSERT_EQ(table.status, 0) << table.err;
+    EXPECT_EQ(table.out.substr(0, table.out.rfind("(")), "Title  | Year\n"
+                                                         "-------+-----\n"
+                                                         "Alien  | 1979\n"
+                                                         "Brazil | 1985\n"
+                                                         "Fargo  | 1996\n");
+    EXPECT_EQ(table.out.substr(table.out.rfind("(")).substr(0, 10), "(3 rows, 0");
+    const RunResult tsv = Sql("--format tsv -c " + select);
+    EXPECT_EQ(tsv.out, "Title\tYear\nAlien\t1979\nBrazil\t1985\nFargo\t1996\n");
+}
+
+TEST_F(SqlShellTest, StopsAtTheFirstFailingStatementWithItsMessage) {
+    const RunResult parse = SqlScript("select Title from films where Released < 1960;\n"
+                                      "  selec Title from films;\n"
+                                      "select Category from films;\n");
+    EXPECT_EQ(parse.status, 1);
+    EXPECT_EQ(parse.out, "Title\r\nVertigo\r\n");
+    EXPECT_NE(
+        parse.err.find("SQL token expected, but 'selec' found at line 2, column 3 - Native error: 30154"),
+        std::string::npos)
+        << parse.err;
+    // Statements that change tables are not carried out yet: they fail and change nothing.
+    const RunResult change = Sql("-c " + ShellQuoted("delete from films; select count(*) from films"));
+    EXPECT_EQ(change.status, 1);
+    EXPECT_NE(change.err.find("Not implemented yet: DELETE - Native error: 30039"), std::string::npos)
+        << change.err;
+    EXPECT_EQ(Sql("-c " + ShellQuoted("select count(*) as N from films")).out, "N\r\n4\r\n");
+    const RunResult missingTable = Sql("-c " + ShellQuoted("select * from nothing"));
+    EXPECT_EQ(missingTable.status, 1);
+    EXPECT_NE(missingTable.err.find("nothing"), std::string::npos) << missingTable.err;
+}
+
+TEST_F(SqlShellTest, GivesParametersTheirValues) {
+    const RunResult r = Sql("--param cat=SF --param since=1980 --param 'label=a film' -c " +
+                            ShellQuoted("select Title, :label as L from films where Category = :cat and "
+                                        "Released > :since"));
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "Title,L\r\nBrazil,a film\r\n");
+    const RunResult missing = Sql("-c " + ShellQuoted("select * from films where Title = :t"));
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_NE(missing.err.find("Value for parameter 't' not found"), std::string::npos) << missing.err;
+}
+
+TEST_F(SqlShellTest, ExplainsInsteadOfPrintingRows) {
+    const RunResult r = Sql("--explain -c " + ShellQuoted("select Title from films order by Title"));
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("table films"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("Alien"), std::string::npos) << r.out;
+}
+
+// On a terminal (a pseudo-terminal made by script(1)): a prompt, statements over several lines, the
+// shell's own commands, and an error that does not end the session.
+TEST_F(SqlShellTest, TakesStatementsTypedAtATerminal) {
+    if (std::system("command -v script >/dev/null 2>&1") != 0) GTEST_SKIP() << "script(1) is not installed";
+    const std::string input = dir_.File("typed.txt");
+    std::ofstream(input) << "select Title from films\n  where Category = 'DR';\n.tables\n.schema films\n"
+                            "selec;\nselect count(*) as N from films;\n.quit\n";
+    const std::string command =
+        "script -qec " + ShellQuoted(QorPath() + " sql " + db_) + " /dev/null <" + input + " 2>&1";
+    RunResult r{-1, {}, {}};
+    FILE* pipe = ::popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    char chunk[4096];
+    while (std::size_t n = std::fread(chunk, 1, sizeof chunk, pipe))
+        r.out.append(chunk, n);
+    r.status = WEXITSTATUS(::pclose(pipe));
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("qor> "), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("...> "), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Vertigo\r\n(1 row, "), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("typed\r\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("  Released INTEGER\r\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Native error: 30154"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("N\r\n-\r\n4\r\n(1 row"), std::string::npos) << r.out;
+}
+
+TEST_F(SqlShellTest, RefusesUsageErrorsAndFilesThatCannotBeOpened) {
+    const std::string notADatabase = dir_.File("text.txt");
+    std::ofstream(notADatabase) << "not a database";
+    // {arguments, words of the message}
+    const std::pair<std::string, std::string> cases[] = {
+        {"sql", "needs a database file"},
+        {"sql " + db_ + " --format xml", "--format needs table, csv or tsv"},
+        {"sql " + db_ + " --param novalue", "--param needs NAME=VALUE"},
+        {"sql " + db_ + " -c", "-c needs a value"},
+        {"sql " + db_ + " --password x", "never taken from the command line"},
+        {"sql " + dir_.File("missing.qor") + " -c 'select 1'", "no such database file"},
+        {"sql " + notADatabase + " -c 'select 1'", "text.txt"},
+    };
+    for (const auto& [args, words] : cases) {
+        const RunResult r = RunQor(args + " </dev/null", dir_.File(""));
+        EXPECT_EQ(r.status, 2) << args;
+        EXPECT_NE(r.err.find(words), std::string::npos) << args << ": " << r.err;
+        EXPECT_EQ(r.out, "") << args;
+    }
+}
+
+} // namespace
