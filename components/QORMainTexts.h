@@ -21,7 +21,6 @@ inline constexpr const char* kAutoSessionNameWithOtherSessions =
 inline constexpr const char* kSessionNameIsAutomatic =
     "Cannot modify SessionName while AutoSessionName is enabled";
 inline constexpr const char* kMissingTableName = "Missing TableName property";
-inline constexpr const char* kCircularDataLinks = "Circular datalinks are not allowed";
 inline constexpr const char* kNeedsRepairQuestion =
     "Database file was not correctly closed last time. Do you want to repair it?";
 inline constexpr const char* kOldFormatNotice =
