@@ -151,4 +151,14 @@ TEST_F(SQLDefinitionTest, MemoryTablesAreMadeAndFilledInTheInMemoryDatabase) {
     EXPECT_THROW(db_.Table("memory m"), std::exception);
 }
 
+TEST_F(SQLDefinitionTest, ADatabaseNameBeforeTheTableReachesAnotherOpenDatabase) {
+    TQORSQLScriptDatabase other("archive");
+    db_.Run("create table archive.t (a integer); insert into archive.t values (1), (2);"
+            "update archive.t set a = a + 10 where a = 2; create index ia on archive.t (a)");
+    EXPECT_FALSE(db_.Session().TableExists("t"));
+    EXPECT_EQ(other.Table("t"), (TNames{"1", "12"}));
+    EXPECT_EQ(other.Indexes("t"), (TNames{"ia"}));
+    db_.Run("delete from archive.t where a = 1; drop table archive.t");
+    EXPECT_FALSE(other.Session().TableExists("t"));
+}
 } // namespace
