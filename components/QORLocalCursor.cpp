@@ -667,18 +667,22 @@ std::int64_t TQORLocalCursor::GetLastAutoIncValue(std::int32_t fieldNo) {
     return Table().LastAutoincValue(fieldNo, &local_);
 }
 
+// Only a database file keeps a session's changes apart until they are committed; elsewhere every
+// change stands at once and a batch has nothing to hold back.
 void TQORLocalCursor::BeginUpdate() {
-    if (!InTransaction()) batchPending_ = true;
+    if (!InTransaction() && database_.IsFile()) UpdateBatchPending = true;
 }
 
 void TQORLocalCursor::EndUpdate() {
-    if (!InTransaction() && batchPending_ && database_.IsFile()) database_.Commit(SessionID(), false);
-    batchPending_ = false;
+    const bool pending = UpdateBatchPending;
+    UpdateBatchPending = false;
+    if (!InTransaction() && pending) database_.Commit(SessionID(), false);
 }
 
 void TQORLocalCursor::CancelUpdate() {
-    if (!InTransaction() && batchPending_ && database_.IsFile()) database_.Rollback(SessionID());
-    batchPending_ = false;
+    const bool pending = UpdateBatchPending;
+    UpdateBatchPending = false;
+    if (!InTransaction() && pending) database_.Rollback(SessionID());
 }
 
 bool TQORLocalCursor::ValidateRecord(bool isInsert) {

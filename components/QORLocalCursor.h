@@ -141,7 +141,6 @@ private:
     TQORTableData* table_ = nullptr;
     bool open_ = false;
     bool createdOnOpen_ = false;
-    bool batchPending_ = false;
     std::int32_t recordIDOffset_ = 0;
     std::vector<std::unique_ptr<TQORLocalBLOBStream>> blobs_;
     std::unique_ptr<TQORExpression> filter_;

@@ -2,9 +2,16 @@
 
 #include <sstream>
 
+#include "components/QOREngineError.h"
+#include "components/QORLocalTableDefiner.h"
+#include "components/QORMainTexts.h"
 #include "engine/core/QORDatabaseData.h"
 #include "engine/core/QORException.h"
+#include "engine/sql/commands/QORDataModifier.h"
+#include "engine/sql/parser/QORDDLCommands.h"
+#include "engine/sql/parser/QORSQLDataCommands.h"
 #include "engine/sql/parser/QORSQLSelect.h"
+#include "platform/dataset/QORDatabaseError.h"
 #include "platform/os/QORCaseMapping.h"
 
 namespace {
@@ -58,7 +65,7 @@ void TQORLocalSQLProcessor::ExecuteScript(std::string_view text, const TQORSQLPa
     Execute();
 }
 
-void TQORLocalSQLProcessor::RunCommand(const TQORSQLCommand& command) {
+void TQORLocalSQLProcessor::RunCommand(TQORSQLCommand& command) {
     if (const auto* query = dynamic_cast<const TQORSQLUnion*>(&command)) {
         CloseResult();
         TQORQueryExecutor executor(*this);
@@ -69,8 +76,63 @@ void TQORLocalSQLProcessor::RunCommand(const TQORSQLCommand& command) {
         resultCursor_ = static_cast<TQORLocalCursor*>(result_.Cursor.get());
         return;
     }
-    // Data modification, data definition and transactions are not carried out yet.
+    TQORDataModifier modifier(*this);
+    if (const auto* insert = dynamic_cast<const TQORSQLInsert*>(&command)) {
+        command.AffectedRows = modifier.Insert(*insert);
+        return;
+    }
+    if (const auto* update = dynamic_cast<const TQORSQLUpdate*>(&command)) {
+        command.AffectedRows = modifier.Update(*update);
+        return;
+    }
+    if (const auto* deletion = dynamic_cast<const TQORSQLDelete*>(&command)) {
+        command.AffectedRows = modifier.Delete(*deletion);
+        return;
+    }
+    if (RunTransactionCommand(command) || RunDefinitionCommand(command)) return;
     throw EQORException(30039, QORErrorTexts::kNotImplementedYetS, StatementName(command));
+}
+
+bool TQORLocalSQLProcessor::RunTransactionCommand(const TQORSQLCommand& command) {
+    if (dynamic_cast<const TQORSQLStartTransaction*>(&command)) {
+        if (session_.InTransaction) throw QORComponentError(QORMainTexts::kAlreadyInTransaction, nullptr);
+        session_.StartTransaction();
+    } else if (const auto* commit = dynamic_cast<const TQORSQLCommit*>(&command)) {
+        session_.Commit(commit->Flush);
+    } else if (dynamic_cast<const TQORSQLRollback*>(&command)) {
+        session_.Rollback();
+    } else {
+        return false;
+    }
+    return true;
+}
+
+bool TQORLocalSQLProcessor::RunDefinitionCommand(const TQORSQLCommand& command) {
+    const auto definer = [this](const TQORTableClause& target) {
+        return TQORLocalTableDefiner(SessionFor(target.DatabaseName, target.InMemory));
+    };
+    if (const auto* create = dynamic_cast<const TQORDDLCreateTable*>(&command))
+        definer(create->Target).CreateTable(*create);
+    else if (const auto* drop = dynamic_cast<const TQORDDLDropTable*>(&command))
+        definer(drop->Target).DropTable(*drop);
+    else if (const auto* truncate = dynamic_cast<const TQORDDLTruncateTable*>(&command))
+        definer(truncate->Target).TruncateTable(*truncate);
+    else if (const auto* rename = dynamic_cast<const TQORDDLRenameTable*>(&command))
+        definer(rename->Target).RenameTable(*rename);
+    else if (const auto* alter = dynamic_cast<const TQORDDLAlterTable*>(&command))
+        definer(alter->Target).AlterTable(*alter);
+    else if (const auto* index = dynamic_cast<const TQORDDLCreateIndex*>(&command))
+        definer(index->Target).CreateIndex(*index);
+    else if (const auto* dropIndex = dynamic_cast<const TQORDDLDropIndex*>(&command))
+        definer(dropIndex->Target).DropIndex(*dropIndex);
+    else
+        return false;
+    return true;
+}
+
+void TQORLocalSQLProcessor::RaiseRecordError(TQORCursor& cursor, int code) {
+    // Every cursor this class hands out is a local cursor.
+    throw EQOREngineError(code, static_cast<TQORLocalCursor&>(cursor).LastErrorText());
 }
 
 TQORLocalSession& TQORLocalSQLProcessor::SessionFor(const std::string& databaseName, bool inMemory) {

@@ -21,13 +21,13 @@
 
 #include "components/QORLocalCursor.h"
 #include "components/QORLocalSession.h"
+#include "engine/sql/commands/QORCommandTables.h"
 #include "engine/sql/lexer/QORSQLParams.h"
 #include "engine/sql/operators/QORQueryExecutor.h"
 #include "engine/sql/operators/QORQueryTableLocks.h"
-#include "engine/sql/operators/QORQueryTables.h"
 #include "engine/sql/parser/QORSQLProcessor.h"
 
-class TQORLocalSQLProcessor : public TQORQueryTables {
+class TQORLocalSQLProcessor : public TQORCommandTables {
 public:
     // session: the connection of the query's database (MEMORY for an in-memory query).
     TQORLocalSQLProcessor(TQORLocalSession& session, bool requestLive);
@@ -67,10 +67,16 @@ public:
                                                 const TQORIndexDefs& indexDefs) override;
     std::unique_ptr<TQORCursor> CreateIntoTable(const std::string& databaseName, const std::string& tableName,
                                                 bool inMemory, const TQORFieldDefs& fieldDefs) override;
+    // TQORCommandTables: the cursor's last error as an engine error.
+    [[noreturn]] void RaiseRecordError(TQORCursor& cursor, int code) override;
 
 private:
     // The one place where a parsed command is carried out.
-    void RunCommand(const TQORSQLCommand& command);
+    void RunCommand(TQORSQLCommand& command);
+    // START TRANSACTION, COMMIT and ROLLBACK on the query's connection; false for other commands.
+    bool RunTransactionCommand(const TQORSQLCommand& command);
+    // The table and index definitions; false for other commands.
+    bool RunDefinitionCommand(const TQORSQLCommand& command);
     // The session of the query's database (empty name), of MEMORY, or of the database this process
     // has open under databaseName (20151 when none is).
     TQORLocalSession& SessionFor(const std::string& databaseName, bool inMemory);

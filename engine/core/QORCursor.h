@@ -138,6 +138,9 @@ public:
     TQORBaseSession& Session() const { return session_; }
     int SessionID() const;
     bool InTransaction() const;
+    // Whether the table leaves this cursor's changes uncommitted for now: inside a transaction, or
+    // while an update batch (BeginUpdate) holds them until it ends.
+    bool DefersCommit() const { return InTransaction() || UpdateBatchPending; }
     // The table data this cursor works on (set by the table data when the cursor is added).
     TQORTableData* TableData() const { return tableData_; }
     void AttachTableData(TQORTableData* tableData);
@@ -180,6 +183,8 @@ public:
     bool AfterLast = false;
 
     bool ForbidConstraintChanges = false;
+    // Set by BeginUpdate while the cursor's changes wait for EndUpdate or CancelUpdate.
+    bool UpdateBatchPending = false;
     // A temporary table this cursor creates keeps everything in memory and never spills to files.
     bool InMemory = false;
     bool MayCreateTables = false;

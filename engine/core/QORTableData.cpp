@@ -92,7 +92,7 @@ void TQORTableData::RollbackSession(int sessionID, bool inTransaction) {
 
 void TQORTableData::CommitUnlessInTransaction(TQORCursor* cursor) {
     if (cursor)
-        CommitSession(cursor->SessionID(), cursor->InTransaction());
+        CommitSession(cursor->SessionID(), cursor->DefersCommit());
     else
         CommitSession(QOR_SYSTEM_SESSION, false);
 }

@@ -63,7 +63,7 @@ protected:
         categories.AddField("Code", fdtString, 8);
         categories.AddField("Name", fdtString, 20);
         QORCreateTextRowsTable(session, "categories", categories,
-                    {{"CR", "Crime"}, {"DR", "Drama"}, {"SF", "Science fiction"}});
+                               {{"CR", "Crime"}, {"DR", "Drama"}, {"SF", "Science fiction"}});
     }
 
     std::unique_ptr<TQORQuery> MakeQuery(const std::vector<std::string>& sql, bool live = false) {
@@ -182,24 +182,22 @@ TEST_F(QueryTest, CountsAffectedRowsAndKeepsTheCountAfterUnprepare) {
     EXPECT_EQ(query->RowsAffected(), 0);
 }
 
-TEST_F(QueryTest, StatementsOtherThanSelectAreNotCarriedOutYet) {
-    for (const char* sql : {"delete from films where Released < 1950", "create table t (a integer)",
-                            "insert into films (Title) values ('X')"}) {
-        auto query = MakeQuery({sql});
-        try {
-            query->ExecSQL();
-            ADD_FAILURE() << sql;
-        } catch (const EQORException& e) {
-            EXPECT_EQ(e.Code(), 30039);
-            const std::string first = std::string(sql).substr(0, std::string(sql).find(' '));
-            EXPECT_NE(e.Text().find(first == "create"   ? "CREATE TABLE"
-                                    : first == "delete" ? "DELETE"
-                                                        : "INSERT"),
-                      std::string::npos)
-                << e.Text();
-        }
+TEST_F(QueryTest, ExecSQLCarriesOutChangesAndCountsTheirRows) {
+    const struct {
+        const char* sql;
+        int affected;
+    } statements[] = {{"delete from films where Released < 1950", 1},
+                      {"create table t (a integer)", 0},
+                      {"insert into films (Title) values ('X'), ('Y')", 2},
+                      {"update films set Released = 2000 where Category = 'SF'", 3}};
+    for (const auto& statement : statements) {
+        auto query = MakeQuery({statement.sql});
+        query->ExecSQL();
+        EXPECT_EQ(query->RowsAffected(), statement.affected) << statement.sql;
     }
-    EXPECT_EQ(StoredTitles().size(), std::size(kFilms));
+    EXPECT_EQ(StoredTitles("where Released = 2000"), (std::vector<std::string>{"Alien", "Brazil", "Dune"}));
+    EXPECT_EQ(StoredTitles("where Released is null"), (std::vector<std::string>{"X", "Y"}));
+    EXPECT_EQ(StoredTitles("where Released < 1950"), std::vector<std::string>{});
 }
 
 TEST_F(QueryTest, ALiveResultChangesTheTableAndRefreshDropsRowsThatNoLongerMatch) {

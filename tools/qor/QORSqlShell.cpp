@@ -101,11 +101,18 @@ bool TQORSqlShell::RunStatements(std::string& text, bool keepRest) {
         if (keepRest && !statement.EndedBySemicolon) break;
         done = statement.End + (statement.EndedBySemicolon ? 1 : 0);
         if (statement.Empty) continue;
+        std::string failure;
         try {
             RunStatement(std::string_view(text).substr(statement.Begin, statement.End - statement.Begin),
                          statement.Start);
         } catch (const EQORException& e) {
-            err_ << "qor: " << line_.fileName << ": " << e.Message() << "\n";
+            failure = e.Message();
+        } catch (const std::exception& e) {
+            // A record operation that storage refused, or a transaction statement out of turn.
+            failure = e.what();
+        }
+        if (!failure.empty()) {
+            err_ << "qor: " << line_.fileName << ": " << failure << "\n";
             text.erase(0, keepRest ? text.size() : done);
             return false;
         }

@@ -723,6 +723,14 @@ TQORQueryResult TQORQueryExecutor::ExecuteLive(const TQORSQLSelect& select, cons
     return result;
 }
 
+TQORQueryResult TQORQueryExecutor::ExecuteTableSelect(const TQORSQLSelect& select) {
+    const TQORTableReference& table = select.TableReferences[0];
+    const bool single = select.TableReferences.size() == 1 && !table.Joined && !table.Derived && !table.Nested;
+    if (!single || (select.Where && select.Where.Tree->Root() && HasSubquery(*select.Where.Tree->Root())))
+        throw EQORException(30039, QORErrorTexts::kNotImplementedYetS, std::string("a subquery in this WHERE"));
+    return ExecuteLive(select, {});
+}
+
 TQORQueryResult TQORQueryExecutor::Execute(const TQORSQLUnion& query, bool requestLive) {
     if (requestLive && query.Root->Kind == TQORSetOperation::None && CanBeLive(*query.Root->Select, query))
         return ExecuteLive(*query.Root->Select, query.SortKeys);

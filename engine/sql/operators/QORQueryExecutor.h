@@ -64,6 +64,9 @@ public:
     // temporary one), and the select list as its projection. Edits through it change the table.
     // The filter is the query's WHERE expression: the parsed query must outlive the cursor.
     TQORQueryResult Execute(const TQORSQLUnion& query, bool requestLive = false);
+    // The live result of a SELECT over one base table whose WHERE has no subquery (what UPDATE
+    // and DELETE find their records with); 30039 for any other.
+    TQORQueryResult ExecuteTableSelect(const TQORSQLSelect& select);
     // The rows of a query without a work table (what a subquery needs).
     TQORRowSet Run(const TQORSQLUnion& query) { return Run(query, context_, explain_); }
 

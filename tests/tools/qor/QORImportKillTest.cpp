@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
-#include <fcntl.h>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -16,24 +15,6 @@
 namespace {
 
 class ImportKillTest : public TQORScratchFolderTest {};
-
-// Starts qor with the arguments and returns its process id.
-pid_t StartQor(const std::vector<std::string>& args) {
-    const std::string program = QorPath();
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        std::vector<char*> argv{const_cast<char*>(program.c_str())};
-        for (const auto& a : args)
-            argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        const int null = ::open("/dev/null", O_WRONLY);
-        ::dup2(null, 1);
-        ::dup2(null, 2);
-        ::execv(program.c_str(), argv.data());
-        ::_exit(127);
-    }
-    return pid;
-}
 
 std::vector<std::string> ExportedTitles(const std::string& out) {
     std::vector<std::string> titles;

@@ -38,10 +38,10 @@ protected:
         films.AddField("Released", fdtInteger);
         films.AddField("Category", fdtString, 8);
         QORCreateTextRowsTable(session, "films", films,
-                {{"Alien", "1979", "SF"},
-                 {"Brazil", "1985", "SF"},
-                 {"Fargo", "1996", "CR"},
-                 {"Vertigo", "1958", "DR"}});
+                               {{"Alien", "1979", "SF"},
+                                {"Brazil", "1985", "SF"},
+                                {"Fargo", "1996", "CR"},
+                                {"Vertigo", "1958", "DR"}});
         AddTypedTable(session);
         session.SetConnected(false);
     }
@@ -163,15 +163,35 @@ TEST_F(SqlShellTest, StopsAtTheFirstFailingStatementWithItsMessage) {
         parse.err.find("SQL token expected, but 'selec' found at line 2, column 3 - Native error: 30154"),
         std::string::npos)
         << parse.err;
-    // Statements that change tables are not carried out yet: they fail and change nothing.
-    const RunResult change = Sql("-c " + ShellQuoted("delete from films; select count(*) from films"));
+    // A statement that fails part-way changes nothing: the last title grows too long for the column.
+    const RunResult change = Sql("-c " + ShellQuoted("update films set Title = Title + '" +
+                                                     std::string(34, 'x') + "'; select count(*) from films"));
     EXPECT_EQ(change.status, 1);
-    EXPECT_NE(change.err.find("Not implemented yet: DELETE - Native error: 30039"), std::string::npos)
-        << change.err;
+    EXPECT_EQ(change.out, "");
+    EXPECT_EQ(Sql("-c " + ShellQuoted("select count(*) as N from films where Title like '%x'")).out,
+              "N\r\n0\r\n");
     EXPECT_EQ(Sql("-c " + ShellQuoted("select count(*) as N from films")).out, "N\r\n4\r\n");
     const RunResult missingTable = Sql("-c " + ShellQuoted("select * from nothing"));
     EXPECT_EQ(missingTable.status, 1);
     EXPECT_NE(missingTable.err.find("nothing"), std::string::npos) << missingTable.err;
+}
+
+TEST_F(SqlShellTest, RunsDefinitionsAndChangesAndCountsTheRowsEachAffects) {
+    const RunResult r = SqlScript("create table t (a integer primary key, b varchar(5));\n"
+                                  "insert into t values (1, 'x'), (2, 'y'), (3, 'y');\n"
+                                  "insert into t select a + 10, b from t where b = 'y';\n"
+                                  "update t set b = 'z' where a >= 3;\n"
+                                  "delete from t where a = 1;\n"
+                                  "alter table t add (c integer);\n"
+                                  "select * from t order by a;\n",
+                                  "--changes");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "0 rows affected\n3 rows affected\n2 rows affected\n3 rows affected\n1 rows affected\n"
+                     "0 rows affected\na,b,c\r\n2,y,\r\n3,z,\r\n12,z,\r\n13,z,\r\n");
+    // A key that is taken already fails the statement with the engine's message.
+    const RunResult duplicate = Sql("-c " + ShellQuoted("insert into t values (2, 'w', 0)"));
+    EXPECT_EQ(duplicate.status, 1);
+    EXPECT_NE(duplicate.err.find("Quorum Engine Error"), std::string::npos) << duplicate.err;
 }
 
 TEST_F(SqlShellTest, GivesParametersTheirValues) {

@@ -2,12 +2,14 @@
 // Runs the qor program built beside the test program and collects its exit status and output.
 #include <array>
 #include <cstdio>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 struct RunResult {
     int status;
@@ -36,4 +38,22 @@ inline RunResult RunQor(const std::string& args, const std::filesystem::path& fo
     std::ifstream err(errFile);
     result.err.assign(std::istreambuf_iterator<char>(err), std::istreambuf_iterator<char>());
     return result;
+}
+
+// Starts qor with the arguments, its output thrown away, and returns its process id.
+inline pid_t StartQor(const std::vector<std::string>& args) {
+    const std::string program = QorPath();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        std::vector<char*> argv{const_cast<char*>(program.c_str())};
+        for (const auto& a : args)
+            argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        const int null = ::open("/dev/null", O_WRONLY);
+        ::dup2(null, 1);
+        ::dup2(null, 2);
+        ::execv(program.c_str(), argv.data());
+        ::_exit(127);
+    }
+    return pid;
 }

@@ -6,11 +6,11 @@
 // no INTERSECT ALL or EXCEPT ALL (SQLite has neither), and IN only over non-NULL values (IN finds
 // a NULL among a subquery's rows here).
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include <random>
 
 #include "tests/engine/sql/operators/QOROperatorTestSupport.h"
+#include "tests/support/QORSQLiteDatabase.h"
 
 using namespace qortest;
 
@@ -22,7 +22,9 @@ public:
 
     int Below(int n) { return std::uniform_int_distribution<int>(0, n - 1)(random_); }
     bool Chance(int percent) { return Below(100) < percent; }
-    template <typename T> const T& Pick(const std::vector<T>& items) { return items[std::size_t(Below(int(items.size())))]; }
+    template <typename T> const T& Pick(const std::vector<T>& items) {
+        return items[std::size_t(Below(int(items.size())))];
+    }
 
     std::string IntValue() { return Chance(20) ? "~" : std::to_string(Below(5)); }
     std::string StringValue() { return Chance(20) ? "~" : std::string(1, char('a' + Below(3))); }
@@ -55,7 +57,8 @@ TQuery MakeQuery(TGenerator& g) {
     switch (g.Below(6)) {
     case 0: { // one table: WHERE, DISTINCT, ORDER BY over every column
         const bool distinct = g.Chance(40);
-        std::string sql = std::string("SELECT ") + (distinct ? "DISTINCT " : "") + "A.k, A.v + 1 AS v1, A.s FROM A";
+        std::string sql =
+            std::string("SELECT ") + (distinct ? "DISTINCT " : "") + "A.k, A.v + 1 AS v1, A.s FROM A";
         if (g.Chance(70)) sql += " WHERE " + g.Condition(aInts);
         const bool ordered = g.Chance(60);
         if (ordered) sql += g.Chance(50) ? " ORDER BY 1, 2 DESC, 3" : " ORDER BY A.s DESC, v1, 1";
@@ -70,8 +73,10 @@ TQuery MakeQuery(TGenerator& g) {
     }
     case 2: { // comma joins: WHERE equalities become keys, or a cross product
         std::string sql = "SELECT A.k, B.k, A.s FROM A, B";
-        if (g.Chance(70)) sql += " WHERE A.k = B.w" + std::string(g.Chance(50) ? " AND " + g.Condition(both) : "");
-        else if (g.Chance(50)) sql += " WHERE " + g.Condition(both);
+        if (g.Chance(70))
+            sql += " WHERE A.k = B.w" + std::string(g.Chance(50) ? " AND " + g.Condition(both) : "");
+        else if (g.Chance(50))
+            sql += " WHERE " + g.Condition(both);
         return {sql, false};
     }
     case 3: { // grouping
@@ -109,41 +114,6 @@ TQuery MakeQuery(TGenerator& g) {
     }
 }
 
-class TSQLite {
-public:
-    TSQLite() { sqlite3_open(":memory:", &db_); }
-    ~TSQLite() { sqlite3_close(db_); }
-
-    void Exec(const std::string& sql) {
-        char* error = nullptr;
-        if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
-            ADD_FAILURE() << sql << ": " << (error ? error : "");
-            sqlite3_free(error);
-        }
-    }
-    std::vector<std::string> Rows(const std::string& sql) {
-        std::vector<std::string> rows;
-        sqlite3_stmt* statement = nullptr;
-        if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &statement, nullptr) != SQLITE_OK) {
-            ADD_FAILURE() << sql << ": " << sqlite3_errmsg(db_);
-            return rows;
-        }
-        while (sqlite3_step(statement) == SQLITE_ROW) {
-            std::string row;
-            for (int i = 0; i < sqlite3_column_count(statement); ++i) {
-                const unsigned char* text = sqlite3_column_text(statement, i);
-                row += (i ? "|" : "") + (text ? std::string(reinterpret_cast<const char*>(text)) : "~");
-            }
-            rows.push_back(row);
-        }
-        sqlite3_finalize(statement);
-        return rows;
-    }
-
-private:
-    sqlite3* db_ = nullptr;
-};
-
 std::string SqlValue(const std::string& value, bool text) {
     if (value == "~") return "NULL";
     return text ? "'" + value + "'" : value;
@@ -155,25 +125,28 @@ TEST(QueryDifferential, RandomQueriesAgreeWithSQLite) {
         const std::uint32_t dataSeed = 1000u + std::uint32_t(set);
         TGenerator g(dataSeed);
         TTestTables tables;
-        TSQLite sqlite;
-        sqlite.Exec("CREATE TABLE A (k INTEGER, v INTEGER, s TEXT); CREATE TABLE B (k INTEGER, w INTEGER, s TEXT)");
+        TQORSQLiteDatabase sqlite;
+        sqlite.Exec(
+            "CREATE TABLE A (k INTEGER, v INTEGER, s TEXT); CREATE TABLE B (k INTEGER, w INTEGER, s TEXT)");
         for (const char* name : {"A", "B"}) {
             std::vector<std::vector<std::string>> rows;
             const int count = g.Below(9) + (set == 0 ? 0 : 2); // the first set has an empty table or two
             for (int i = 0; i < count; ++i) {
                 rows.push_back({g.IntValue(), g.IntValue(), g.StringValue()});
-                sqlite.Exec(std::string("INSERT INTO ") + name + " VALUES (" + SqlValue(rows.back()[0], false) + ", " +
-                            SqlValue(rows.back()[1], false) + ", " + SqlValue(rows.back()[2], true) + ")");
+                sqlite.Exec(std::string("INSERT INTO ") + name + " VALUES (" +
+                            SqlValue(rows.back()[0], false) + ", " + SqlValue(rows.back()[1], false) + ", " +
+                            SqlValue(rows.back()[2], true) + ")");
             }
-            tables.Create(name, {{"k", fdtInteger}, {name[0] == 'A' ? "v" : "w", fdtInteger}, {"s", fdtString, 5}},
+            tables.Create(name,
+                          {{"k", fdtInteger}, {name[0] == 'A' ? "v" : "w", fdtInteger}, {"s", fdtString, 5}},
                           rows);
         }
         for (int q = 0; q < kQueriesPerSet; ++q) {
             const std::uint32_t querySeed = dataSeed * 1000u + std::uint32_t(q);
             TGenerator queryGenerator(querySeed);
             const TQuery query = MakeQuery(queryGenerator);
-            SCOPED_TRACE("data seed " + std::to_string(dataSeed) + ", query seed " + std::to_string(querySeed) +
-                         ": " + query.Sql);
+            SCOPED_TRACE("data seed " + std::to_string(dataSeed) + ", query seed " +
+                         std::to_string(querySeed) + ": " + query.Sql);
             // Every query runs twice: with its rows in memory, and moved to work tables at once.
             std::vector<std::string> ours, spilled;
             try {

@@ -1,0 +1,177 @@
+#include "engine/sql/commands/QORDataModifier.h"
+
+#include <memory>
+#include <string>
+
+#include "engine/core/QORException.h"
+#include "engine/core/QORTypeCatalogue.h"
+#include "engine/sql/commands/QORStatementBatch.h"
+#include "engine/sql/operators/QORQueryExecutor.h"
+#include "engine/sql/operators/QORRowValues.h"
+
+namespace {
+
+std::int32_t FieldNumber(const TQORCursor& cursor, const std::string& name) {
+    const std::int32_t fieldNo = cursor.FieldDefs.IndexOfName(name);
+    if (fieldNo < 0) throw EQORException(30259, name);
+    return fieldNo;
+}
+
+// A new record as an insert starts it: defaults applied.
+void StartInsert(TQORCursor& cursor) {
+    cursor.InitRecordBuffer(cursor.RecordBuffer.get(), true);
+    cursor.BeginInsert();
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- INSERT
+
+std::int64_t TQORDataModifier::Insert(const TQORSQLInsert& insert) {
+    const TQORTableClause& into = insert.Target;
+    std::unique_ptr<TQORCursor> target = tables_.OpenTable(into.DatabaseName, into.TableName, into.InMemory);
+    return insert.Source ? InsertQueryRows(insert, *target) : InsertValues(insert, *target);
+}
+
+std::vector<std::int32_t> TQORDataModifier::InsertFields(const TQORSQLInsert& insert,
+                                                         const TQORCursor& target, std::size_t valueCount) {
+    std::vector<std::int32_t> fields;
+    for (const std::string& name : insert.Columns)
+        fields.push_back(FieldNumber(target, name));
+    if (insert.Columns.empty())
+        for (std::int32_t i = 0; i < target.FieldDefs.Count() && fields.size() < valueCount; ++i)
+            fields.push_back(i);
+    // More values than the table has fields (or than columns were named).
+    if (valueCount > fields.size()) throw EQORException(30259, "#" + std::to_string(fields.size() + 1));
+    return fields;
+}
+
+std::int64_t TQORDataModifier::InsertValues(const TQORSQLInsert& insert, TQORCursor& target) {
+    std::size_t widest = 0;
+    for (const auto& row : insert.Rows)
+        widest = std::max(widest, row.size());
+    const std::vector<std::int32_t> fields = InsertFields(insert, target, widest);
+    TQORStatementBatch batch(target, 20224);
+    std::int64_t count = 0;
+    for (const auto& row : insert.Rows) {
+        StartInsert(target);
+        try {
+            for (std::size_t i = 0; i < row.size(); ++i) {
+                const TQORVariant* value = row[i].Tree->GetValue(true);
+                const TQORFieldDef& field = target.FieldDefs.Field(fields[i]);
+                if (!value)
+                    throw EQORException(30356, field.Name,
+                                        std::string(TQORTypeCatalogue::FieldTypeName(field.FieldType)));
+                QORWriteRowValue(target, fields[i], *value);
+            }
+        } catch (...) {
+            target.Cancel(true);
+            throw;
+        }
+        Check(target, target.Post(true));
+        ++count;
+    }
+    batch.Commit();
+    return count;
+}
+
+std::int64_t TQORDataModifier::InsertQueryRows(const TQORSQLInsert& insert, TQORCursor& target) {
+    // The rows are gathered in full before the first is inserted, so a query over the target
+    // itself sees the table as it was.
+    TQORQueryExecutor executor(tables_);
+    TQORQueryResult rows = executor.Execute(*insert.Source, false);
+    TQORCursor& source = *rows.Cursor;
+    const std::vector<std::int32_t> fields =
+        InsertFields(insert, target, static_cast<std::size_t>(source.FieldDefs.Count()));
+    TQORStatementBatch batch(target, 20224);
+    std::int64_t count = 0;
+    source.First();
+    while (source.GetRecord(grmNext) == grrFound) {
+        StartInsert(target);
+        try {
+            for (std::size_t i = 0; i < fields.size(); ++i)
+                QORWriteRowValue(target, fields[i], QORReadRowValue(source, static_cast<std::int32_t>(i)));
+        } catch (...) {
+            target.Cancel(true);
+            throw;
+        }
+        Check(target, target.Post(true));
+        ++count;
+    }
+    batch.Commit();
+    return count;
+}
+
+// ---------------------------------------------------------------- UPDATE and DELETE
+
+std::vector<TQORRecordID> TQORDataModifier::MatchingRecords(const TQORSQLSelect& select) {
+    TQORQueryExecutor executor(tables_);
+    TQORQueryResult live = executor.ExecuteTableSelect(select);
+    TQORCursor& cursor = *live.Cursor;
+    std::vector<TQORRecordID> records;
+    cursor.First();
+    while (cursor.GetRecord(grmNext) == grrFound)
+        records.push_back(cursor.RecordID);
+    return records;
+}
+
+bool TQORDataModifier::MoveTo(TQORCursor& cursor, const TQORRecordID& recordID) {
+    cursor.RestorePosition({false, false, recordID});
+    return cursor.GetRecord(grmCurrent) == grrFound;
+}
+
+std::int64_t TQORDataModifier::Update(const TQORSQLUpdate& update) {
+    if (update.Values.size() != update.SetColumns.size())
+        throw EQORException(30039, QORErrorTexts::kNotImplementedYetS,
+                            std::string("UPDATE with a column list set from a subquery"));
+    const std::vector<TQORRecordID> records = MatchingRecords(*update.Select);
+    const TQORTableClause& table = update.Target;
+    std::unique_ptr<TQORCursor> editor =
+        tables_.OpenTable(table.DatabaseName, table.TableName, table.InMemory);
+    std::vector<std::int32_t> fields;
+    for (const std::string& name : update.SetColumns)
+        fields.push_back(FieldNumber(*editor, name));
+    for (const TQORParsedExpression& value : update.Values)
+        value.Tree->BindToCursor(*editor);
+
+    TQORStatementBatch batch(*editor, 20223);
+    std::int64_t count = 0;
+    std::vector<TQORVariant> values(fields.size());
+    for (const TQORRecordID& recordID : records) {
+        if (!MoveTo(*editor, recordID)) continue;
+        Check(*editor, editor->BeginEdit());
+        try {
+            // Every new value is computed from the record as it was before any is assigned.
+            for (std::size_t i = 0; i < fields.size(); ++i) {
+                const TQORVariant* value = update.Values[i].Tree->GetValue(true);
+                if (!value) throw EQORException(30359, QORErrorTexts::kValueIsNull);
+                values[i] = *value;
+            }
+            for (std::size_t i = 0; i < fields.size(); ++i)
+                QORWriteRowValue(*editor, fields[i], values[i]);
+        } catch (...) {
+            editor->Cancel(false);
+            throw;
+        }
+        Check(*editor, editor->Post(false));
+        ++count;
+    }
+    batch.Commit();
+    return count;
+}
+
+std::int64_t TQORDataModifier::Delete(const TQORSQLDelete& command) {
+    const std::vector<TQORRecordID> records = MatchingRecords(*command.Select);
+    const TQORTableReference& table = command.Select->TableReferences[0];
+    std::unique_ptr<TQORCursor> editor =
+        tables_.OpenTable(table.DatabaseName, table.TableName, table.InMemory);
+    TQORStatementBatch batch(*editor, 20223);
+    std::int64_t count = 0;
+    for (const TQORRecordID& recordID : records) {
+        if (!MoveTo(*editor, recordID)) continue;
+        Check(*editor, editor->Delete());
+        ++count;
+    }
+    batch.Commit();
+    return count;
+}

@@ -1,0 +1,164 @@
+// CREATE, ALTER, DROP, TRUNCATE and RENAME TABLE, CREATE and DROP INDEX run through the statement
+// runner on a database file: the tables, columns, indexes and contents they leave.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/core/QORException.h"
+#include "tests/QORExpectError.h"
+#include "tests/support/QORSQLScriptDatabase.h"
+
+namespace {
+
+using TNames = std::vector<std::string>;
+
+class SQLDefinitionTest : public ::testing::Test {
+protected:
+    TQORSQLScriptDatabase db_;
+};
+
+TEST_F(SQLDefinitionTest, ColumnConstraintsGiveIndexesNamedAfterTheirKindAndColumns) {
+    db_.Run("create table t (id integer, code varchar(10) unique, n integer, primary key (id),"
+            " unique index un (n, code), index ic (code desc))");
+    EXPECT_EQ(db_.Indexes("t"), (TNames{"C_Unique$code", "C_PK$id", "un", "ic"}));
+    EXPECT_EQ(db_.Columns("t"), (TNames{"id", "code", "n"}));
+    db_.Run("insert into t values (1, 'a', 1)");
+    EXPECT_THROW(db_.Run("insert into t values (1, 'b', 2)"), std::exception);
+    EXPECT_THROW(db_.Run("insert into t values (2, 'a', 2)"), std::exception);
+    EXPECT_EQ(db_.Table("t"), (TNames{"1|a|1"}));
+}
+
+TEST_F(SQLDefinitionTest, CreateOfAnExistingTableFailsUnlessIfNotExists) {
+    db_.Run("create table t (a integer); insert into t values (1)");
+    EXPECT_QOR_ERROR(30247, db_.Run("create table t (b integer)"));
+    db_.Run("create table if not exists t (b integer)");
+    EXPECT_EQ(db_.Columns("t"), (TNames{"a"}));
+    EXPECT_EQ(db_.Table("t"), (TNames{"1"}));
+}
+
+TEST_F(SQLDefinitionTest, DropOfAMissingTableDoesNothing) {
+    db_.Run("drop table nosuch; drop table if exists nosuch; create table t (a integer); drop table t");
+    EXPECT_FALSE(db_.Session().TableExists("t"));
+}
+
+TEST_F(SQLDefinitionTest, NewRecordsTakeDefaultsAndKeepToBoundsAndNotNull) {
+    db_.Run("create table t (a integer not null, b varchar(5) default 'x', c integer default 2 + 5,"
+            " d integer minvalue 0 maxvalue 9)");
+    db_.Run("insert into t (a) values (1)");
+    EXPECT_EQ(QORErrorCode([&] { db_.Run("insert into t (a, d) values (2, 9)"); }), 0);
+    EXPECT_THROW(db_.Run("insert into t (a, d) values (3, 10)"), std::exception);
+    EXPECT_THROW(db_.Run("insert into t (b) values ('y')"), std::exception);
+    EXPECT_EQ(db_.Table("t"), (TNames{"1|x|7|NULL", "2|x|7|9"}));
+}
+
+TEST_F(SQLDefinitionTest, AutoIncrementColumnsNumberNewRecords) {
+    db_.Run("create table t (id autoinc(integer, increment 10, initialvalue 100), a integer);"
+            "insert into t (a) values (1), (2)");
+    EXPECT_EQ(db_.Table("t"), (TNames{"110|1", "120|2"}));
+}
+
+TEST_F(SQLDefinitionTest, IndexesAreMadeAndDropped) {
+    db_.Run("create table t (a integer, b varchar(5)); insert into t values (1, 'x'), (2, 'x');"
+            "create index ab on t (a desc, b nocase)");
+    EXPECT_EQ(db_.Indexes("t"), (TNames{"ab"}));
+    EXPECT_THROW(db_.Run("create unique index ub on t (b)"), std::exception);
+    db_.Run("create unique index ua on t (a); drop index t.ab");
+    EXPECT_EQ(db_.Indexes("t"), (TNames{"ua"}));
+    EXPECT_THROW(db_.Run("insert into t values (2, 'y')"), std::exception);
+}
+
+TEST_F(SQLDefinitionTest, TruncateAndRenameKeepTheDefinitions) {
+    db_.Run(
+        "create table t (a integer); insert into t values (1), (2); truncate table t; rename table t to u");
+    EXPECT_FALSE(db_.Session().TableExists("t"));
+    EXPECT_EQ(db_.Columns("u"), (TNames{"a"}));
+    EXPECT_EQ(db_.Table("u"), TNames{});
+}
+
+struct TAlterCase {
+    const char* name;
+    const char* statement;
+    int error; // the code of the failure, 0 for none
+    TNames columns;
+    TNames rows;
+};
+
+const TAlterCase kAlterCases[] = {
+    {"add appends columns that start with their defaults",
+     "alter table t add (c integer, d varchar(3) default 'z')",
+     0,
+     {"a", "b", "c", "d"},
+     {"1|one|NULL|z", "2|two|NULL|z"}},
+    {"add of an existing column fails",
+     "alter table t add (a integer)",
+     30265,
+     {"a", "b"},
+     {"1|one", "2|two"}},
+    {"add if not exists passes over an existing column",
+     "alter table t add (a if not exists integer, c integer)",
+     0,
+     {"a", "b", "c"},
+     {"1|one|NULL", "2|two|NULL"}},
+    {"drop removes a column with its values", "alter table t drop (a)", 0, {"b"}, {"one", "two"}},
+    {"modify changes a column in place",
+     "alter table t modify (b varchar(10) not null)",
+     0,
+     {"a", "b"},
+     {"1|one", "2|two"}},
+    {"modify of a missing column fails",
+     "alter table t modify (x integer)",
+     30265,
+     {"a", "b"},
+     {"1|one", "2|two"}},
+    {"rename column keeps the values",
+     "alter table t rename column b to title",
+     0,
+     {"a", "title"},
+     {"1|one", "2|two"}},
+    {"modify with a primary key makes its index",
+     "alter table t modify (a integer primary key)",
+     0,
+     {"a", "b"},
+     {"1|one", "2|two"}},
+};
+
+class SQLAlterTest : public SQLDefinitionTest, public ::testing::WithParamInterface<TAlterCase> {};
+
+TEST_P(SQLAlterTest, LeavesTheColumnsAndRowsAsExpected) {
+    const TAlterCase& c = GetParam();
+    SCOPED_TRACE(c.name);
+    db_.Run("create table t (a integer, b varchar(5)); insert into t values (1, 'one'), (2, 'two')");
+    EXPECT_EQ(QORErrorCode([&] { db_.Run(c.statement); }), c.error);
+    EXPECT_EQ(db_.Columns("t"), c.columns);
+    EXPECT_EQ(db_.Table("t"), c.rows);
+}
+
+INSTANTIATE_TEST_SUITE_P(Statements, SQLAlterTest, ::testing::ValuesIn(kAlterCases));
+
+TEST_F(SQLDefinitionTest, RenameToGivesTheTableItsNewName) {
+    db_.Run("create table t (a integer); insert into t values (1); alter table t rename to u");
+    EXPECT_FALSE(db_.Session().TableExists("t"));
+    EXPECT_EQ(db_.Table("u"), (TNames{"1"}));
+}
+
+TEST_F(SQLDefinitionTest, MemoryTablesAreMadeAndFilledInTheInMemoryDatabase) {
+    db_.Run("create table memory m (a integer); insert into memory m values (1), (2);"
+            "update memory m set a = a * 10 where a = 2");
+    EXPECT_FALSE(db_.Session().TableExists("m"));
+    EXPECT_EQ(db_.Table("memory m"), (TNames{"1", "20"}));
+    db_.Run("drop table memory m");
+    EXPECT_THROW(db_.Table("memory m"), std::exception);
+}
+
+TEST_F(SQLDefinitionTest, ADatabaseNameBeforeTheTableReachesAnotherOpenDatabase) {
+    TQORSQLScriptDatabase other("archive");
+    db_.Run("create table archive.t (a integer); insert into archive.t values (1), (2);"
+            "update archive.t set a = a + 10 where a = 2; create index ia on archive.t (a)");
+    EXPECT_FALSE(db_.Session().TableExists("t"));
+    EXPECT_EQ(other.Table("t"), (TNames{"1", "12"}));
+    EXPECT_EQ(other.Indexes("t"), (TNames{"ia"}));
+    db_.Run("delete from archive.t where a = 1; drop table archive.t");
+    EXPECT_FALSE(other.Session().TableExists("t"));
+}
+} // namespace
