@@ -56,6 +56,18 @@ private:
     int& heldLocks_;
 };
 
+// A work table's cursor: like the local cursor of a work table, it drops its table when it goes.
+class TWorkTableCursor : public TQORMemoryTestCursor {
+public:
+    using TQORMemoryTestCursor::TQORMemoryTestCursor;
+    ~TWorkTableCursor() override {
+        if (TQORTableData* table = TableData()) {
+            table->RemoveCursor(*this);
+            table->DeleteTable(SessionID(), false);
+        }
+    }
+};
+
 class TTestTables : public TQORQueryTables {
 public:
     // Lock attempts still to refuse, and read locks held now.
@@ -101,9 +113,10 @@ public:
         cursor->OpenTable(nullptr, nullptr, nullptr);
         return cursor;
     }
-    std::unique_ptr<TQORCursor> CreateWorkTable(const TQORFieldDefs& fields, const TQORIndexDefs& indexes) override {
-        auto cursor = std::make_unique<TQORMemoryTestCursor>(session_, temporary_,
-                                                             "TEMPORARY_TABLE_" + std::to_string(++workTables_));
+    std::unique_ptr<TQORCursor> CreateWorkTable(const TQORFieldDefs& fields,
+                                                const TQORIndexDefs& indexes) override {
+        auto cursor = std::make_unique<TWorkTableCursor>(session_, temporary_,
+                                                         "TEMPORARY_TABLE_" + std::to_string(++workTables_));
         cursor->CreateTable(fields, indexes, {});
         cursor->OpenTable(nullptr, nullptr, nullptr);
         return cursor;
