@@ -183,6 +183,59 @@ TEST_F(QueryExecution, TablesAreLockedWhileReadAndRetriedWhenRefused) {
     EXPECT_EQ(notices, std::vector<std::string>{"t1"});
 }
 
+TEST_F(QueryExecution, AFailedUnlockRaisesTheCodeOfItsPlace) {
+    tables_.FailUnlocks = true;
+    EXPECT_QOR_ERROR(20226, RunQuery(tables_, "SELECT Title FROM details")); // rows went on as they came
+    EXPECT_QOR_ERROR(20227, RunQuery(tables_, "SELECT DISTINCT Category FROM details")); // rows were kept
+}
+
+TEST_F(QueryExecution, ExplainGivesThePlanWithoutReadingOrMakingAnything) {
+    TQORSQLProcessor processor;
+    TQORSQLParams params;
+    processor.ParseScript("SELECT t1.a, t2.b FROM t1, t2 WHERE t1.id = t2.id ORDER BY 1; "
+                          "SELECT DISTINCT Category INTO archive FROM details; "
+                          "SELECT d.c FROM (SELECT Category AS c FROM details) d UNION SELECT a FROM t1; "
+                          "SELECT * FROM details WHERE Category = 'SF' ORDER BY Released DESC; "
+                          "SELECT Nothing FROM details",
+                          &params);
+    auto query = [&](int i) -> const TQORSQLUnion& {
+        return dynamic_cast<const TQORSQLUnion&>(*processor.Commands().at(std::size_t(i)));
+    };
+    TQORQueryExecutor executor(tables_);
+    executor.SetLockRetry({1, 1});
+    auto indexCount = [&] { return tables_.OpenTable("", "details", false)->IndexDefs.Count(); };
+    const int indexes = indexCount();
+    std::string plans[4];
+    // Every lock is refused: running would fail, explaining takes none and reads nothing.
+    tables_.RefusedLocks = 1000;
+    for (int i = 0; i < 4; ++i)
+        plans[i] = executor.Explain(query(i), i == 3);
+    EXPECT_EQ(tables_.RefusedLocks, 1000);
+    EXPECT_EQ(tables_.WorkTables(), 0);
+    EXPECT_EQ(tables_.IntoTables, 0);
+    EXPECT_EQ(indexCount(), indexes);
+    EXPECT_QOR_ERROR(10305, executor.Explain(query(4)));
+    tables_.RefusedLocks = 0;
+
+    EXPECT_NE(plans[0].find("inner join, merge on id = id"), std::string::npos) << plans[0];
+    EXPECT_NE(plans[1].find("then copied into table archive"), std::string::npos) << plans[1];
+    EXPECT_NE(plans[2].find("derived table d\n"), std::string::npos) << plans[2];
+    EXPECT_NE(plans[2].find("union"), std::string::npos) << plans[2];
+    EXPECT_EQ(plans[3], "live result on table details, WHERE as the cursor's filter, order through a new "
+                        "temporary index\n");
+    // The plans are those that running the queries reports.
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ(executor.Execute(query(i)).Explain, plans[i]);
+    EXPECT_EQ(tables_.IntoTables, 1);
+    // Once the live query made its index, the plan names it.
+    EXPECT_NE(executor.Execute(query(3), true).Explain.find("temporary index TEMPORARY_INDEX_"),
+              std::string::npos);
+    EXPECT_EQ(indexCount(), indexes + 1);
+    const std::string again = executor.Explain(query(3), true);
+    EXPECT_NE(again.find(", order through index TEMPORARY_INDEX_"), std::string::npos) << again;
+    EXPECT_EQ(executor.Execute(query(3), true).Explain, again);
+}
+
 TEST_F(QueryExecution, IntoCopiesTheResultIntoANewTable) {
     for (const char* sql : {"SELECT Title, Released INTO archive FROM details WHERE Category = 'SF' ORDER BY Title",
                             "SELECT Title, Released INTO MEMORY IMMEDIATE archive2 FROM details WHERE Category = 'SF' "
