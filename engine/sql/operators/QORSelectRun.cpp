@@ -170,6 +170,35 @@ std::unique_ptr<TQORAO> TQORSelectRun::BuildFrom() {
     return result;
 }
 
+bool TQORSelectRun::GroupsByAlias(const TQORSelectListItem& item) const {
+    return std::find(groupedAliases_.begin(), groupedAliases_.end(), &item) != groupedAliases_.end();
+}
+
+std::unique_ptr<TQORAO> TQORSelectRun::ComputeGroupedExpressions(std::unique_ptr<TQORAO> from) {
+    for (const TQORColumnName& name : select_.GroupBy) {
+        bool ambiguous = false;
+        if (!name.TableName.empty() || from->FindColumn("", name.FieldName, ambiguous) >= 0) continue;
+        for (const TQORSelectListItem& item : select_.SelectList)
+            if (item.IsExpression && item.Expression && !item.Expression.Tree->HasAggregates() &&
+                TQORCaseMapping::SameText(item.Alias, name.FieldName) && !GroupsByAlias(item)) {
+                groupedAliases_.push_back(&item);
+                break;
+            }
+    }
+    if (groupedAliases_.empty()) return from;
+    std::vector<TQOROutputItem> items;
+    for (int column = 0; column < from->ColumnCount(); ++column) {
+        const TQORAOColumn& input = from->Columns()[std::size_t(column)];
+        items.push_back({input.TableName, input.Def, column, nullptr});
+    }
+    for (const TQORSelectListItem* item : groupedAliases_) {
+        TQORExpression& expression = *item->Expression.Tree;
+        expression.BindToOperator(*from);
+        items.push_back({"", TypedFieldDef(item->Alias, expression), -1, expression.Root()});
+    }
+    return std::make_unique<TQORAOTableExpr>(context_, std::move(from), std::move(items));
+}
+
 bool TQORSelectRun::NeedsGrouping() const {
     if (!select_.GroupBy.empty()) return true;
     if (select_.Having && select_.Having.Tree->HasAggregates()) return true;
@@ -198,8 +227,9 @@ std::vector<TQOROutputItem> TQORSelectRun::SelectItems(const TQORAO& input, cons
             if (items.size() == before) throw EQORException(10305, item.TableName + ".*");
             continue;
         }
-        if (!item.IsExpression) {
-            passThrough(FindColumnOrThrow(input, item.TableName, item.FieldName));
+        if (!item.IsExpression || GroupsByAlias(item)) {
+            passThrough(item.IsExpression ? FindColumnOrThrow(input, "", item.Alias)
+                                          : FindColumnOrThrow(input, item.TableName, item.FieldName));
             if (!item.Alias.empty()) items.back().Def.Name = item.Alias;
             continue;
         }
@@ -262,6 +292,7 @@ std::vector<TQORSortColumn> TQORSelectRun::ResolveOrder(const std::vector<TQORSo
 void TQORSelectRun::Build(const std::vector<TQORSortKey>* orderKeys) {
     std::unique_ptr<TQORAO> from = BuildFrom();
     if (NeedsGrouping()) {
+        from = ComputeGroupedExpressions(std::move(from));
         std::vector<int> groupColumns;
         for (std::size_t i = 0; i < select_.GroupBy.size(); ++i) {
             const TQORColumnName& name = select_.GroupBy[i];

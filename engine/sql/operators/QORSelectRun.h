@@ -18,6 +18,7 @@
 class TQORAOJoin;
 class TQORSQLSelect;
 class TQORSQLUnion;
+struct TQORSelectListItem;
 struct TQORTableReference;
 
 class TQORSelectRun {
@@ -61,6 +62,10 @@ private:
     bool Place(TQORAO& op, TQORExprNode& conjunct);
     bool TryKeyPair(TQORAOJoin& join, TQORExprNode& conjunct);
     bool NeedsGrouping() const;
+    // GROUP BY may name the alias of a select-list expression without aggregates: such
+    // expressions are computed below the grouping, beside the input's columns, and grouped on.
+    std::unique_ptr<TQORAO> ComputeGroupedExpressions(std::unique_ptr<TQORAO> from);
+    bool GroupsByAlias(const TQORSelectListItem& item) const;
     // The select list as output items over source (expressions bound to it).
     std::vector<TQOROutputItem> SelectItems(const TQORAO& input, const TQORExprRowSource& source);
     void CheckGrouped(const std::vector<TQOROutputItem>& items, const TQORAO& input,
@@ -81,6 +86,7 @@ private:
     TRunQuery runQuery_;
     std::string& explain_;
     int expressionCount_ = 0;
+    std::vector<const TQORSelectListItem*> groupedAliases_; // computed below the grouping
     // DISTINCT orders the rows on the visible ORDER BY columns and then every other visible
     // column, so that equal rows meet.
     std::vector<TQORSortColumn> DistinctOrder() const;
