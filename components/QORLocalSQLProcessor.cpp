@@ -70,6 +70,10 @@ void TQORLocalSQLProcessor::RunCommand(TQORSQLCommand& command) {
         CloseResult();
         TQORQueryExecutor executor(*this);
         executor.SetLockRetry(lockRetry_);
+        if (explainOnly_) {
+            result_.Explain = executor.Explain(*query, requestLive_);
+            return;
+        }
         result_ = executor.Execute(*query, requestLive_);
         // Every cursor this class hands to the executor is a local cursor (OpenTable,
         // CreateWorkTable, CreateIntoTable), and the result is one of them.

@@ -59,6 +59,9 @@ public:
     void CloseResult();
     // How long to wait for the base tables' read locks, and who hears of a long wait.
     void SetLockRetry(const TQORLockRetry& retry) { lockRetry_ = retry; }
+    // A SELECT only explains how it would run (Explain) and gives no result: nothing is read or
+    // made. Other statements run as ever.
+    void SetExplainOnly(bool explainOnly) { explainOnly_ = explainOnly; }
 
     // TQORQueryTables
     std::unique_ptr<TQORCursor> OpenTable(const std::string& databaseName, const std::string& tableName,
@@ -84,6 +87,7 @@ private:
     TQORLocalSession& session_;
     bool requestLive_;
     TQORLockRetry lockRetry_;
+    bool explainOnly_ = false;
     // Sessions of other databases by upper-cased name, MEMORY and TEMP among them.
     std::map<std::string, std::unique_ptr<TQORLocalSession>> otherSessions_;
     int workTables_ = 0;

@@ -32,6 +32,7 @@ inline constexpr TQORErrorFormat kCannotRenameFieldSFieldS{"Cannot rename field 
 inline constexpr TQORErrorFormat kCannotSetRecnoGreaterThanRecordcount{"Cannot set RecNo greater than RecordCount"};
 inline constexpr TQORErrorFormat kCannotSetStreamPositionToD{"Cannot set stream position to %d. Position = %d, Size = %d"};
 inline constexpr TQORErrorFormat kCannotUnlockSessionsFile{"Cannot unlock sessions file"};
+inline constexpr TQORErrorFormat kCannotUnlockTable{"Cannot unlock table"};
 inline constexpr TQORErrorFormat kCannotWriteToFile{"Cannot Write to file: '%s' Position = %d, Count = %d, FilePosition = %d, FileSize = %d, ErrorCode:%d. ErrorMessage: %s"};
 inline constexpr TQORErrorFormat kCannotWriteToReadOnlyStream{"Cannot write to read only stream"};
 inline constexpr TQORErrorFormat kCannotWriteToStreamPositionD{"Cannot write to stream. Position = %d, Stream size = %d, Block size = %d, Bytes Write = %d"};
@@ -353,7 +354,7 @@ inline constexpr TQORErrorText kQORErrorCatalogue[] = {
     {20201, QORErrorTexts::kSomeTableLocksStillExist.text},
     {20202, "Cannot remove table lock. Lock not found"},
     {20203, "Cannot set table lock"},
-    {20204, "Cannot unlock table"},
+    {20204, QORErrorTexts::kCannotUnlockTable.text},
     {20205, "Cannot lock record"},
     {20206, "Cannot unlock record"},
     {20208, "Cannot access table '%s' in exclusive mode. Probably the table is open by another user"},
@@ -365,7 +366,8 @@ inline constexpr TQORErrorText kQORErrorCatalogue[] = {
     {20223, QORErrorTexts::kTableIsLocked.text},
     {20224, QORErrorTexts::kTableIsLocked.text},
     {20225, QORErrorTexts::kTableIsLocked.text},
-    {20226, "Cannot unlock table"},
+    {20226, QORErrorTexts::kCannotUnlockTable.text},
+    {20227, QORErrorTexts::kCannotUnlockTable.text},
     {20228, "Cannot access table '%s' in exclusive mode. Probably the table is open by another user"},
     {20229, "Database is not in transaction. Cannot perform operation"},
     {20233, "Cannot commit changes. Locks of modified tables failed"},

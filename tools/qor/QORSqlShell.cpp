@@ -72,6 +72,7 @@ TQORSqlShell::TQORSqlShell(const TQORToolCommandLine& line, std::ostream& out, s
         SetParamValue(param, value);
     }
     processor_ = std::make_unique<TQORLocalSQLProcessor>(session_, false);
+    processor_->SetExplainOnly(line.explain);
     if (isatty(STDERR_FILENO)) {
         TQORLockRetry retry;
         retry.OnLongWait = [this](const std::string& table) {
@@ -125,14 +126,12 @@ void TQORSqlShell::RunStatement(std::string_view text, TQORTextPosition start) {
     const std::uint64_t started = QORTickCount();
     processor_->ExecuteScript(text, params_, start);
     TQORLocalCursor* cursor = processor_->ResultCursor();
-    if (!cursor) {
-        if (line_.changes) out_ << processor_->RowsAffected() << " rows affected\n";
-        return;
-    }
-    if (line_.explain)
+    if (line_.explain && !processor_->Explain().empty())
         out_ << processor_->Explain();
-    else
+    else if (cursor)
         TQORResultPrinter(out_, format_).Print(*cursor, processor_->DisplayNames(), QORTickCount() - started);
+    else if (line_.changes)
+        out_ << processor_->RowsAffected() << " rows affected\n";
     processor_->CloseResult();
     out_.flush();
 }

@@ -3,8 +3,12 @@
 #include "engine/core/QORException.h"
 #include "platform/os/QORCaseMapping.h"
 
-void TQORExecContext::CountRow() {
+void TQORExecContext::CheckCancel() const {
     if (Cancel && Cancel->load(std::memory_order_relaxed)) throw EQORException(20357);
+}
+
+void TQORExecContext::CountRow() {
+    CheckCancel();
     ++RowsRead;
     if (Progress && RowsRead % 4096 == 0) Progress(RowsRead);
 }

@@ -31,14 +31,19 @@ struct TQORExecContext {
     // their own (column numbers from kOuterColumn on).
     const TQORExprRowSource* Outer = nullptr;
     TQORLockRetry LockRetry;
-    // Where rows that outgrow memory go (nullptr: they stay in memory), and how many rows an
-    // operator keeps in memory before it moves them there.
+    // Where rows that outgrow memory go (nullptr: they stay in memory), and how many rows and
+    // bytes of them an operator keeps in memory before it moves them there.
     TQORQueryTables* Tables = nullptr;
     std::int64_t MemoryRowLimit = 100000;
+    std::int64_t MemoryByteLimit = INT64_MAX;
     std::function<void(std::int64_t rowsRead)> Progress;
     std::int64_t RowsRead = 0;
+    // Only the plan is wanted: the operators are built and explained, no row is read.
+    bool PlanOnly = false;
 
     // Raises 20357 "Query execution cancelled" when the caller asked to stop.
+    void CheckCancel() const;
+    // Counts a row read, after CheckCancel.
     void CountRow();
 };
 

@@ -42,7 +42,7 @@ void TQORAOGroupBy::Open() {
     std::vector<TQORSortColumn> order;
     for (int column : groupColumns_)
         order.push_back({column, false});
-    sorted_ = std::make_unique<TQORSortedRows>(context_, input_->Columns(), order);
+    sorted_ = std::make_unique<TQORRowStore>(context_, QORColumnDefs(input_->Columns()), order);
     while (input_->Next())
         sorted_->Add(input_->Row());
     sorted_->Finish();
@@ -61,9 +61,7 @@ bool TQORAOGroupBy::AccumulateGroup() {
         current_ = nullptr;
         return true;
     }
-    std::vector<TQORSortColumn> order;
-    for (int column : groupColumns_)
-        order.push_back({column, false});
+    const std::vector<TQORSortColumn>& order = sorted_->Order();
     ForEachNode(&TQORExprNode::ResetAggregates);
     current_ = &currentRow_;
     do {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "engine/sql/operators/QORAOTableExpr.h"
-#include "engine/sql/operators/QORSortedRows.h"
+#include "engine/sql/operators/QORRowStore.h"
 
 class TQORAOGroupBy : public TQORAO {
 public:
@@ -57,8 +57,8 @@ private:
     std::vector<TQORExprNode*> having_;
     TInputView view_{*this};
 
-    std::unique_ptr<TQORSortedRows> sorted_; // the input, ordered on the group columns
-    TQORRow pending_;                        // the first row of the next group
+    std::unique_ptr<TQORRowStore> sorted_; // the input, ordered on the group columns
+    TQORRow pending_;                      // the first row of the next group
     bool havePending_ = false;
     TQORRow currentRow_;
     const TQORRow* current_ = nullptr; // the row the input view shows

@@ -1,15 +1,21 @@
 #pragma once
-// The join of two inputs. With key column pairs it is a merge join: the right input is read once
-// and ordered on its keys, and every left row meets the run of right rows with equal keys (a NULL
-// key meets none). Without keys every left row meets every right row. ON conditions of an outer
-// join decide which pairs match; LEFT, RIGHT and FULL joins add the unmatched rows of the
-// preserved side(s) with NULLs for the other side's columns. Conditions added with AddCondition
-// (WHERE) filter the joined rows afterwards.
+// The join of two inputs. The right input is read once into a row store, ordered on its keys when
+// there are key column pairs. Every left row then meets its candidates: with keys the run of right
+// rows whose keys equal its own (a NULL key meets none), without keys every right row. ON
+// conditions of an outer join decide which pairs match; LEFT, RIGHT and FULL joins add the
+// unmatched rows of the preserved side(s) with NULLs for the other side's columns. Conditions
+// added with AddCondition (WHERE) filter the joined rows afterwards.
+//
+// While the right rows fit in memory, left rows come straight from the left input and find their
+// run by binary search. Once the right rows have spilled, the left input is ordered on its keys
+// as well and both are walked together (a merge join); the current run of right rows is kept in a
+// store of its own and read again for every left row with the same keys.
 #include <memory>
 #include <vector>
 
 #include "engine/sql/operators/QORAO.h"
 #include "engine/sql/operators/QORRowOrder.h"
+#include "engine/sql/operators/QORRowStore.h"
 
 enum class TQORAOJoinKind : std::uint8_t { Cross = 0, Inner = 1, Left = 2, Right = 3, Full = 4 };
 
@@ -37,8 +43,17 @@ protected:
 
 private:
     bool KeyHasNull(const TQORRow& row, const std::vector<int>& keys) const;
-    // The range of sorted right rows whose keys equal the current left row's.
+    // Compares a right row's keys with a left row's, column by column.
+    int CompareKeys(const TQORRow& right, const TQORRow& left) const;
+    // The next left row into leftRow_; false at the end.
+    bool NextLeft();
+    // Sets up the candidates of the current left row.
     void FindCandidates();
+    // The run of right rows whose keys equal the left row's, read in the walk of the ordered right
+    // rows (after the left rows were ordered too).
+    void FindRun();
+    // The next candidate and its position in the order of the right rows; false at the end.
+    bool NextCandidate(const TQORRow*& row, std::size_t& position);
     bool PairMatches();
     void Compose(const TQORRow* left, const TQORRow* right);
 
@@ -47,11 +62,25 @@ private:
     std::vector<int> leftKeys_, rightKeys_;
     std::vector<TQORExprNode*> onConditions_;
 
-    std::vector<TQORRow> rightRows_; // sorted on the right keys when there are keys
+    std::unique_ptr<TQORRowStore> rightRows_; // ordered on the right keys when there are keys
+    std::unique_ptr<TQORRowStore> leftRows_;  // the left input ordered on its keys, for a merge
+    std::unique_ptr<TQORRowStore> run_;       // the current run of right rows, for a merge
+    const TQORRow* leftRow_ = nullptr;
+    TQORRow leftCopy_, candidateRow_;
+    TQORRow nextRight_; // the next right row of the walk, at nextRightPosition_
+    bool haveNextRight_ = false;
+    std::size_t nextRightPosition_ = 0;
+    TQORRow runFirst_; // the first row of the current run, at runPosition_
+    bool haveRun_ = false;
+    std::size_t runPosition_ = 0;
+    // Candidates: positions [candidate_, candidateEnd_) of the right rows in memory, or the first
+    // candidateEnd_ rows of candidates_ read in turn, at positions from candidateBase_ on.
+    TQORRowStore* candidates_ = nullptr;
+    std::size_t candidate_ = 0, candidateEnd_ = 0, candidateBase_ = 0;
     std::vector<bool> rightMatched_;
     bool haveLeft_ = false;
     bool leftMatched_ = false;
-    std::size_t candidate_ = 0, candidateEnd_ = 0;
     bool leftDone_ = false;
+    bool rightRestStarted_ = false;
     std::size_t rightRest_ = 0;
 };

@@ -6,7 +6,9 @@
 // Execution builds a tree of operators per SELECT (tables, joins, grouping, the select list),
 // places each WHERE conjunct on the deepest operator that can evaluate it, turns equalities
 // between the two sides of a join into merge keys, and finishes the rows of each SELECT with
-// DISTINCT, ORDER BY and TOP before the set operations combine them.
+// DISTINCT, ORDER BY and TOP before the set operations combine them. Whatever an operator must
+// keep (a join's right side, rows to group or sort, a derived table) stays in memory only up to
+// the execution's limits and goes on in work tables beyond them.
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -17,6 +19,7 @@
 #include "engine/core/QORCursor.h"
 #include "engine/sql/operators/QORAO.h"
 #include "engine/sql/operators/QORQueryTables.h"
+#include "engine/sql/operators/QORRowSet.h"
 
 class TQORSQLUnion;
 class TQORSQLSelect;
@@ -33,25 +36,18 @@ struct TQORQueryResult {
     std::string Explain;
 };
 
-// The rows of a query expression with their column definitions and display names.
-struct TQORRowSet {
-    std::vector<TQORFieldDef> Columns;
-    std::vector<std::string> DisplayNames;
-    std::vector<TQORRow> Rows;
-};
-
 // Also the runner of the query's subqueries: each runs with the enclosing query's current row
 // visible to its expressions, once when uncorrelated, else for every row that needs it.
 class TQORQueryExecutor : public TQORSubqueryRunner {
 public:
-    explicit TQORQueryExecutor(TQORQueryTables& tables) : tables_(tables) {
-        context_.Runner = this;
-        context_.Tables = &tables;
-    }
+    // Operators keep rows in memory up to a tenth of the memory available now (and up to the
+    // memory row limit); beyond that they move them to work tables.
+    explicit TQORQueryExecutor(TQORQueryTables& tables);
 
     // A flag the caller may set from another thread to stop a running query (20357).
     void SetCancelFlag(const std::atomic<bool>* cancel) { context_.Cancel = cancel; }
-    // How many rows grouping keeps in memory before it moves them to a work table.
+    // How many rows an operator (a join's side, grouping, sorting, DISTINCT, a set operation, a
+    // derived table or subquery) keeps in memory before it moves them to work tables.
     void SetMemoryRowLimit(std::int64_t rows) { context_.MemoryRowLimit = rows; }
     // How often and how long to wait for the tables' read locks.
     void SetLockRetry(const TQORLockRetry& retry) { context_.LockRetry = retry; }
@@ -67,7 +63,12 @@ public:
     // The live result of a SELECT over one base table whose WHERE has no subquery (what UPDATE
     // and DELETE find their records with); 30039 for any other.
     TQORQueryResult ExecuteTableSelect(const TQORSQLSelect& select);
-    // The rows of a query without a work table (what a subquery needs).
+    // How Execute would run the query, without running it: the same text as the result's
+    // Explain. The operators are built (so a query that cannot run raises as it would), but no
+    // row is read and nothing is made: no work table, temporary index or INTO table.
+    std::string Explain(const TQORSQLUnion& query, bool requestLive = false);
+    // The rows of a query without a result table (what a subquery needs); the executor must
+    // outlive them.
     TQORRowSet Run(const TQORSQLUnion& query) { return Run(query, context_, explain_); }
 
     // TQORSubqueryRunner.
@@ -75,6 +76,7 @@ public:
     bool CanEvaluateAt(const TQORSubquery& subquery, const TQORExprRowSource& source) override;
 
 private:
+    TQORQueryResult Perform(const TQORSQLUnion& query, bool requestLive);
     // The live result of a single-table query, or an empty result when the query is not one.
     TQORQueryResult ExecuteLive(const TQORSQLSelect& select, const std::vector<TQORSortKey>& order);
     // Copies the result rows into the INTO table (10403 when a row cannot be copied).
@@ -82,7 +84,6 @@ private:
     TQORRowSet Run(const TQORSQLUnion& query, TQORExecContext& context, std::string& explain);
     TQORRowSet RunNode(const TQORQueryExprNode& node, const std::vector<TQORSortKey>* order,
                        TQORExecContext& context, std::string& explain);
-    TQORRowSet RunSetOperation(const TQORQueryExprNode& node, TQORExecContext& context, std::string& explain);
 
     TQORQueryTables& tables_;
     TQORExecContext context_;

@@ -37,7 +37,7 @@ bool TQORQueryTableLocks::TryAll() {
     return true;
 }
 
-void TQORQueryTableLocks::Release() {
+void TQORQueryTableLocks::Release(int errorCode) {
     std::vector<TQORCursor*> locked;
     locked.swap(locked_);
     bool failed = false;
@@ -48,7 +48,7 @@ void TQORQueryTableLocks::Release() {
             failed = true;
         }
     }
-    if (failed) throw EQORException(20226);
+    if (failed) throw EQORException(errorCode, QORErrorTexts::kCannotUnlockTable);
 }
 
 void TQORQueryTableLocks::ReleaseTaken() noexcept {

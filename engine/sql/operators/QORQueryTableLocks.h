@@ -25,8 +25,9 @@ public:
     TQORQueryTableLocks(const TQORQueryTableLocks&) = delete;
     TQORQueryTableLocks& operator=(const TQORQueryTableLocks&) = delete;
 
-    // Releases the locks now; 20226 "Cannot unlock table" when one cannot be released.
-    void Release();
+    // Releases the locks now; "Cannot unlock table" under the caller's code (20226, 20227) when
+    // one cannot be released.
+    void Release(int errorCode);
 
 private:
     // Takes every lock or none; false with refused_ naming the table that refused.

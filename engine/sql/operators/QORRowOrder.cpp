@@ -1,7 +1,6 @@
 #include "engine/sql/operators/QORRowOrder.h"
 
 #include <algorithm>
-#include <numeric>
 
 #include "engine/core/QORCompareBuffers.h"
 
@@ -38,24 +37,4 @@ std::vector<TQORSortColumn> QORAllColumnsOrder(int width) {
     for (int i = 0; i < width; ++i)
         order[std::size_t(i)].Column = i;
     return order;
-}
-
-void QORRemoveDuplicateRows(std::vector<TQORRow>& rows, int width) {
-    // Sort a permutation so that the survivors keep their original order.
-    const std::vector<TQORSortColumn> order = QORAllColumnsOrder(width);
-    std::vector<std::size_t> index(rows.size());
-    std::iota(index.begin(), index.end(), std::size_t(0));
-    std::stable_sort(index.begin(), index.end(), [&](std::size_t a, std::size_t b) {
-        return QORCompareRows(rows[a], rows[b], order) < 0;
-    });
-    std::vector<bool> keep(rows.size(), false);
-    for (std::size_t i = 0; i < index.size(); ++i)
-        keep[index[i]] = i == 0 || QORCompareRows(rows[index[i - 1]], rows[index[i]], order) != 0;
-    std::size_t out = 0;
-    for (std::size_t i = 0; i < rows.size(); ++i)
-        if (keep[i]) {
-            if (out != i) rows[out] = std::move(rows[i]);
-            ++out;
-        }
-    rows.resize(out);
 }

@@ -18,7 +18,5 @@ TQORVariant QORNullOf(const TQORFieldDef& def);
 
 // Stable sort of rows by the order; rows equal under it keep their relative order.
 void QORSortRows(std::vector<TQORRow>& rows, const std::vector<TQORSortColumn>& order);
-// Removes rows whose first `width` values equal an earlier row's (keeping the first of each).
-void QORRemoveDuplicateRows(std::vector<TQORRow>& rows, int width);
 // The order over the first `width` columns, ascending.
 std::vector<TQORSortColumn> QORAllColumnsOrder(int width);

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "engine/core/QORAssert.h"
 #include "engine/core/QORFieldBLOBStream.h"
 #include "engine/core/QORRecordBuffer.h"
 #include "engine/core/QORTableData.h"
@@ -47,4 +48,19 @@ void QORWriteRowValue(TQORCursor& cursor, std::int32_t fieldNo, const TQORVarian
     TQORBLOBHeader header;
     header.UncompressedSize = header.StoredSize = size;
     cursor.TableData()->SetBLOBData(cursor, fieldNo, data, header, record);
+}
+
+void QORReadRow(TQORCursor& cursor, std::vector<TQORVariant>& row) {
+    row.resize(std::size_t(cursor.FieldDefs.Count()));
+    for (std::size_t i = 0; i < row.size(); ++i)
+        row[i] = QORReadRowValue(cursor, static_cast<std::int32_t>(i));
+}
+
+void QORAppendRow(TQORCursor& cursor, const std::vector<TQORVariant>& row) {
+    cursor.InitRecordBuffer(cursor.RecordBuffer.get(), false);
+    for (std::size_t i = 0; i < row.size(); ++i)
+        QORWriteRowValue(cursor, static_cast<std::int32_t>(i), row[i]);
+    const int posted = cursor.Post(true);
+    QOR_ASSERT(posted == 0); // a work table has no constraints that could refuse a row
+    (void)posted;
 }

@@ -210,6 +210,14 @@ TEST_F(SqlShellTest, ExplainsInsteadOfPrintingRows) {
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("table films"), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find("Alien"), std::string::npos) << r.out;
+    // Explained, a SELECT ... INTO makes no table.
+    const RunResult into =
+        Sql("--explain -c " + ShellQuoted("select Title into oldfilms from films where Released < 1980"));
+    ASSERT_EQ(into.status, 0) << into.err;
+    EXPECT_NE(into.out.find("then copied into table oldfilms"), std::string::npos) << into.out;
+    const RunResult read = Sql("-c " + ShellQuoted("select * from oldfilms"));
+    EXPECT_EQ(read.status, 1);
+    EXPECT_NE(read.err.find("oldfilms"), std::string::npos) << read.err;
 }
 
 // On a terminal (a pseudo-terminal made by script(1)): a prompt, statements over several lines, the

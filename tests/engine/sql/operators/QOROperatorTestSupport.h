@@ -26,13 +26,14 @@ struct TColumnSpec {
     std::int32_t Size = 0;
 };
 
-// A base-table cursor whose read locks can be refused: the first RefusedLocks attempts fail.
+// A base-table cursor whose read locks can be refused (the first RefusedLocks attempts fail) and
+// whose unlocks can fail.
 class TQueryTestCursor : public TQORMemoryTestCursor {
 public:
-    TQueryTestCursor(TQORBaseSession& session, TQORDatabaseData& database, std::string tableName, int& refusedLocks,
-                     int& heldLocks)
+    TQueryTestCursor(TQORBaseSession& session, TQORDatabaseData& database, std::string tableName,
+                     int& refusedLocks, int& heldLocks, const bool& failUnlocks)
         : TQORMemoryTestCursor(session, database, std::move(tableName)), refusedLocks_(refusedLocks),
-          heldLocks_(heldLocks) {}
+          heldLocks_(heldLocks), failUnlocks_(failUnlocks) {}
 
     bool LockTable(int, int, bool, int) override {
         if (refusedLocks_ > 0) {
@@ -42,7 +43,10 @@ public:
         ++heldLocks_;
         return true;
     }
-    void UnlockTable(int, bool) override { --heldLocks_; }
+    void UnlockTable(int, bool) override {
+        --heldLocks_;
+        if (failUnlocks_) throw EQORException(20204);
+    }
     bool CreateTemporaryIndex(const std::vector<std::string>& fields, const std::vector<std::string>& directions,
                               const std::vector<std::string>& caseModes, std::string& indexName) override {
         bool created = false;
@@ -50,17 +54,38 @@ public:
         IndexDefs.Assign(TableData()->IndexManager().IndexDefs());
         return created;
     }
+    std::int32_t FindIndexForFields(const std::vector<std::string>& fields,
+                                    const std::vector<std::string>& directions,
+                                    const std::vector<std::string>& caseModes) override {
+        return TableData()->IndexManager().FindIndex(fields, directions, caseModes, SessionID());
+    }
 
 private:
     int& refusedLocks_;
     int& heldLocks_;
+    const bool& failUnlocks_;
+};
+
+// A work table's cursor: like the local cursor of a work table, it drops its table when it goes.
+class TWorkTableCursor : public TQORMemoryTestCursor {
+public:
+    using TQORMemoryTestCursor::TQORMemoryTestCursor;
+    ~TWorkTableCursor() override {
+        if (TQORTableData* table = TableData()) {
+            table->RemoveCursor(*this);
+            table->DeleteTable(SessionID(), false);
+        }
+    }
 };
 
 class TTestTables : public TQORQueryTables {
 public:
-    // Lock attempts still to refuse, and read locks held now.
+    // Lock attempts still to refuse, read locks held now, and whether unlocking fails.
     int RefusedLocks = 0;
     int HeldLocks = 0;
+    bool FailUnlocks = false;
+    // Tables made by CreateIntoTable.
+    int IntoTables = 0;
 
     TTestTables() { session_.SessionID = 0; }
 
@@ -90,20 +115,23 @@ public:
 
     std::unique_ptr<TQORCursor> OpenTable(const std::string&, const std::string& tableName, bool) override {
         if (!database_.TableExists(tableName)) throw EQORException(30197, tableName);
-        auto cursor = std::make_unique<TQueryTestCursor>(session_, database_, tableName, RefusedLocks, HeldLocks);
+        auto cursor = std::make_unique<TQueryTestCursor>(session_, database_, tableName, RefusedLocks,
+                                                         HeldLocks, FailUnlocks);
         cursor->OpenTable(nullptr, nullptr, nullptr);
         return cursor;
     }
     std::unique_ptr<TQORCursor> CreateIntoTable(const std::string&, const std::string& tableName, bool,
                                                 const TQORFieldDefs& fields) override {
+        ++IntoTables;
         auto cursor = std::make_unique<TQORMemoryTestCursor>(session_, database_, tableName);
         cursor->CreateTable(fields, TQORIndexDefs(), {});
         cursor->OpenTable(nullptr, nullptr, nullptr);
         return cursor;
     }
-    std::unique_ptr<TQORCursor> CreateWorkTable(const TQORFieldDefs& fields, const TQORIndexDefs& indexes) override {
-        auto cursor = std::make_unique<TQORMemoryTestCursor>(session_, temporary_,
-                                                             "TEMPORARY_TABLE_" + std::to_string(++workTables_));
+    std::unique_ptr<TQORCursor> CreateWorkTable(const TQORFieldDefs& fields,
+                                                const TQORIndexDefs& indexes) override {
+        auto cursor = std::make_unique<TWorkTableCursor>(session_, temporary_,
+                                                         "TEMPORARY_TABLE_" + std::to_string(++workTables_));
         cursor->CreateTable(fields, indexes, {});
         cursor->OpenTable(nullptr, nullptr, nullptr);
         return cursor;

@@ -145,9 +145,10 @@ TEST(QueryDifferential, RandomQueriesAgreeWithSQLite) {
             const std::uint32_t querySeed = dataSeed * 1000u + std::uint32_t(q);
             TGenerator queryGenerator(querySeed);
             const TQuery query = MakeQuery(queryGenerator);
-            SCOPED_TRACE("data seed " + std::to_string(dataSeed) + ", query seed " +
-                         std::to_string(querySeed) + ": " + query.Sql);
-            // Every query runs twice: with its rows in memory, and moved to work tables at once.
+            SCOPED_TRACE("data seed " + std::to_string(dataSeed) + ", query seed " + std::to_string(querySeed) +
+                         ": " + query.Sql);
+            // Every query runs twice: with its rows in memory, and moved to work tables at once
+            // (where a join walks both sides in key order, so only an ORDER BY fixes the order).
             std::vector<std::string> ours, spilled;
             try {
                 ours = ReadRows(*RunQuery(tables, query.Sql).Cursor);
@@ -156,12 +157,13 @@ TEST(QueryDifferential, RandomQueriesAgreeWithSQLite) {
                 ADD_FAILURE() << error.what();
                 continue;
             }
-            EXPECT_EQ(ours, spilled);
             std::vector<std::string> theirs = sqlite.Rows(query.Sql);
             if (!query.Ordered) {
                 std::sort(ours.begin(), ours.end());
+                std::sort(spilled.begin(), spilled.end());
                 std::sort(theirs.begin(), theirs.end());
             }
+            EXPECT_EQ(ours, spilled);
             EXPECT_EQ(ours, theirs);
         }
     }
