@@ -142,7 +142,7 @@ void TQORDiskTableData::CreateTable(TQORCursor& cursor, const TQORFieldDefs& fie
     Unload(); // the first cursor loads it again from the file
 }
 
-void TQORDiskTableData::Load() {
+void TQORDiskTableData::Load(int sessionID) {
     const auto readLock = disk_.LockForSharedRead();
     const TQORTableListEntry* entry = disk_.FindTable(TableName());
     if (!entry) throw EQORException(30396, TableName());
@@ -150,8 +150,10 @@ void TQORDiskTableData::Load() {
     objectID_ = entry->objectID;
     files_ = std::make_unique<TQORDiskTableFiles>(disk_.DiskPages(), disk_.Connections());
     files_->Open(*entry);
+    // Read as the session sees them: inside its transaction the table's metadata and counters may
+    // have changes that only it sees yet, and the table may have been unloaded in between.
     TQORTableMetadata metadata;
-    files_->ReadMetadata(kSystem, metadata);
+    files_->ReadMetadata(sessionID, metadata);
     fieldManager_->FieldDefs().Assign(metadata.fields);
     fieldManager_->FieldDefs().CalcOffsets();
     fieldManager_->ResetAutoincState();
@@ -163,7 +165,7 @@ void TQORDiskTableData::Load() {
     if (disk_.RepairMode())
         SelfRepair(kSystem);
     else
-        ReadCounters(kSystem);
+        ReadCounters(sessionID);
 }
 
 void TQORDiskTableData::SelfRepair(int sessionID) {
@@ -259,7 +261,7 @@ void TQORDiskTableData::AddCursor(TQORCursor& cursor) {
     if (Cursors().empty()) {
         if (!files_) {
             TQORTableListLock listLock(disk_);
-            Load();
+            Load(cursor.SessionID());
         }
         openedExclusively_ = cursor.Exclusive;
     }
@@ -322,7 +324,7 @@ bool TQORDiskTableData::DeleteTable(int sessionID, bool force) {
                 disk_.DiskPages().CancelChanges(kSystem);
                 Unload();
             });
-            if (!wasOpen) Load();
+            if (!wasOpen) Load(kSystem);
             // Indexes, records, page indexes and system files go in the system session, and the
             // table-list entry with them: one commit, or nothing on failure.
             {
@@ -353,7 +355,7 @@ void TQORDiskTableData::EmptyTable(TQORCursor* cursor) {
     const bool wasOpen = files_ != nullptr;
     if (!wasOpen) {
         TQORTableListLock listLock(disk_);
-        Load();
+        Load(sessionID);
     }
     {
         // Loaded only for this, the table is unloaded again whatever happens.
@@ -377,7 +379,7 @@ void TQORDiskTableData::RenameTable(const std::string& newName, TQORCursor* curs
     if (sessionID >= 0 && disk_.MultiUser()) {
         // Opened and closed exclusively: no other process has the table open when it is renamed.
         const bool wasOpen = files_ != nullptr;
-        if (!wasOpen) Load();
+        if (!wasOpen) Load(sessionID);
         {
             const TQORUndoGuard unload([&] {
                 if (!wasOpen) Unload();

@@ -88,8 +88,9 @@ public:
     TQORTableLocksFile& LocksFile();
 
 private:
-    // Loads the table from its files (the first cursor, or a table-level operation).
-    void Load();
+    // Loads the table from its files (the first cursor, or a table-level operation), with its
+    // metadata and counters as the session sees them.
+    void Load(int sessionID);
     void Unload();
     // Repair mode: rebuilds the record page index when the counters and the index disagree.
     void SelfRepair(int sessionID);

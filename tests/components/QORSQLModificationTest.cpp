@@ -92,6 +92,16 @@ const TScriptCase kCases[] = {
     {"commit keeps an insert",
      "start transaction; insert into films values (5, 'Heat', 2, 'CR'); commit flush", 1,
      With(kFilms, {"5|Heat|2|CR"})},
+    {"a record inserted and deleted again in one transaction leaves the others",
+     "delete from films where Id > 1; start transaction; insert into films values (5, 'Heat', 2, 'CR'); "
+     "insert into films values (6, 'Fargo', 1, 'CR'); delete from films where Id = 5; commit",
+     6,
+     {"1|Alien|5|SF", "6|Fargo|1|CR"}},
+    {"records inserted into an empty table in a transaction are seen before the commit",
+     "delete from films; start transaction; insert into films values (5, 'Heat', 2, 'CR'); "
+     "update films set Rating = 9 where Id = 5; commit",
+     6,
+     {"5|Heat|9|CR"}},
     {"a failed statement leaves its transaction to the rollback",
      "start transaction; delete from films where Id = 1; update films set Title = Title + 'xxxxxxxxxxxx'; "
      "rollback",
