@@ -17,13 +17,19 @@ std::int32_t FieldNumber(const TQORCursor& cursor, const std::string& name) {
     return fieldNo;
 }
 
-// A new record as an insert starts it: defaults applied.
-void StartInsert(TQORCursor& cursor) {
-    cursor.InitRecordBuffer(cursor.RecordBuffer.get(), true);
-    cursor.BeginInsert();
-}
-
 } // namespace
+
+void TQORDataModifier::InsertRecord(TQORCursor& target, const std::function<void()>& fill) {
+    target.InitRecordBuffer(target.RecordBuffer.get(), true);
+    target.BeginInsert();
+    try {
+        fill();
+    } catch (...) {
+        target.Cancel(true);
+        throw;
+    }
+    Check(target, target.Post(true));
+}
 
 // ---------------------------------------------------------------- INSERT
 
@@ -54,8 +60,7 @@ std::int64_t TQORDataModifier::InsertValues(const TQORSQLInsert& insert, TQORCur
     TQORStatementBatch batch(target, 20224);
     std::int64_t count = 0;
     for (const auto& row : insert.Rows) {
-        StartInsert(target);
-        try {
+        InsertRecord(target, [&] {
             for (std::size_t i = 0; i < row.size(); ++i) {
                 const TQORVariant* value = row[i].Tree->GetValue(true);
                 const TQORFieldDef& field = target.FieldDefs.Field(fields[i]);
@@ -64,11 +69,7 @@ std::int64_t TQORDataModifier::InsertValues(const TQORSQLInsert& insert, TQORCur
                                         std::string(TQORTypeCatalogue::FieldTypeName(field.FieldType)));
                 QORWriteRowValue(target, fields[i], *value);
             }
-        } catch (...) {
-            target.Cancel(true);
-            throw;
-        }
-        Check(target, target.Post(true));
+        });
         ++count;
     }
     batch.Commit();
@@ -87,15 +88,10 @@ std::int64_t TQORDataModifier::InsertQueryRows(const TQORSQLInsert& insert, TQOR
     std::int64_t count = 0;
     source.First();
     while (source.GetRecord(grmNext) == grrFound) {
-        StartInsert(target);
-        try {
+        InsertRecord(target, [&] {
             for (std::size_t i = 0; i < fields.size(); ++i)
                 QORWriteRowValue(target, fields[i], QORReadRowValue(source, static_cast<std::int32_t>(i)));
-        } catch (...) {
-            target.Cancel(true);
-            throw;
-        }
-        Check(target, target.Post(true));
+        });
         ++count;
     }
     batch.Commit();

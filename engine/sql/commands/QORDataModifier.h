@@ -12,6 +12,7 @@
 // (a record leaving the filter) nor bring one back into it (a key raised along the index being
 // walked): each matching record is changed exactly once.
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "engine/sql/commands/QORCommandTables.h"
@@ -31,6 +32,8 @@ private:
                                                   std::size_t valueCount);
     std::int64_t InsertValues(const TQORSQLInsert& insert, TQORCursor& target);
     std::int64_t InsertQueryRows(const TQORSQLInsert& insert, TQORCursor& target);
+    // Inserts one record whose fields fill writes (after the defaults); a failure cancels it.
+    void InsertRecord(TQORCursor& target, const std::function<void()>& fill);
     // The record IDs of the records the internal SELECT of UPDATE or DELETE finds.
     std::vector<TQORRecordID> MatchingRecords(const TQORSQLSelect& select);
     // Positions cursor on a record; false when it is gone.
