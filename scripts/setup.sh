@@ -7,6 +7,8 @@ packages=(
   build-essential cmake ninja-build ccache pkg-config
   zlib1g-dev libbz2-dev libicu-dev libcrypto++-dev
   libgtest-dev libgmock-dev libbenchmark-dev libsqlite3-dev libedit-dev
+  # The catalogue's windows, their offscreen tests, screenshots under Xvfb and report pages.
+  qt6-base-dev fonts-dejavu-core xvfb xauth x11-apps imagemagick poppler-utils
 )
 
 missing=()
