@@ -10,6 +10,7 @@ TQORDBCheckBox::TQORDBCheckBox(QWidget* parent)
     connect(this, &QCheckBox::clicked, this, [this] {
         if (binding_.UserChanged()) binding_.Commit();
     });
+    binding_.Refresh();
 }
 
 void TQORDBCheckBox::SetValueChecked(const std::string& value) {

@@ -24,6 +24,7 @@ TQORDBComboBox::TQORDBComboBox(QWidget* parent)
     lineEdit()->setValidator(limit_);
     connect(lineEdit(), &QLineEdit::textEdited, this, [this] { binding_.UserChanged(); });
     connect(this, &QComboBox::activated, this, [this] { binding_.UserChanged(); });
+    binding_.Refresh();
 }
 
 void TQORDBComboBox::Show(TField* field) {

@@ -10,6 +10,7 @@ TQORDBEdit::TQORDBEdit(QWidget* parent)
           [this](TField& field) { field.SetText(text().toStdString()); }) {
     setValidator(limit_);
     connect(this, &QLineEdit::textEdited, this, [this] { binding_.UserChanged(); });
+    binding_.Refresh();
 }
 
 void TQORDBEdit::Show(TField* field) {

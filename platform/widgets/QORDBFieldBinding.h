@@ -15,7 +15,8 @@ class QWidget;
 class TQORDBFieldBinding {
 public:
     // show: put the field's value into the control (nullptr: inactive, show nothing);
-    // write: store the control's value into the field.
+    // write: store the control's value into the field. The control calls Refresh once it is
+    // fully made.
     TQORDBFieldBinding(QWidget& control, std::function<void(TField* field)> show,
                        std::function<void(TField& field)> write);
 

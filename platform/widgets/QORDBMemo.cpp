@@ -7,6 +7,7 @@ TQORDBMemo::TQORDBMemo(QWidget* parent)
                                   *this, [this](TField* field) { Show(field); },
                                   [this](TField& field) { field.SetText(toPlainText().toStdString()); }) {
     connect(this, &QPlainTextEdit::textChanged, this, &TQORDBMemo::TextChanged);
+    binding_.Refresh();
 }
 
 void TQORDBMemo::Show(TField* field) {

@@ -25,6 +25,6 @@ private:
     // A text that a string field cannot hold is refused (the change is undone).
     void TextChanged();
 
-    TQORDBFieldBinding binding_;
     QString shown_; // the last text within the field's capacity
+    TQORDBFieldBinding binding_;
 };

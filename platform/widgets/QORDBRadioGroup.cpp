@@ -15,6 +15,7 @@ TQORDBRadioGroup::TQORDBRadioGroup(QWidget* parent)
               if (const int index = ItemIndex(); index >= 0) field.SetText(items_[index].toStdString());
           }) {
     connect(group_, &QButtonGroup::idClicked, this, &TQORDBRadioGroup::Choose);
+    binding_.Refresh();
 }
 
 void TQORDBRadioGroup::SetItems(const QStringList& items, int columns) {
