@@ -41,6 +41,23 @@ TEST_F(DBControlsTest, TypedTextIsStoredExactlyAsTyped) {
     EXPECT_EQ(title.text(), typed);
 }
 
+TEST_F(DBControlsTest, TypingIntoAnEmptyViewStartsANewEntry) {
+    query_.SetSQL({"select * from details WHERE Category=:theCat ORDER BY title"});
+    query_.Params().ParamByName("theCat").SetAsString("Western");
+    query_.Open();
+    TQORDBEdit title, category;
+    Bind(title, "Title");
+    Bind(category, "Category");
+    EXPECT_TRUE(title.text().isEmpty());
+    QORTypeText(&title, "Unforgiven");
+    EXPECT_EQ(query_.State(), TDataSetState::Insert);
+    EXPECT_EQ(title.text(), "Unforgiven");
+    QORTypeText(&category, "Western");
+    query_.Post();
+    EXPECT_EQ(query_.RecordCount(), 1);
+    EXPECT_EQ(Stored("Unforgiven", "Category"), "Western");
+}
+
 TEST_F(DBControlsTest, TextStaysWithinTheFieldsCapacityInBytes) {
     TQORDBEdit category; // 30 bytes
     Bind(category, "Category");

@@ -1,6 +1,7 @@
 // The grid as a person uses it: clicks and arrow keys move the dataset, the dataset's moves
 // select the row, and a failing move is shown, not thrown.
 #include <QHeaderView>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -47,6 +48,18 @@ TEST_F(DBGridTest, ClicksAndArrowKeysMoveTheDatasetAndItsMovesSelectTheRow) {
     EXPECT_GT(top, 200);
     EXPECT_EQ(grid_.model()->index(top, 0).data().toString().toStdString(), QORTestTitle(top));
     EXPECT_EQ(Current("Title"), QORTestTitle(250));
+}
+
+TEST_F(DBGridTest, ScrollingShowsTheRowsThereWithoutMovingTheDataset) {
+    ClickRow(2);
+    grid_.verticalScrollBar()->setValue(180);
+    QApplication::processEvents();
+    const int top = grid_.rowAt(0), bottom = grid_.rowAt(grid_.viewport()->height() - 1);
+    ASSERT_GT(top, 100);
+    for (int row = top; row <= bottom; ++row)
+        EXPECT_EQ(grid_.model()->index(row, 0).data().toString().toStdString(), QORTestTitle(row));
+    EXPECT_EQ(Current("Title"), QORTestTitle(2));
+    EXPECT_EQ(grid_.currentIndex().row(), 2);
 }
 
 TEST_F(DBGridTest, OptionsShowOrHideTheTitlesAndIndicatorAndFixColumns) {
