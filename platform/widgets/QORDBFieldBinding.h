@@ -28,10 +28,7 @@ public:
     TField* Field() const { return link_.Field(); }
     // The user may change the field through the control.
     bool CanModify() const { return link_.CanModify(); }
-    bool ReadOnly() const { return link_.ReadOnly(); }
     void SetReadOnly(bool readOnly);
-    // The control holds a change not yet written into the field.
-    bool Modified() const { return link_.Modified(); }
     // Capacity in bytes of a string field, 0 for fields without one.
     int MaxLength() const;
 
