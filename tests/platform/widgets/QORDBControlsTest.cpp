@@ -165,6 +165,20 @@ TEST_F(DBControlsTest, ControlsAreDisabledAndEmptyWhileTheDatasetIsClosed) {
     EXPECT_EQ(title.text().toStdString(), QORTestTitle(0));
 }
 
+TEST_F(DBControlsTest, WithoutAutoEditTypingChangesNothing) {
+    source_.SetAutoEdit(false);
+    TQORDBEdit title;
+    Bind(title, "Title");
+    QORTypeText(&title, "x");
+    EXPECT_EQ(query_.State(), TDataSetState::Browse);
+    EXPECT_EQ(title.text().toStdString(), QORTestTitle(0));
+    // Once the dataset is being edited, typing goes through.
+    query_.Edit();
+    QORTypeText(&title, "x");
+    query_.Post();
+    EXPECT_EQ(Current("Title"), QORTestTitle(0) + "x");
+}
+
 TEST_F(DBControlsTest, AReadOnlyDatasetKeepsItsValues) {
     TQORTable details;
     details.SetDatabaseName("videos");
