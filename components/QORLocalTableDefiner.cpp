@@ -109,7 +109,12 @@ void TQORLocalTableDefiner::ApplyColumn(const TSQLFieldDef& column, TQORAdvField
             def.DefaultValue = TQORVariant();
             break;
         default:
-            def.DefaultValue = column.Default->Value;
+            // A text is kept quoted, so that it stays the constant it is: as a plain text a
+            // default such as '1+1' would be taken for the expression it reads as.
+            if (column.Default->Value.IsStringType() && !column.Default->Value.IsNull())
+                def.DefaultValue.SetAsString(QORStringText(column.Default->Value.AsString()));
+            else
+                def.DefaultValue = column.Default->Value;
             break;
         }
     }

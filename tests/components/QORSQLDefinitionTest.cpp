@@ -52,6 +52,24 @@ TEST_F(SQLDefinitionTest, NewRecordsTakeDefaultsAndKeepToBoundsAndNotNull) {
     EXPECT_EQ(db_.Table("t"), (TNames{"1|x|7|NULL", "2|x|7|9"}));
 }
 
+TEST_F(SQLDefinitionTest, ExpressionDefaultsAreEvaluatedForEachNewRecordAndTextsStayTexts) {
+    db_.Run("create table t (a integer, d datetime default now, w datetime default 'now',"
+            " s varchar(10) default '1+1', q varchar(10) default 'it''s', i integer default '40')");
+    db_.Run("insert into t (a) values (1); alter table t add (e date default now)");
+    db_.Run("insert into t (a) values (2)");
+    EXPECT_EQ(db_.Run("update t set a = a where d <= now and d > now - 1 and w <= now and w > now - 1"
+                      " and e = current_date"),
+              2);
+    TQORLocalSQLProcessor processor(db_.Session(), false);
+    processor.ExecuteScript("select s, q, i from t", TQORSQLParams());
+    TQORLocalCursor& rows = *processor.ResultCursor();
+    rows.First();
+    ASSERT_EQ(rows.GetRecord(grmNext), grrFound);
+    EXPECT_EQ(rows.GetFieldValue(0, true).AsString(), "1+1");
+    EXPECT_EQ(rows.GetFieldValue(1, true).AsString(), "it's");
+    EXPECT_EQ(rows.GetFieldValue(2, true).AsInteger(), 40);
+}
+
 TEST_F(SQLDefinitionTest, AutoIncrementColumnsNumberNewRecords) {
     db_.Run("create table t (id autoinc(integer, increment 10, initialvalue 100), a integer);"
             "insert into t (a) values (1), (2)");
