@@ -1,5 +1,6 @@
 #include "engine/sql/operators/QORRowValues.h"
 
+#include <memory>
 #include <string>
 
 #include "engine/core/QORAssert.h"
@@ -45,9 +46,20 @@ void QORWriteRowValue(TQORCursor& cursor, std::int32_t fieldNo, const TQORVarian
         SetFieldNull(true, fieldNo, record);
         return;
     }
+    TQORTableData& table = *cursor.TableData();
+    if (field.BlobCompressionAlgorithm != 0) {
+        // A compressed column keeps its value in compressed blocks: the table's own BLOB stream
+        // makes them (a failing write raises the stream's error).
+        QOR_ASSERT(record == cursor.RecordBuffer.get());
+        std::unique_ptr<TQORFieldBLOBStream> stream =
+            table.OpenBLOBStream(cursor, true, QOR_BLOB_STREAM_REWRITE, fieldNo);
+        stream->Write(data, size);
+        table.WriteBLOB(cursor, fieldNo, *stream);
+        return;
+    }
     TQORBLOBHeader header;
     header.UncompressedSize = header.StoredSize = size;
-    cursor.TableData()->SetBLOBData(cursor, fieldNo, data, header, record);
+    table.SetBLOBData(cursor, fieldNo, data, header, record);
 }
 
 void QORReadRow(TQORCursor& cursor, std::vector<TQORVariant>& row) {
