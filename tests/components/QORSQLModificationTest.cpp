@@ -88,6 +88,36 @@ const TScriptCase kCases[] = {
     {"insert of several rows that fails on its second changes nothing",
      "insert into films values (5, 'Heat', 2, 'CR'), (6, 'a title much too long for it', 1, 'CR')", -1,
      kFilms},
+    {"delete with a subquery in its condition",
+     "create table picks (Id integer); insert into picks values (2), (4); delete from films where Id in "
+     "(select Id "
+     "from picks)",
+     4,
+     {"1|Alien|5|SF", "3|Casablanca|4|DR"}},
+    {"update with a correlated subquery in its condition",
+     "update films f set Rating = 0 where exists (select * from films g where g.Category = f.Category and "
+     "g.Rating "
+     "> f.Rating)",
+     2,
+     {"1|Alien|5|SF", "2|Brazil|0|SF", "3|Casablanca|0|DR", "4|Vertigo|5|DR"}},
+    {"update whose subquery reads the table itself sees it as it was before the statement",
+     "update films f set Rating = (select sum(Rating) from films g where g.Id <= f.Id)",
+     4,
+     {"1|Alien|5|SF", "2|Brazil|8|SF", "3|Casablanca|12|DR", "4|Vertigo|17|DR"}},
+    {"update with an uncorrelated subquery in a value",
+     "update films set Rating = (select max(Rating) from films) - Rating",
+     4,
+     {"1|Alien|0|SF", "2|Brazil|2|SF", "3|Casablanca|1|DR", "4|Vertigo|0|DR"}},
+    {"update of a column list from the first row of a correlated subquery, NULL without a row",
+     "create table notes (Id integer, Name varchar(20), Score integer); insert into notes values (1, 'Alien "
+     "2', 7),"
+     " (3, 'Casa', 1), (3, 'Other', 2); update films set (Title, Rating) = (select Name, Score from notes "
+     "where "
+     "notes.Id = films.Id order by Score) where Id <> 2",
+     6,
+     {"1|Alien 2|7|SF", "2|Brazil|3|SF", "3|Casa|1|DR", "4|NULL|NULL|DR"}},
+    {"update of a column list from a subquery with too few columns changes nothing",
+     "update films set (Title, Rating) = (select Category from films where Id = 1)", -1, kFilms},
     {"rollback takes back a delete", "start transaction; delete from films; rollback", 4, kFilms},
     {"commit keeps an insert",
      "start transaction; insert into films values (5, 'Heat', 2, 'CR'); commit flush", 1,

@@ -77,7 +77,7 @@ private:
 
     // The value of a bound in the column's type, moved by step for a strict comparison.
     TQORVariant Bound(TQORExprNode& node, int step) {
-        if (!IsConstant(node)) Refuse();
+        if (QORHasSubquery(node) || !IsConstant(node)) Refuse();
         TQORVariant value = node.GetValue();
         if (value.IsNull()) Refuse();
         value.ConvertTo(baseType_);

@@ -10,12 +10,16 @@
 // UPDATE and DELETE first collect the record IDs of every matching record and only then change
 // them through a cursor of their own. A change can therefore neither drop a record from the walk
 // (a record leaving the filter) nor bring one back into it (a key raised along the index being
-// walked): each matching record is changed exactly once.
+// walked): each matching record is changed exactly once. A WHERE without subqueries finds the
+// records through a live cursor (its indexes); one with subqueries is evaluated on every record,
+// its subqueries run by query execution with the record as the outer row. When a SET value holds a
+// subquery, every record's new values are computed before the first record changes.
 #include <cstdint>
 #include <functional>
 #include <vector>
 
 #include "engine/sql/commands/QORCommandTables.h"
+#include "engine/sql/operators/QORQueryExecutor.h"
 #include "engine/sql/parser/QORSQLDataCommands.h"
 
 class TQORDataModifier {
@@ -34,8 +38,11 @@ private:
     std::int64_t InsertQueryRows(const TQORSQLInsert& insert, TQORCursor& target);
     // Inserts one record whose fields fill writes (after the defaults); a failure cancels it.
     void InsertRecord(TQORCursor& target, const std::function<void()>& fill);
-    // The record IDs of the records the internal SELECT of UPDATE or DELETE finds.
-    std::vector<TQORRecordID> MatchingRecords(const TQORSQLSelect& select);
+    // The record IDs of the records the internal SELECT of UPDATE or DELETE finds; executor runs
+    // the subqueries of its WHERE.
+    std::vector<TQORRecordID> MatchingRecords(const TQORSQLSelect& select, TQORQueryExecutor& executor);
+    // The new values of an UPDATE's columns for the record its expressions are bound to.
+    static std::vector<TQORVariant> NewValues(const TQORSQLUpdate& update, std::size_t count);
     // Positions cursor on a record; false when it is gone.
     static bool MoveTo(TQORCursor& cursor, const TQORRecordID& recordID);
     void Check(TQORCursor& cursor, int code) {
