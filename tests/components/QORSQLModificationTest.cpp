@@ -156,6 +156,25 @@ TEST_P(SQLModificationScriptTest, LeavesTheWholeTableAsExpected) {
 
 INSTANTIATE_TEST_SUITE_P(Scripts, SQLModificationScriptTest, ::testing::ValuesIn(kCases));
 
+TEST_F(SQLModificationTest, FailingStatementsLeaveAMemoryTableAsItWas) {
+    Run("create table memory m (Id integer, Title varchar(12)); create unique index ui on memory m (Id);"
+        "insert into memory m select Id, Title from films");
+    const TRows before = db_.Table("memory m");
+    ASSERT_EQ(before.size(), 4u);
+    for (const char* statement : {
+             "update memory m set Title = Title + Title",                     // too long after the first
+             "update memory m set Id = 8 - Id * 2",                           // duplicate key on the second
+             "insert into memory m select Id + 10, Title + Title from films", // too long after the first
+             "insert into memory m select 6 - Id, Title from films",          // duplicate key on the second
+             "insert into memory m values (7, 'a'), (8, 'a title too long')", // too long on the second
+         }) {
+        SCOPED_TRACE(statement);
+        EXPECT_ANY_THROW(Run(statement));
+        EXPECT_EQ(db_.Table("memory m"), before);
+    }
+    Run("drop table memory m");
+}
+
 TEST_F(SQLModificationTest, SecondStartTransactionIsRefused) {
     Run("start transaction");
     EXPECT_THROW(Run("start transaction"), EDatabaseError);

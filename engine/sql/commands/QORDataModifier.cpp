@@ -21,7 +21,8 @@ std::int32_t FieldNumber(const TQORCursor& cursor, const std::string& name) {
 
 } // namespace
 
-void TQORDataModifier::InsertRecord(TQORCursor& target, const std::function<void()>& fill) {
+void TQORDataModifier::InsertRecord(TQORCursor& target, TQORStatementBatch& batch,
+                                    const std::function<void()>& fill) {
     target.InitRecordBuffer(target.RecordBuffer.get(), true);
     target.BeginInsert();
     try {
@@ -31,6 +32,7 @@ void TQORDataModifier::InsertRecord(TQORCursor& target, const std::function<void
         throw;
     }
     Check(target, target.Post(true));
+    batch.Inserted();
 }
 
 // ---------------------------------------------------------------- INSERT
@@ -62,7 +64,7 @@ std::int64_t TQORDataModifier::InsertValues(const TQORSQLInsert& insert, TQORCur
     TQORStatementBatch batch(target, 20224);
     std::int64_t count = 0;
     for (const auto& row : insert.Rows) {
-        InsertRecord(target, [&] {
+        InsertRecord(target, batch, [&] {
             for (std::size_t i = 0; i < row.size(); ++i) {
                 const TQORVariant* value = row[i].Tree->GetValue(true);
                 const TQORFieldDef& field = target.FieldDefs.Field(fields[i]);
@@ -90,7 +92,7 @@ std::int64_t TQORDataModifier::InsertQueryRows(const TQORSQLInsert& insert, TQOR
     std::int64_t count = 0;
     source.First();
     while (source.GetRecord(grmNext) == grrFound) {
-        InsertRecord(target, [&] {
+        InsertRecord(target, batch, [&] {
             for (std::size_t i = 0; i < fields.size(); ++i)
                 QORWriteRowValue(target, fields[i], QORReadRowValue(source, static_cast<std::int32_t>(i)));
         });
@@ -125,11 +127,6 @@ std::vector<TQORRecordID> TQORDataModifier::MatchingRecords(const TQORSQLSelect&
     while (cursor.GetRecord(grmNext) == grrFound)
         records.push_back(cursor.RecordID);
     return records;
-}
-
-bool TQORDataModifier::MoveTo(TQORCursor& cursor, const TQORRecordID& recordID) {
-    cursor.RestorePosition({false, false, recordID});
-    return cursor.GetRecord(grmCurrent) == grrFound;
 }
 
 std::vector<TQORVariant> TQORDataModifier::NewValues(const TQORSQLUpdate& update, std::size_t count) {
@@ -182,10 +179,11 @@ std::int64_t TQORDataModifier::Update(const TQORSQLUpdate& update) {
     // record changes, so that no subquery sees a change of its own statement.
     std::vector<std::vector<TQORVariant>> computed(subqueries ? records.size() : 0);
     for (std::size_t i = 0; i < computed.size(); ++i)
-        if (MoveTo(*editor, records[i])) computed[i] = NewValues(update, fields.size());
+        if (TQORStatementBatch::MoveTo(*editor, records[i])) computed[i] = NewValues(update, fields.size());
     std::int64_t count = 0;
     for (std::size_t r = 0; r < records.size(); ++r) {
-        if (!MoveTo(*editor, records[r])) continue;
+        if (!TQORStatementBatch::MoveTo(*editor, records[r])) continue;
+        batch.Changing(false);
         Check(*editor, editor->BeginEdit());
         try {
             const std::vector<TQORVariant> values =
@@ -212,7 +210,8 @@ std::int64_t TQORDataModifier::Delete(const TQORSQLDelete& command) {
     TQORStatementBatch batch(*editor, 20223);
     std::int64_t count = 0;
     for (const TQORRecordID& recordID : records) {
-        if (!MoveTo(*editor, recordID)) continue;
+        if (!TQORStatementBatch::MoveTo(*editor, recordID)) continue;
+        batch.Changing(true);
         Check(*editor, editor->Delete());
         ++count;
     }

@@ -22,6 +22,17 @@ TQORVariant QORReadRowValue(TQORCursor& cursor, std::int32_t fieldNo) {
 void QORWriteRowValue(TQORCursor& cursor, std::int32_t fieldNo, const TQORVariant& value) {
     const TQORFieldDef& field = cursor.FieldDefs.Field(fieldNo);
     std::uint8_t* record = cursor.RecordBuffer.get();
+    if (QORIsStringType(field.BaseType) && QORIsStringType(value.DataType()) && !value.IsNull()) {
+        // A text read from a record fills its field's whole slot: only the text itself has to fit
+        // the target, so that a value of a wider column is taken when it is short enough.
+        TQORVariant text;
+        if (value.IsWide())
+            text.SetAsWideString(value.AsWideString());
+        else
+            text.SetAsString(value.AsString());
+        cursor.SetFieldValue(text, fieldNo, record, true);
+        return;
+    }
     if (!QORIsBlobType(field.BaseType) || value.IsNull()) {
         cursor.SetFieldValue(value, fieldNo, record, true);
         return;
