@@ -61,7 +61,7 @@ std::int64_t TQORDataModifier::InsertValues(const TQORSQLInsert& insert, TQORCur
     for (const auto& row : insert.Rows)
         widest = std::max(widest, row.size());
     const std::vector<std::int32_t> fields = InsertFields(insert, target, widest);
-    TQORStatementBatch batch(target, 20224);
+    TQORStatementBatch batch(target, tables_.WriteLockWait(), 20224);
     std::int64_t count = 0;
     for (const auto& row : insert.Rows) {
         InsertRecord(target, batch, [&] {
@@ -88,7 +88,7 @@ std::int64_t TQORDataModifier::InsertQueryRows(const TQORSQLInsert& insert, TQOR
     TQORCursor& source = *rows.Cursor;
     const std::vector<std::int32_t> fields =
         InsertFields(insert, target, static_cast<std::size_t>(source.FieldDefs.Count()));
-    TQORStatementBatch batch(target, 20224);
+    TQORStatementBatch batch(target, tables_.WriteLockWait(), 20224);
     std::int64_t count = 0;
     source.First();
     while (source.GetRecord(grmNext) == grrFound) {
@@ -173,7 +173,7 @@ std::int64_t TQORDataModifier::Update(const TQORSQLUpdate& update) {
         subqueries = true;
     }
 
-    TQORStatementBatch batch(*editor, 20223);
+    TQORStatementBatch batch(*editor, tables_.WriteLockWait(), 20223);
     // Every new value is computed from the record as it was before any is assigned. A subquery
     // may read the table itself: then every record's new values are computed before the first
     // record changes, so that no subquery sees a change of its own statement.
@@ -207,7 +207,7 @@ std::int64_t TQORDataModifier::Delete(const TQORSQLDelete& command) {
     const TQORTableReference& table = command.Select->TableReferences[0];
     std::unique_ptr<TQORCursor> editor =
         tables_.OpenTable(table.DatabaseName, table.TableName, table.InMemory);
-    TQORStatementBatch batch(*editor, 20223);
+    TQORStatementBatch batch(*editor, tables_.WriteLockWait(), 20223);
     std::int64_t count = 0;
     for (const TQORRecordID& recordID : records) {
         if (!TQORStatementBatch::MoveTo(*editor, recordID)) continue;

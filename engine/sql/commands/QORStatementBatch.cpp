@@ -1,12 +1,11 @@
 #include "engine/sql/commands/QORStatementBatch.h"
 
 #include "engine/core/QORException.h"
-#include "engine/core/QORTableLockTypes.h"
 #include "engine/sql/operators/QORRowValues.h"
 
-TQORStatementBatch::TQORStatementBatch(TQORCursor& cursor, int lockedCode) : cursor_(cursor) {
+TQORStatementBatch::TQORStatementBatch(TQORCursor& cursor, const TQORLockAttempts& wait, int lockedCode)
+    : cursor_(cursor) {
     if (!cursor_.InTransaction()) {
-        const TQORLockAttempts wait = QORLockAttempts::kSQLWrite;
         if (!cursor_.LockTable(QOR_LOCK_WRITE, wait.attempts, false, wait.waitMilliseconds))
             throw EQORException(lockedCode, QORErrorTexts::kTableIsLocked);
         writeLocked_ = true;

@@ -13,12 +13,14 @@
 #include <vector>
 
 #include "engine/core/QORCursor.h"
+#include "engine/core/QORTableLockTypes.h"
 #include "engine/core/QORVariant.h"
 
 class TQORStatementBatch {
 public:
-    // lockedCode: the error raised with "Table is locked" when the write lock cannot be had.
-    TQORStatementBatch(TQORCursor& cursor, int lockedCode);
+    // wait: the tries for the write lock; lockedCode: the error raised with "Table is locked" when
+    // the write lock cannot be had.
+    TQORStatementBatch(TQORCursor& cursor, const TQORLockAttempts& wait, int lockedCode);
     ~TQORStatementBatch();
     TQORStatementBatch(const TQORStatementBatch&) = delete;
     TQORStatementBatch& operator=(const TQORStatementBatch&) = delete;
