@@ -62,6 +62,10 @@ const TScriptCase kCases[] = {
     {"insert from a query into named columns",
      "insert into films (Id, Title) select Id + 20, Category from films where Id = 1", 1,
      With(kFilms, {"21|SF|NULL|NULL"})},
+    {"insert from a query of a wider column takes the texts that fit",
+     "create table narrow (t varchar(12)); insert into narrow select Title from films;"
+     " insert into films (Id, Title) select 9, t from narrow where t = 'Casablanca'",
+     5, With(kFilms, {"9|Casablanca|NULL|NULL"})},
     {"update whose change takes each record out of the filter",
      "update films set Rating = 0 where Rating = 5",
      2,
