@@ -128,7 +128,8 @@ private:
 
 } // namespace
 
-TQORQueryResult TQORQueryExecutor::ExecuteLive(const TQORSQLSelect& select, const std::vector<TQORSortKey>& keys) {
+TQORQueryResult TQORQueryExecutor::ExecuteLive(const TQORSQLSelect& select,
+                                               const std::vector<TQORSortKey>& keys) {
     const TQORTableReference& reference = select.TableReferences[0];
     TQORQueryResult result;
     result.Cursor = tables_.OpenTable(reference.DatabaseName, reference.TableName, reference.InMemory);
@@ -170,11 +171,13 @@ TQORQueryResult TQORQueryExecutor::ExecuteLive(const TQORSQLSelect& select, cons
         std::string name = key.ColumnName;
         if (key.ColumnNumber > 0) {
             const auto& visible = select.SelectAll ? result.DisplayNames : names;
-            if (key.ColumnNumber > static_cast<int>(visible.size())) throw EQORException(20243, key.ColumnNumber);
+            if (key.ColumnNumber > static_cast<int>(visible.size()))
+                throw EQORException(20243, key.ColumnNumber);
             name = visible[std::size_t(key.ColumnNumber - 1)];
         } else {
-            const auto alias = std::find_if(aliases.begin(), aliases.end(),
-                                            [&](const std::string& a) { return TQORCaseMapping::SameText(a, name); });
+            const auto alias = std::find_if(aliases.begin(), aliases.end(), [&](const std::string& a) {
+                return TQORCaseMapping::SameText(a, name);
+            });
             if (alias != aliases.end()) name = names[std::size_t(alias - aliases.begin())];
         }
         if (!fields.FindByName(name)) throw EQORException(30195, key.ColumnName);
@@ -192,16 +195,24 @@ TQORQueryResult TQORQueryExecutor::ExecuteLive(const TQORSQLSelect& select, cons
                 caseModes.push_back("CASE");
             }
     }
-    if (!orderFields.empty() && context_.PlanOnly) {
+    if (!orderFields.empty() && (context_.PlanOnly || liveOnlyInWorkTableOrder_)) {
         const std::int32_t found = cursor.FindIndexForFields(orderFields, directions, caseModes);
-        const TQORMetaObjectDef* index = found == -1 ? nullptr : cursor.IndexDefs.FindByID(found);
-        result.Explain += index ? ", order through index " + index->Name
-                                : std::string(", order through a new temporary index");
-    } else if (!orderFields.empty()) {
+        const auto* index =
+            found == -1 ? nullptr : static_cast<const TQORIndexDef*>(cursor.IndexDefs.FindByID(found));
+        // A work table orders ties by the rows' natural order, an index with further columns by them.
+        if (index && liveOnlyInWorkTableOrder_ && !select.Distinct &&
+            index->Columns.size() > orderFields.size())
+            return {};
+        if (context_.PlanOnly)
+            result.Explain += index ? ", order through index " + index->Name
+                                    : std::string(", order through a new temporary index");
+    }
+    if (!orderFields.empty() && !context_.PlanOnly) {
         std::string indexName;
         const bool created = cursor.CreateTemporaryIndex(orderFields, directions, caseModes, indexName);
         cursor.SetIndexName(indexName);
-        result.Explain += (created ? ", order through temporary index " : ", order through index ") + indexName;
+        result.Explain +=
+            (created ? ", order through temporary index " : ", order through index ") + indexName;
     }
     if (select.Distinct) {
         cursor.DistinctFieldCount = static_cast<std::int32_t>(orderFields.size());
@@ -216,9 +227,11 @@ TQORQueryResult TQORQueryExecutor::ExecuteLive(const TQORSQLSelect& select, cons
 
 TQORQueryResult TQORQueryExecutor::ExecuteTableSelect(const TQORSQLSelect& select) {
     const TQORTableReference& table = select.TableReferences[0];
-    const bool single = select.TableReferences.size() == 1 && !table.Joined && !table.Derived && !table.Nested;
+    const bool single =
+        select.TableReferences.size() == 1 && !table.Joined && !table.Derived && !table.Nested;
     if (!single || (select.Where && select.Where.Tree->Root() && HasSubquery(*select.Where.Tree->Root())))
-        throw EQORException(30039, QORErrorTexts::kNotImplementedYetS, std::string("a subquery in this WHERE"));
+        throw EQORException(30039, QORErrorTexts::kNotImplementedYetS,
+                            std::string("a subquery in this WHERE"));
     return ExecuteLive(select, {});
 }
 
@@ -232,8 +245,10 @@ std::string TQORQueryExecutor::Explain(const TQORSQLUnion& query, bool requestLi
 }
 
 TQORQueryResult TQORQueryExecutor::Perform(const TQORSQLUnion& query, bool requestLive) {
-    if (requestLive && query.Root->Kind == TQORSetOperation::None && CanBeLive(*query.Root->Select, query))
-        return ExecuteLive(*query.Root->Select, query.SortKeys);
+    if (requestLive && query.Root->Kind == TQORSetOperation::None && CanBeLive(*query.Root->Select, query)) {
+        TQORQueryResult live = ExecuteLive(*query.Root->Select, query.SortKeys);
+        if (live.Cursor || !live.Explain.empty()) return live;
+    }
     explain_.clear();
     TQORQueryResult result;
     // INTO MEMORY IMMEDIATE fills the target itself, in the result's order.
