@@ -7,9 +7,11 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "bench/QORCatalogueData.h"
+#include "bench/QORRowChecksum.h"
 
 // What reading whole entries found: how many, and the length of every text column read plus 1
 // for every marked entry.
@@ -17,6 +19,15 @@ struct TQORRowsRead {
     std::int64_t rows = 0;
     std::int64_t bytes = 0;
 };
+
+// A named parameter of an SQL text and its value, bound as a string.
+struct TQORSqlParam {
+    std::string name;
+    std::string value;
+};
+
+// The small table that the catalogue is joined with: one row per category, its shelf.
+constexpr const char* kQORGenresTable = "Genres";
 
 class TQORBenchEngine {
 public:
@@ -58,6 +69,16 @@ public:
     virtual std::int64_t DeleteTitles(const std::vector<std::string>& titles) = 0;
     // The first n entries in title order.
     virtual TQORRowsRead FirstEntries(int n) = 0;
+
+    // Gets ready to run SQL on the open file (not timed).
+    virtual void PrepareSql() {}
+    // Adds the table Genres (Category, Shelf) with the rows given, in one transaction.
+    virtual void AddGenres(const std::vector<std::pair<std::string, std::string>>& rows) = 0;
+    // Opens one SELECT (the same text on every engine) with its named parameters bound, as the
+    // catalogue opens its views (a live result where one can be had), and reads at most limit rows
+    // (all when limit is negative), every column of each, into the checksum.
+    virtual void Select(const std::string& sql, const std::vector<TQORSqlParam>& params, std::int64_t limit,
+                        TQORRowChecksum& rows) = 0;
 };
 
 // A title's 64-bit FNV-1a hash; a set of titles is checked by the sum of their hashes.

@@ -10,8 +10,9 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
+#include <array>
 #include <cctype>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -118,6 +119,100 @@ std::vector<std::string> TitlesOf(const std::vector<std::int64_t>& entries) {
     return titles;
 }
 
+// The rows of the small table Genres: each category and a shelf of its own.
+std::vector<std::pair<std::string, std::string>> GenreRows() {
+    std::vector<std::pair<std::string, std::string>> rows;
+    const auto& categories = TQORCatalogueData::Categories();
+    for (std::size_t i = 0; i < categories.size(); ++i)
+        rows.emplace_back(categories[i], "Shelf " + std::string(1, static_cast<char>('A' + i)));
+    return rows;
+}
+
+// The catalogue's SQL texts, sent to every engine as they are.
+const std::string kCategorySql = "select * from details WHERE Category=:theCat ORDER BY title";
+const std::string kTitleSql = "select * from details WHERE Title=:theTitle";
+const std::string kStarSql = "select * from details WHERE Star1 LIKE :theTxt OR Star2 LIKE :theTxt OR "
+                             "Star3 LIKE :theTxt OR Star4 LIKE :theTxt";
+const std::string kMarkedSql = "select * from details WHERE Marked = True";
+const std::string kCountSql = "select Category, COUNT(*) from details GROUP BY Category";
+const std::string kJoinSql = "select d.Title, g.Shelf from details d, genres g WHERE d.Category = g.Category";
+
+void AddEntryRow(TQORRowChecksum& rows, const TQORCatalogueEntry& entry) {
+    for (const std::string& column : entry.columns)
+        rows.AddColumn(column);
+    rows.EndRow();
+}
+
+// What the SQL works must read: rows and checksum of each, computed from the data once per size
+// and kept beside the base files.
+struct TSqlExpected {
+    std::array<std::pair<std::int64_t, std::uint64_t>, 6> results{};
+    auto& CategoryFirst50() { return results[0]; }
+    auto& CategoryAll() { return results[1]; }
+    auto& Stars() { return results[2]; }
+    auto& Marked() { return results[3]; }
+    auto& CountPerCategory() { return results[4]; }
+    auto& Join() { return results[5]; }
+};
+
+TSqlExpected SqlExpected(std::int64_t entries) {
+    const fs::path cache = BenchFolder() / ("expected-sql-v1-" + std::to_string(entries) + ".txt");
+    TSqlExpected e;
+    if (std::ifstream in(cache); in) {
+        bool read = true;
+        for (auto& [rows, checksum] : e.results)
+            read = read && static_cast<bool>(in >> rows >> checksum);
+        if (read) return e;
+    }
+    const std::string& category = TQORCatalogueData::Categories()[0];
+    const auto& genres = GenreRows();
+    std::vector<std::pair<std::string, std::int64_t>> inCategory;
+    std::map<std::string, std::int64_t> perCategory;
+    TQORRowChecksum stars(false), marked(false), join(false);
+    for (std::int64_t i = 0; i < entries; ++i) {
+        const TQORCatalogueEntry entry = kData.Entry(i);
+        const std::string& entryCategory = entry.columns[kCategoryColumn];
+        if (entryCategory == category) inCategory.emplace_back(entry.columns[kTitleColumn], i);
+        ++perCategory[entryCategory];
+        bool star = false;
+        for (int c = kStar1Column; c < kStar1Column + 4; ++c)
+            star = star || ContainsIgnoringCase(entry.columns[c], TQORCatalogueData::StarProbe());
+        if (star) AddEntryRow(stars, entry);
+        if (entry.Marked()) AddEntryRow(marked, entry);
+        for (const auto& [genre, shelf] : genres)
+            if (genre == entryCategory) {
+                join.AddColumn(entry.columns[kTitleColumn]);
+                join.AddColumn(shelf);
+                join.EndRow();
+            }
+    }
+    // The titles have no two that differ only in case or accents: their byte order is the order of
+    // every engine's collation.
+    std::sort(inCategory.begin(), inCategory.end());
+    TQORRowChecksum first50(true), all(true);
+    for (const auto& [title, i] : inCategory) {
+        const TQORCatalogueEntry entry = kData.Entry(i);
+        if (first50.Rows() < 50) AddEntryRow(first50, entry);
+        AddEntryRow(all, entry);
+    }
+    TQORRowChecksum counts(false);
+    for (const auto& [name, count] : perCategory) {
+        counts.AddColumn(name);
+        counts.AddColumn(std::to_string(count));
+        counts.EndRow();
+    }
+    e.CategoryFirst50() = {first50.Rows(), first50.Value()};
+    e.CategoryAll() = {all.Rows(), all.Value()};
+    e.Stars() = {stars.Rows(), stars.Value()};
+    e.Marked() = {marked.Rows(), marked.Value()};
+    e.CountPerCategory() = {counts.Rows(), counts.Value()};
+    e.Join() = {join.Rows(), join.Value()};
+    std::ofstream out(cache);
+    for (const auto& [rows, checksum] : e.results)
+        out << rows << ' ' << checksum << '\n';
+    return e;
+}
+
 // The time of the engine's calls alone: what the benchmark does around them (making entries,
 // checking results) is not counted.
 class TStopwatch {
@@ -161,7 +256,7 @@ void InsertEntries(TStopwatch& watch, TQORBenchEngine& db, std::int64_t first, s
 
 fs::path BaseFile(const std::string& engine, std::int64_t entries) {
     // The version changes whenever the data or an engine's schema does.
-    return BenchFolder() / (engine + "-v2-" + std::to_string(entries) + ".base");
+    return BenchFolder() / (engine + "-v3-" + std::to_string(entries) + ".base");
 }
 
 // The base file of a size, made with one bulk insert when it does not exist yet.
@@ -173,6 +268,7 @@ fs::path EnsureBase(const std::string& engine, const TEngineFactory& factory, st
     db->Create(partial);
     TStopwatch untimed;
     InsertEntries(untimed, *db, 0, entries, false, false);
+    db->AddGenres(GenreRows());
     db->Close();
     fs::rename(partial, base);
     return base;
@@ -240,6 +336,20 @@ std::vector<std::string> Keystrokes(std::int64_t n) {
             typed.push_back(prefix);
         }
     return typed;
+}
+
+// Opens the base file with the engine's SQL ready (untimed), then times one SELECT read whole (or
+// its first limit rows) and checks what it read.
+void SqlWork(benchmark::State& state, TStopwatch& watch, const std::string& engine,
+             const TEngineFactory& factory, std::int64_t n, const std::string& sql,
+             const std::vector<TQORSqlParam>& params, std::int64_t limit, bool ordered,
+             const std::pair<std::int64_t, std::uint64_t>& expected) {
+    auto db = factory();
+    db->Open(EnsureBase(engine, factory, n));
+    db->PrepareSql();
+    TQORRowChecksum rows(ordered);
+    watch.Time([&] { db->Select(sql, params, limit, rows); });
+    Check(state, rows.Rows() == expected.first && rows.Value() == expected.second, "rows or their checksum");
 }
 
 using TWork = std::function<void(benchmark::State&, TStopwatch&, const std::string& engine,
@@ -401,6 +511,55 @@ const std::map<std::string, TWork>& Works() {
              });
              Check(state, read.rows == 50, "entries read");
          }},
+        {"sql_category_first_50",
+         [](benchmark::State& state, TStopwatch& watch, const std::string& engine, const TEngineFactory& factory,
+            std::int64_t n) {
+             SqlWork(state, watch, engine, factory, n, kCategorySql,
+                     {{"theCat", TQORCatalogueData::Categories()[0]}}, 50, true, SqlExpected(n).CategoryFirst50());
+         }},
+        {"sql_category_all",
+         [](benchmark::State& state, TStopwatch& watch, const std::string& engine, const TEngineFactory& factory,
+            std::int64_t n) {
+             SqlWork(state, watch, engine, factory, n, kCategorySql,
+                     {{"theCat", TQORCatalogueData::Categories()[0]}}, -1, true, SqlExpected(n).CategoryAll());
+         }},
+        {"sql_title_exact",
+         [](benchmark::State& state, TStopwatch& watch, const std::string& engine, const TEngineFactory& factory,
+            std::int64_t n) {
+             const auto sample = Sample(n, 1000, 5);
+             TQORRowChecksum expected(false);
+             for (const auto i : sample)
+                 AddEntryRow(expected, kData.Entry(i));
+             auto db = factory();
+             db->Open(EnsureBase(engine, factory, n));
+             db->PrepareSql();
+             const auto titles = TitlesOf(sample);
+             TQORRowChecksum rows(false);
+             watch.Time([&] {
+                 for (const auto& title : titles)
+                     db->Select(kTitleSql, {{"theTitle", title}}, -1, rows);
+             });
+             Check(state, rows.Rows() == expected.Rows() && rows.Value() == expected.Value(),
+                   "rows or their checksum");
+         }},
+        {"sql_star_like",
+         [](benchmark::State& state, TStopwatch& watch, const std::string& engine, const TEngineFactory& factory,
+            std::int64_t n) {
+             SqlWork(state, watch, engine, factory, n, kStarSql,
+                     {{"theTxt", "%" + std::string(TQORCatalogueData::StarProbe()) + "%"}}, -1, false,
+                     SqlExpected(n).Stars());
+         }},
+        {"sql_marked",
+         [](benchmark::State& state, TStopwatch& watch, const std::string& engine, const TEngineFactory& factory,
+            std::int64_t n) { SqlWork(state, watch, engine, factory, n, kMarkedSql, {}, -1, false, SqlExpected(n).Marked()); }},
+        {"sql_count_per_category",
+         [](benchmark::State& state, TStopwatch& watch, const std::string& engine, const TEngineFactory& factory,
+            std::int64_t n) {
+             SqlWork(state, watch, engine, factory, n, kCountSql, {}, -1, false, SqlExpected(n).CountPerCategory());
+         }},
+        {"sql_join_genres",
+         [](benchmark::State& state, TStopwatch& watch, const std::string& engine, const TEngineFactory& factory,
+            std::int64_t n) { SqlWork(state, watch, engine, factory, n, kJoinSql, {}, -1, false, SqlExpected(n).Join()); }},
     };
     return works;
 }

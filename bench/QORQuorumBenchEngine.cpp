@@ -1,8 +1,9 @@
-// Our engine through the component layer's session and cursor (there is no SQL yet): the
-// catalogue file made by QORCreateCatalogueDatabase, its case-insensitive indexes ByTitle and
-// ByCategory (category, title), look-ups through Locate on them, searches through the cursor's
-// filter with the engine's own expressions, one transaction where the other engine has one, and a
-// commit with flush where it syncs.
+// Our engine through the component layer's session and cursor: the catalogue file made by
+// QORCreateCatalogueDatabase, its case-insensitive indexes ByTitle and ByCategory (category,
+// title), look-ups through Locate on them, searches through the cursor's filter with the engine's
+// own expressions, one transaction where the other engine has one, and a commit with flush where
+// it syncs. SQL runs as the catalogue runs it: a database component and a query component with
+// RequestLive, read through the dataset's fields.
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
@@ -10,13 +11,16 @@
 #include <stdexcept>
 
 #include "bench/QORBenchEngine.h"
+#include "components/QORDatabase.h"
 #include "components/QORLocalEngine.h"
+#include "components/QORQuery.h"
 #include "engine/core/QORRecordBuffer.h"
 #include "engine/core/QORTableData.h"
 #include "engine/sql/expr/QORExprNodeBoolean.h"
 #include "engine/sql/expr/QORExprNodeComparison.h"
 #include "engine/sql/expr/QORExprNodeConst.h"
 #include "engine/sql/expr/QORExprNodeField.h"
+#include "platform/dataset/QORField.h"
 
 namespace {
 
@@ -46,11 +50,14 @@ public:
         session_ = std::make_unique<TQORLocalSession>();
         session_->DatabaseName = "bench";
         session_->DatabaseFileName = path;
+        path_ = path;
         cursor_ = std::make_unique<TQORLocalCursor>(*session_, kQORCatalogueTableName);
         cursor_->OpenTable(nullptr, nullptr, nullptr);
     }
 
     void Close() override {
+        query_.reset();
+        database_.reset();
         cursor_.reset();
         if (session_) session_->SetConnected(false);
         session_.reset();
@@ -193,7 +200,68 @@ public:
         return read;
     }
 
+    void AddGenres(const std::vector<std::pair<std::string, std::string>>& rows) override {
+        std::string script = std::string("CREATE TABLE ") + kQORGenresTable +
+                             " (Category VARCHAR(30) NOT NULL, Shelf VARCHAR(20));\nINSERT INTO " +
+                             kQORGenresTable + " VALUES ";
+        std::vector<TQORSqlParam> params;
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            const std::string n = std::to_string(i);
+            script += (i ? ", (:c" : "(:c") + n + ", :s" + n + ")";
+            params.push_back({"c" + n, rows[i].first});
+            params.push_back({"s" + n, rows[i].second});
+        }
+        TQORQuery& query = Query(script, params);
+        Database().StartTransaction();
+        query.ExecSQL();
+        Database().Commit(false);
+    }
+
+    void PrepareSql() override { Database(); }
+
+    void Select(const std::string& sql, const std::vector<TQORSqlParam>& params, std::int64_t limit,
+                TQORRowChecksum& rows) override {
+        TQORQuery& query = Query(sql, params);
+        query.Open();
+        const std::vector<TField*>& fields = query.Fields();
+        for (; !query.Eof() && (limit < 0 || rows.Rows() < limit); query.Next()) {
+            for (const TField* field : fields)
+                rows.AddColumn(field->DataType() == ftBoolean ? (field->IsNull()      ? ""
+                                                                 : field->AsBoolean() ? "1"
+                                                                                      : "0")
+                                                              : field->AsString());
+            rows.EndRow();
+        }
+        query.Close();
+    }
+
 private:
+    // The database component of the SQL works, on the file the session has open.
+    TQORDatabase& Database() {
+        if (!database_) {
+            database_ = std::make_unique<TQORDatabase>();
+            database_->SetDatabaseName("benchsql");
+            database_->SetDatabaseFileName(path_);
+            database_->Open();
+        }
+        return *database_;
+    }
+
+    // A query component with the text and parameter values given; its result is opened live
+    // where one can be had.
+    TQORQuery& Query(const std::string& sql, const std::vector<TQORSqlParam>& params) {
+        Database();
+        if (!query_) {
+            query_ = std::make_unique<TQORQuery>();
+            query_->SetDatabaseName("benchsql");
+            query_->SetRequestLive(true);
+        }
+        query_->SetSQL({sql});
+        for (const TQORSqlParam& param : params)
+            query_->Params().ParamByName(param.name).SetAsString(param.value);
+        return *query_;
+    }
+
     TQORLocalCursor& Ordered(const std::string& index) {
         if (cursor_->IndexName != index) cursor_->SetIndexName(index);
         return *cursor_;
@@ -260,8 +328,11 @@ private:
     }
 
     bool flush_ = false;
+    std::string path_;
     std::unique_ptr<TQORLocalSession> session_;
     std::unique_ptr<TQORLocalCursor> cursor_;
+    std::unique_ptr<TQORDatabase> database_;
+    std::unique_ptr<TQORQuery> query_;
 };
 
 } // namespace

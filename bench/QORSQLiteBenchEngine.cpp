@@ -55,7 +55,8 @@ public:
     void Open(const std::string& path) override {
         Close();
         // A single-threaded program: without NOMUTEX every column read takes a mutex.
-        if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+        if (sqlite3_open_v2(path.c_str(), &db_,
+                            SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                             nullptr) != SQLITE_OK)
             throw std::runtime_error("cannot open " + path);
         Exec("PRAGMA page_size = 4096");
@@ -135,8 +136,9 @@ public:
         TQORRowsRead read;
         ReadRow(search, read);
         const std::string title = Text(search, kTitleColumn);
-        const bool match = title.size() >= prefix.size() &&
-                           sqlite3_strnicmp(title.c_str(), prefix.c_str(), static_cast<int>(prefix.size())) == 0;
+        const bool match =
+            title.size() >= prefix.size() &&
+            sqlite3_strnicmp(title.c_str(), prefix.c_str(), static_cast<int>(prefix.size())) == 0;
         return match ? title : std::string();
     }
 
@@ -161,7 +163,9 @@ public:
                      "%" + std::string(text) + "%");
     }
 
-    std::int64_t CountMarked() override { return Count("SELECT COUNT(*) FROM Details WHERE Marked = TRUE", {}); }
+    std::int64_t CountMarked() override {
+        return Count("SELECT COUNT(*) FROM Details WHERE Marked = TRUE", {});
+    }
 
     std::int64_t UpdateRatings(const std::vector<std::string>& titles, const std::string& rating) override {
         StartTransaction(false);
@@ -192,6 +196,37 @@ public:
         return deleted;
     }
 
+    void AddGenres(const std::vector<std::pair<std::string, std::string>>& rows) override {
+        Exec(std::string("CREATE TABLE ") + kQORGenresTable +
+             " (Category VARCHAR(30) NOT NULL, Shelf VARCHAR(20))");
+        StartTransaction(false);
+        TStatement insert(db_, std::string("INSERT INTO ") + kQORGenresTable + " VALUES (?1, ?2)");
+        for (const auto& [category, shelf] : rows) {
+            insert.Reset();
+            insert.Bind(1, category);
+            insert.Bind(2, shelf);
+            insert.Step();
+        }
+        Commit();
+    }
+
+    void Select(const std::string& sql, const std::vector<TQORSqlParam>& params, std::int64_t limit,
+                TQORRowChecksum& rows) override {
+        TStatement& select = Prepared(sql);
+        select.Reset();
+        for (const TQORSqlParam& param : params) {
+            const int i = sqlite3_bind_parameter_index(*select, (":" + param.name).c_str());
+            if (i == 0) throw std::runtime_error("no parameter " + param.name + " in " + sql);
+            select.Bind(i, param.value);
+        }
+        const int columns = sqlite3_column_count(*select);
+        while ((limit < 0 || rows.Rows() < limit) && select.Step()) {
+            for (int c = 0; c < columns; ++c)
+                rows.AddColumn(Text(select, c));
+            rows.EndRow();
+        }
+    }
+
     TQORRowsRead FirstEntries(int n) override {
         TStatement select(db_, "SELECT * FROM Details ORDER BY Title COLLATE NOCASE LIMIT ?1");
         sqlite3_bind_int(*select, 1, n);
@@ -203,12 +238,21 @@ public:
 
 private:
     // The catalogue's columns as our engine defines them: strings as VARCHAR of their size, the
-    // memo as TEXT, the Boolean as BOOLEAN, and NOT NULL where the catalogue requires a value.
+    // memo as TEXT, the Boolean as BOOLEAN, and NOT NULL where the catalogue requires a value. A
+    // column that the catalogue indexes ignoring case compares so by default (COLLATE NOCASE),
+    // so that an SQL text without COLLATE clauses (the catalogue's own queries) uses the indexes.
     static std::string CatalogueColumns() {
         const TQORFieldDefs fields = QORCatalogueFields();
         if (fields.Count() != kCatalogueColumns)
             throw std::logic_error("the catalogue and the data generator differ in their columns");
         const TQORConstraintDefs constraints = QORCatalogueConstraints();
+        const TQORIndexDefs indexes = QORCatalogueIndexes();
+        auto indexedIgnoringCase = [&](const std::string& name) {
+            for (std::int32_t i = 0; i < indexes.Count(); ++i)
+                for (const TQORIndexColumn& column : indexes.Index(i).Columns)
+                    if (column.CaseInsensitive && column.FieldName == name) return true;
+            return false;
+        };
         std::string columns;
         for (std::int32_t i = 0; i < fields.Count(); ++i) {
             const TQORFieldDef& field = fields.Field(i);
@@ -227,6 +271,7 @@ private:
             default:
                 throw std::logic_error("no SQLite column type for the catalogue's field " + field.Name);
             }
+            if (indexedIgnoringCase(field.Name)) columns += " COLLATE NOCASE";
             for (std::int32_t k = 0; k < constraints.Count(); ++k)
                 if (dynamic_cast<const TQORConstraintDefNotNull*>(&constraints.Constraint(k)) &&
                     constraints.Constraint(k).TargetName == field.Name)

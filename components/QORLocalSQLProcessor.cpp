@@ -70,6 +70,7 @@ void TQORLocalSQLProcessor::RunCommand(TQORSQLCommand& command) {
         CloseResult();
         TQORQueryExecutor executor(*this);
         executor.SetLockRetry(lockRetry_);
+        executor.SetLiveOnlyInWorkTableOrder(liveOnlyInWorkTableOrder_);
         if (explainOnly_) {
             result_.Explain = executor.Explain(*query, requestLive_);
             return;

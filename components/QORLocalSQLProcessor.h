@@ -65,6 +65,9 @@ public:
     // A SELECT only explains how it would run (Explain) and gives no result: nothing is read or
     // made. Other statements run as ever.
     void SetExplainOnly(bool explainOnly) { explainOnly_ = explainOnly; }
+    // Live results only where their rows come in the order a work table would give them
+    // (TQORQueryExecutor::SetLiveOnlyInWorkTableOrder).
+    void SetLiveOnlyInWorkTableOrder(bool only) { liveOnlyInWorkTableOrder_ = only; }
 
     // TQORQueryTables
     std::unique_ptr<TQORCursor> OpenTable(const std::string& databaseName, const std::string& tableName,
@@ -93,6 +96,7 @@ private:
     TQORLockRetry lockRetry_;
     TQORLockAttempts writeLockWait_ = QORLockAttempts::kSQLWrite;
     bool explainOnly_ = false;
+    bool liveOnlyInWorkTableOrder_ = false;
     // Sessions of other databases by upper-cased name, MEMORY and TEMP among them.
     std::map<std::string, std::unique_ptr<TQORLocalSession>> otherSessions_;
     int workTables_ = 0;

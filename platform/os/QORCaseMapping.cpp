@@ -3,6 +3,7 @@
 #include <unicode/ucasemap.h>
 #include <unicode/ustring.h>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace {
@@ -69,7 +70,23 @@ std::u16string TQORCaseMapping::Lower(std::u16string_view s) {
     return Map16(u_strToLower, s);
 }
 
+namespace {
+bool IsAscii(std::string_view s) {
+    return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+char AsciiLower(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+} // namespace
+
 bool TQORCaseMapping::SameText(std::string_view a, std::string_view b) {
     if (a.size() == b.size() && a == b) return true;
+    // Case folding maps an ASCII text to its ASCII lower case (other characters may fold to ASCII
+    // letters, the Kelvin sign to "k" say, so a text with any of them goes the whole way). Names
+    // of tables, fields and indexes are nearly always ASCII, and compared very often.
+    if (IsAscii(a) && IsAscii(b))
+        return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+                   return AsciiLower(x) == AsciiLower(y);
+               });
     return Map8(ucasemap_utf8FoldCase, a) == Map8(ucasemap_utf8FoldCase, b);
 }

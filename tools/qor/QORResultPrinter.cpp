@@ -72,12 +72,24 @@ std::optional<std::string> TQORResultPrinter::ValueText(TQORLocalCursor& cursor,
 
 std::int64_t TQORResultPrinter::Print(TQORLocalCursor& cursor, const std::vector<std::string>& columnNames,
                                       std::uint64_t milliseconds) {
-    const std::int32_t count = cursor.FieldDefs.Count();
+    // A live result shows the table fields its projection names, in its order; a work table all
+    // of its fields.
+    const TQORFieldDefs& projected = cursor.ProjectedFieldDefs;
+    std::vector<std::int32_t> fieldNos;
+    for (std::int32_t i = 0; i < (projected.Count() ? projected.Count() : cursor.FieldDefs.Count()); ++i)
+        fieldNos.push_back(projected.Count() ? projected.Field(i).TableFieldNo : i);
+    const auto count = static_cast<std::int32_t>(fieldNos.size());
     std::vector<std::string> names = columnNames;
-    names.resize(static_cast<std::size_t>(count));
+    names.resize(fieldNos.size());
     for (std::int32_t i = 0; i < count; ++i)
         if (names[static_cast<std::size_t>(i)].empty())
-            names[static_cast<std::size_t>(i)] = cursor.FieldDefs.Field(i).Name;
+            names[static_cast<std::size_t>(i)] =
+                (projected.Count() ? projected : cursor.FieldDefs).Field(i).Name;
+    // The first row is read before anything is written: a live result tests its condition on the
+    // table when it is first read, and a condition that fails there fails the statement with
+    // nothing printed, as it does for a work table.
+    cursor.First();
+    bool found = cursor.GetRecord(grmNext) == grrFound;
     TQORCsvWriter csv(out_);
     if (format_ == TQORResultFormat::Csv)
         csv.WriteRecord(std::vector<std::optional<std::string_view>>(names.begin(), names.end()));
@@ -92,11 +104,10 @@ std::int64_t TQORResultPrinter::Print(TQORLocalCursor& cursor, const std::vector
     std::vector<std::vector<std::string>> table;
     std::vector<std::optional<std::string>> texts(static_cast<std::size_t>(count));
     std::int64_t rows = 0;
-    cursor.First();
-    while (cursor.GetRecord(grmNext) == grrFound) {
+    for (; found; found = cursor.GetRecord(grmNext) == grrFound) {
         ++rows;
         for (std::int32_t i = 0; i < count; ++i)
-            texts[static_cast<std::size_t>(i)] = ValueText(cursor, i);
+            texts[static_cast<std::size_t>(i)] = ValueText(cursor, fieldNos[static_cast<std::size_t>(i)]);
         if (format_ == TQORResultFormat::Csv) {
             std::vector<std::optional<std::string_view>> fields;
             for (const auto& text : texts)

@@ -17,8 +17,9 @@ enum class TQORResultFormat { Table, Csv, Tsv };
 class TQORResultPrinter {
 public:
     TQORResultPrinter(std::ostream& out, TQORResultFormat format) : out_(out), format_(format) {}
-    // Prints every row of cursor (a result table, read from its first row) under the column
-    // names; returns the number of rows. milliseconds is shown by the table format.
+    // Prints every row of cursor (a result table or a live result, read from its first row)
+    // under the column names; returns the number of rows. milliseconds is shown by the table
+    // format.
     std::int64_t Print(TQORLocalCursor& cursor, const std::vector<std::string>& columnNames,
                        std::uint64_t milliseconds);
 

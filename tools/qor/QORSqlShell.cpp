@@ -71,7 +71,12 @@ TQORSqlShell::TQORSqlShell(const TQORToolCommandLine& line, std::ostream& out, s
         param.Name = name;
         SetParamValue(param, value);
     }
-    processor_ = std::make_unique<TQORLocalSQLProcessor>(session_, false);
+    // A SELECT of one table reads the table through a filtered, ordered cursor (a live result,
+    // which this shell only reads) instead of copying its rows into a work table first. With other
+    // processes writing to the file, a work table filled under the tables' read locks keeps every
+    // row of a result from one moment.
+    processor_ = std::make_unique<TQORLocalSQLProcessor>(session_, !line.multiUser);
+    processor_->SetLiveOnlyInWorkTableOrder(true);
     processor_->SetExplainOnly(line.explain);
     if (isatty(STDERR_FILENO)) {
         TQORLockRetry retry;

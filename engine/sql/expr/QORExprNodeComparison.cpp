@@ -206,8 +206,9 @@ bool TQORExprNodeComparison::CanUseIndexColumn(int position, bool afterEquality,
     }
     if (QORIsBlobType(type) || !QORIsComparisonKind(kind) || kind == ekNotEqual) return false;
     if (position > 0 && (kind != ekEqual || !afterEquality)) return false;
-    const auto& column = index.Columns[static_cast<std::size_t>(position)];
-    if (QORIsStringType(type) && column.CaseInsensitive != CaseInsensitive()) return false;
+    if (QORIsStringType(type) && CaseRuleDiffers(index.Columns[static_cast<std::size_t>(position)]) &&
+        !NarrowsCaseInsensitiveColumn(position, kind, index))
+        return false;
     const TQORVariant& value = constant->Value();
     if (value.IsNull()) return !strictNullCompare_;
     if (strictNullCompare_ && (kind == ekLess || kind == ekLessOrEqual)) return false;
@@ -232,17 +233,21 @@ void TQORExprNodeComparison::AddSearchCondition(TQORScanSearchConditionArray& co
     const TQORExprNodeField* field;
     const TQORExprNodeConst* constant;
     TQORExprKind kind;
-    if (!ColumnAndConstant(field, constant, kind) || field->Cursor() != &cursor)
-        throw EQORException(20054);
+    if (!ColumnAndConstant(field, constant, kind) || field->Cursor() != &cursor) throw EQORException(20054);
     if (Partial()) {
         TQORVariant lower, upper;
         if (!PrefixBounds(*field, constant->Value(), lower, upper)) throw EQORException(20054);
         const bool descending = index.Columns[0].Descending;
-        TQORSearchConditionBuilder::AddLoose(conditions, cursor, index,
-                                             TQORSearchConditionBuilder::Operation(ekGreaterOrEqual, descending),
-                                             *field, lower);
         TQORSearchConditionBuilder::AddLoose(
-            conditions, cursor, index, TQORSearchConditionBuilder::Operation(ekLess, descending), *field, upper);
+            conditions, cursor, index, TQORSearchConditionBuilder::Operation(ekGreaterOrEqual, descending),
+            *field, lower);
+        TQORSearchConditionBuilder::AddLoose(conditions, cursor, index,
+                                             TQORSearchConditionBuilder::Operation(ekLess, descending),
+                                             *field, upper);
+        return;
+    }
+    if (QORIsStringType(field->BaseType()) && CaseRuleDiffers(index.Columns[0])) {
+        TQORSearchConditionBuilder::AddLoose(conditions, cursor, index, kopEqual, *field, constant->Value());
         return;
     }
     TQORSearchConditionBuilder::Add(conditions, cursor, index,
@@ -250,12 +255,24 @@ void TQORExprNodeComparison::AddSearchCondition(TQORScanSearchConditionArray& co
                                     *field, constant->Value(), owner, this);
 }
 
+bool TQORExprNodeComparison::CaseRuleDiffers(const TQORIndexColumn& column) const {
+    return column.CaseInsensitive != CaseInsensitive();
+}
+
+bool TQORExprNodeComparison::NarrowsCaseInsensitiveColumn(int position, TQORExprKind kind,
+                                                          const TQORIndexDef& index) const {
+    // Texts equal with case are equal without it (the case-insensitive collation is the same one
+    // at a lower strength), so the entries equal to the value ignoring case hold every row the
+    // comparison accepts; the comparison still tests each of them. Only a first column gives
+    // such a range: it cannot be extended by the columns behind it.
+    return position == 0 && kind == ekEqual && !CaseInsensitive() && index.Columns[0].CaseInsensitive;
+}
+
 void TQORExprNodeComparison::ExtendSearchCondition(TQORScanSearchCondition& condition, TQORCursor& cursor,
                                                    TQORSearchExpression* owner) {
     const TQORExprNodeField* field;
     const TQORExprNodeConst* constant;
     TQORExprKind kind;
-    if (!ColumnAndConstant(field, constant, kind) || field->Cursor() != &cursor)
-        throw EQORException(20055);
+    if (!ColumnAndConstant(field, constant, kind) || field->Cursor() != &cursor) throw EQORException(20055);
     TQORSearchConditionBuilder::Extend(condition, cursor, *field, constant->Value(), owner, this);
 }

@@ -7,6 +7,7 @@
 
 class TQORExprNodeConst;
 class TQORExprNodeField;
+struct TQORIndexColumn;
 
 enum : std::uint8_t { qqNone = 0, qqAll = 1, qqAny = 2 };
 
@@ -24,7 +25,8 @@ public:
     // so that the index delivers exactly the rows the comparison accepts: with strictNullCompare a
     // NULL constant and "<", "<=" (which an index range would answer with the NULL rows too) are
     // left to the row test. A partial equality ("begins with") on a string column narrows a walk
-    // of the index to a range and is still tested on each row.
+    // of the index to a range and is still tested on each row, and so does a case-sensitive
+    // string equality on the first column of an index that ignores case.
     bool CanUseIndexColumn(int position, bool afterEquality, const TQORCursor& cursor,
                            const TQORIndexDef& index) const override;
     void AddSearchCondition(TQORScanSearchConditionArray& conditions, TQORCursor& cursor,
@@ -48,6 +50,11 @@ public:
 
 private:
     bool Quantified(const TQORVariant& left);
+    // Whether the index column orders strings by another case rule than this comparison's.
+    bool CaseRuleDiffers(const TQORIndexColumn& column) const;
+    // Whether this comparison, of another case rule than the index column at position, can still
+    // narrow a walk of the index to the entries equal to its value ignoring case.
+    bool NarrowsCaseInsensitiveColumn(int position, TQORExprKind kind, const TQORIndexDef& index) const;
     // The range of the column's values that can begin with value, in the column's type; false
     // when there is none to use (not a string column, or a bound that does not fit the column).
     static bool PrefixBounds(const TQORExprNodeField& field, const TQORVariant& value, TQORVariant& lower,

@@ -188,12 +188,19 @@ TQORQueryResult TQORQueryExecutor::ExecuteLive(const TQORSQLSelect& select,
                 caseModes.push_back("CASE");
             }
     }
-    if (!orderFields.empty() && context_.PlanOnly) {
+    if (!orderFields.empty() && (context_.PlanOnly || liveOnlyInWorkTableOrder_)) {
         const std::int32_t found = cursor.FindIndexForFields(orderFields, directions, caseModes);
-        const TQORMetaObjectDef* index = found == -1 ? nullptr : cursor.IndexDefs.FindByID(found);
-        result.Explain += index ? ", order through index " + index->Name
-                                : std::string(", order through a new temporary index");
-    } else if (!orderFields.empty()) {
+        const auto* index =
+            found == -1 ? nullptr : static_cast<const TQORIndexDef*>(cursor.IndexDefs.FindByID(found));
+        // A work table orders ties by the rows' natural order, an index with further columns by them.
+        if (index && liveOnlyInWorkTableOrder_ && !select.Distinct &&
+            index->Columns.size() > orderFields.size())
+            return {};
+        if (context_.PlanOnly)
+            result.Explain += index ? ", order through index " + index->Name
+                                    : std::string(", order through a new temporary index");
+    }
+    if (!orderFields.empty() && !context_.PlanOnly) {
         std::string indexName;
         const bool created = cursor.CreateTemporaryIndex(orderFields, directions, caseModes, indexName);
         cursor.SetIndexName(indexName);
@@ -231,8 +238,10 @@ std::string TQORQueryExecutor::Explain(const TQORSQLUnion& query, bool requestLi
 }
 
 TQORQueryResult TQORQueryExecutor::Perform(const TQORSQLUnion& query, bool requestLive) {
-    if (requestLive && query.Root->Kind == TQORSetOperation::None && CanBeLive(*query.Root->Select, query))
-        return ExecuteLive(*query.Root->Select, query.SortKeys);
+    if (requestLive && query.Root->Kind == TQORSetOperation::None && CanBeLive(*query.Root->Select, query)) {
+        TQORQueryResult live = ExecuteLive(*query.Root->Select, query.SortKeys);
+        if (live.Cursor || !live.Explain.empty()) return live;
+    }
     explain_.clear();
     TQORQueryResult result;
     // INTO MEMORY IMMEDIATE fills the target itself, in the result's order.

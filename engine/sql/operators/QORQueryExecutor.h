@@ -51,8 +51,14 @@ public:
     void SetMemoryRowLimit(std::int64_t rows) { context_.MemoryRowLimit = rows; }
     // How often and how long to wait for the tables' read locks.
     void SetLockRetry(const TQORLockRetry& retry) { context_.LockRetry = retry; }
+    // A live result only where it delivers the rows in the order a work table of the query would:
+    // an ORDER BY that an index with further columns would answer (ordering ties by them) gives a
+    // work table instead. For callers that only read the result and promise the same output.
+    void SetLiveOnlyInWorkTableOrder(bool only) { liveOnlyInWorkTableOrder_ = only; }
     // Called every few thousand rows read with the count so far.
-    void SetProgress(std::function<void(std::int64_t rowsRead)> progress) { context_.Progress = std::move(progress); }
+    void SetProgress(std::function<void(std::int64_t rowsRead)> progress) {
+        context_.Progress = std::move(progress);
+    }
 
     // With requestLive, a query of one base table without joins, grouping, computed columns,
     // TOP, INTO or subqueries gives a live result: the table's own cursor with WHERE as its SQL
@@ -72,12 +78,14 @@ public:
     TQORRowSet Run(const TQORSQLUnion& query) { return Run(query, context_, explain_); }
 
     // TQORSubqueryRunner.
-    std::unique_ptr<TQORSubqueryResult> Run(const TQORSubquery& subquery, const TQORExprRowSource& outer) override;
+    std::unique_ptr<TQORSubqueryResult> Run(const TQORSubquery& subquery,
+                                            const TQORExprRowSource& outer) override;
     bool CanEvaluateAt(const TQORSubquery& subquery, const TQORExprRowSource& source) override;
 
 private:
     TQORQueryResult Perform(const TQORSQLUnion& query, bool requestLive);
-    // The live result of a single-table query, or an empty result when the query is not one.
+    // The live result of a single-table query; without a cursor when liveOnlyInWorkTableOrder_
+    // turns it down.
     TQORQueryResult ExecuteLive(const TQORSQLSelect& select, const std::vector<TQORSortKey>& order);
     // Copies the result rows into the INTO table (10403 when a row cannot be copied).
     void CopyInto(TQORQueryResult& result, const TQORIntoTarget& into);
@@ -88,4 +96,5 @@ private:
     TQORQueryTables& tables_;
     TQORExecContext context_;
     std::string explain_;
+    bool liveOnlyInWorkTableOrder_ = false;
 };

@@ -94,6 +94,13 @@ TEST(QORCollationTest, CaseMappingAndEncoding) {
     EXPECT_TRUE(TQORCaseMapping::SameText("Title", "TITLE"));
     EXPECT_TRUE(TQORCaseMapping::SameText("Straße", "STRASSE"));
     EXPECT_FALSE(TQORCaseMapping::SameText("Title", "Titles"));
+    // ASCII texts and texts whose other characters fold to ASCII letters.
+    EXPECT_TRUE(TQORCaseMapping::SameText("details", "DeTaIlS"));
+    EXPECT_FALSE(TQORCaseMapping::SameText("Title_1", "Title_2"));
+    EXPECT_FALSE(TQORCaseMapping::SameText("a@", "A`"));
+    EXPECT_TRUE(TQORCaseMapping::SameText("\u212Aey", "KEY"));
+    EXPECT_TRUE(TQORCaseMapping::SameText("ma\u017F", "MAS"));
+    EXPECT_FALSE(TQORCaseMapping::SameText("\u00E9t\u00E9", "ete"));
 
     // A cut never splits a character.
     EXPECT_EQ(TQORTextEncoding::FittingPrefix(std::string_view("aé€"), 2), 1u); // é is 2 bytes

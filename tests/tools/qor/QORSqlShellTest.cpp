@@ -7,7 +7,10 @@
 #include <string>
 #include <vector>
 
+#include <sstream>
+
 #include "components/QORLocalCursor.h"
+#include "components/QORLocalSQLProcessor.h"
 #include "components/QORLocalSession.h"
 #include "engine/core/QORRecordBuffer.h"
 #include "engine/core/QORTableData.h"
@@ -15,6 +18,7 @@
 #include "tests/support/QORTestProcess.h"
 #include "tests/support/QORTextRowsTable.h"
 #include "tests/tools/qor/QORToolRunner.h"
+#include "tools/qor/QORResultPrinter.h"
 
 namespace {
 
@@ -218,6 +222,77 @@ TEST_F(SqlShellTest, ExplainsInsteadOfPrintingRows) {
     const RunResult read = Sql("-c " + ShellQuoted("select * from oldfilms"));
     EXPECT_EQ(read.status, 1);
     EXPECT_NE(read.err.find("oldfilms"), std::string::npos) << read.err;
+}
+
+// A SELECT of one table runs live (a filtered, ordered cursor on the table) and prints what a work
+// table of the same query prints: the same columns, rows and order, ties of the order included,
+// whichever index gives the order or narrows the condition.
+TEST_F(SqlShellTest, PrintsALiveResultAsItsWorkTableWouldPrintIt) {
+    const std::string setup =
+        "create table shelf (id integer, title varchar(20), genre varchar(10), rating integer, note memo);\n"
+        "create index ByGenreTitle on shelf (genre, title);\n"
+        "create index ByTitleNoCase on shelf (title nocase);\n"
+        "create index ByRatingDesc on shelf (rating desc);\n"
+        "insert into shelf values (1, 'Heat', 'crime', 4, 'a note'), (2, 'heat', 'crime', 3, null),\n"
+        "  (3, 'Alien', 'sf', 4, 'x'), (4, 'Brazil', 'sf', null, 'y'), (5, 'HEAT', 'drama', 4, null),\n"
+        "  (6, 'Fargo', 'crime', 5, 'z'), (7, null, 'sf', 2, null), (8, 'Zodiac', null, 4, null),\n"
+        "  (9, 'Heat', 'drama', 1, 'w'), (10, 'Alien', 'sf', 3, null);\n"
+        "delete from shelf where id in (3, 6);\n"
+        "insert into shelf values (11, 'Alien', 'sf', 4, 'again'), (12, 'Fargo', 'crime', 4, null);\n";
+    const std::vector<std::string> queries = {
+        "select * from shelf",
+        "select * from shelf where title = 'Heat'",
+        "select id, title from shelf where title = :t",
+        "select * from shelf where genre = 'crime' order by title",
+        "select id from shelf order by rating desc",
+        "select id, rating from shelf order by 2",
+        "select id, title from shelf where rating >= 4 order by title desc",
+        "select note, id from shelf where note like '%a%'",
+        "select distinct genre from shelf",
+        "select distinct title, genre from shelf order by genre",
+        "select s.id, s.title from shelf s where s.genre <> 'sf' order by s.title",
+    };
+    std::vector<std::string> expected;
+    {
+        TQORLocalSession session;
+        session.DatabaseName = "films";
+        session.DatabaseFileName = db_;
+        TQORLocalSQLProcessor processor(session, false);
+        TQORSQLParams params;
+        TQORSQLParam& t = params.AddParam();
+        t.Name = "t";
+        t.SetAsString("heat");
+        processor.ExecuteScript(setup, params);
+        for (const std::string& query : queries) {
+            processor.ExecuteScript(query, params);
+            ASSERT_TRUE(processor.ResultCursor() && processor.ReadOnlyResult()) << query;
+            std::ostringstream out;
+            TQORResultPrinter(out, TQORResultFormat::Csv)
+                .Print(*processor.ResultCursor(), processor.DisplayNames(), 0);
+            expected.push_back(out.str());
+        }
+        session.SetConnected(false);
+    }
+    for (std::size_t i = 0; i < queries.size(); ++i) {
+        const RunResult plan = Sql("--param t=heat --explain -c " + ShellQuoted(queries[i]));
+        EXPECT_EQ(plan.out.rfind("live result on table shelf", 0), 0u) << queries[i] << "\n" << plan.out;
+        const RunResult r = Sql("--param t=heat -c " + ShellQuoted(queries[i]));
+        EXPECT_EQ(r.status, 0) << queries[i] << ": " << r.err;
+        EXPECT_EQ(r.out, expected[i]) << queries[i];
+    }
+    // An order that an index with further columns would give orders ties otherwise: a work table.
+    const std::string byGenre = "select title as name, id from shelf order by genre";
+    const RunResult plan = Sql("--explain -c " + ShellQuoted(byGenre));
+    EXPECT_EQ(plan.out.rfind("work table", 0), 0u) << plan.out;
+    EXPECT_EQ(
+        Sql("-c " + ShellQuoted(byGenre)).out,
+        "name,id\r\nZodiac,8\r\nHeat,1\r\nheat,2\r\nFargo,12\r\nHEAT,5\r\nHeat,9\r\nAlien,11\r\nBrazil,4\r\n,"
+        "7\r\nAlien,10\r\n");
+    // A condition that fails on the table fails the statement before anything is printed.
+    const RunResult failing =
+        Sql("-c " + ShellQuoted("select * from shelf where cast(title as integer) > 2"));
+    EXPECT_EQ(failing.status, 1);
+    EXPECT_EQ(failing.out, "");
 }
 
 // On a terminal (a pseudo-terminal made by script(1)): a prompt, statements over several lines, the

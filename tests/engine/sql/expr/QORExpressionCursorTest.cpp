@@ -78,7 +78,7 @@ protected:
 TEST_F(CursorExpressions, ConditionsFollowIndexColumnsAndCase) {
     auto heat = Bound(Cmp(ekEqual, F("Title"), C(Str("Heat")), false));
     auto conditions = Conditions(*heat);
-    ASSERT_EQ(conditions.Count(), 1);
+    ASSERT_EQ(conditions.Count(), 2);
     EXPECT_EQ(conditions[0].IndexID(), Index("ByTitle").ObjectID);
     EXPECT_EQ(conditions[0].Operation(), kopEqual);
     EXPECT_EQ(conditions[0].FieldCount(), 1);
@@ -88,6 +88,12 @@ TEST_F(CursorExpressions, ConditionsFollowIndexColumnsAndCase) {
     // The key holds the constant at the column's place.
     TQORFieldDefs& defs = cursor_->FieldDefs;
     EXPECT_STREQ(reinterpret_cast<const char*>(conditions[0].Key() + defs.Field(0).MemoryOffset), "Heat");
+    // The index that ignores case narrows a walk to the titles equal to it ignoring case; the
+    // comparison stays to test each of them.
+    EXPECT_EQ(conditions[1].IndexID(), Index("ByTitleNoCase").ObjectID);
+    EXPECT_EQ(conditions[1].Operation(), kopEqual);
+    EXPECT_TRUE(conditions[1].Loose());
+    EXPECT_TRUE(conditions[1].ConjunctNodes().empty());
 
     // Case-insensitive filtering uses the case-insensitive index only.
     auto heatNoCase = Bound(Cmp(ekEqual, F("Title"), C(Str("heat")), false, true));
@@ -99,11 +105,13 @@ TEST_F(CursorExpressions, ConditionsFollowIndexColumnsAndCase) {
     auto both = Bound(Bool(ekAnd, List(Cmp(ekEqual, F("Category"), C(Str("Drama")), false),
                                        Cmp(ekEqual, F("Title"), C(Str("Heat")), false))));
     conditions = Conditions(*both);
-    ASSERT_EQ(conditions.Count(), 2);
+    ASSERT_EQ(conditions.Count(), 3);
     EXPECT_EQ(conditions[0].IndexID(), Index("ByCategoryTitle").ObjectID);
     EXPECT_EQ(conditions[0].FieldCount(), 2);
     EXPECT_EQ(conditions[0].ConjunctNodes().size(), 2u);
     EXPECT_EQ(conditions[1].IndexID(), Index("ByTitle").ObjectID);
+    EXPECT_EQ(conditions[2].IndexID(), Index("ByTitleNoCase").ObjectID);
+    EXPECT_TRUE(conditions[2].Loose());
 
     // A partial comparison narrows the walk of an index of its case rule only.
     auto partial = Bound(Cmp(ekEqual, F("Title"), C(Str("He")), false, false, true));
@@ -149,7 +157,8 @@ TEST_F(CursorExpressions, OperationsFollowDirectionAndNullRules) {
     cases.push_back({Cmp(ekEqual, F("Year"), C(Str("1990"))), 0, kopEqual});
     // A text as long as the column may be cut in the key.
     cases.push_back({Cmp(ekEqual, F("Title"), C(Str(std::string(30, 'x'))), false), 0, kopEqual});
-    cases.push_back({Cmp(ekEqual, F("Title"), C(Str(std::string(29, 'x'))), false), 1, kopEqual});
+    // (Also through the index that ignores case, as a range the comparison still tests.)
+    cases.push_back({Cmp(ekEqual, F("Title"), C(Str(std::string(29, 'x'))), false), 2, kopEqual});
     for (auto& c : cases) {
         auto e = Bound(std::move(c.node));
         const auto conditions = Conditions(*e);
