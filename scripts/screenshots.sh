@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# Starts Marquee under Xvfb on a sample catalogue and saves a PNG of the main window on each of its
+# three views, so that anyone can look at what a person sees.
+#   scripts/screenshots.sh [OUTPUT_FOLDER]     (default build/screenshots)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/setup.sh
+bash scripts/build.sh release >/dev/null
+
+out=$(realpath -m "${1:-build/screenshots}")
+mkdir -p "$out"
+work=$(mktemp -d)
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# The sample catalogue, and settings that skip the first-run tutorial (it would open a browser).
+catalogue="$work/videos.QOR"
+build/tools/qor/qor create --catalogue "$catalogue" >/dev/null
+build/tools/qor/qor import "$catalogue" Details scripts/sample-catalogue.csv >/dev/null
+export XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data"
+mkdir -p "$XDG_CONFIG_HOME/marquee"
+printf '[Startup]\nStartTut=0\n' > "$XDG_CONFIG_HOME/marquee/MRQ4100.ini"
+
+display=:$((90 + RANDOM % 100))
+Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+pids+=($!)
+export DISPLAY=$display QT_QPA_PLATFORM=xcb
+for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+
+build/app/marquee "$catalogue" &
+pids+=($!)
+window=$(xdotool search --sync --onlyvisible --name '^Marquee$' | head -1)
+sleep 2.5 # the splash window closes 1500 ms after the main window shows
+xdotool windowfocus --sync "$window" 2>/dev/null || true
+
+shot() { sleep 0.7; import -window "$window" "$out/$1.png"; echo "$out/$1.png"; }
+
+shot main-start
+# The category view: a right click on the category list chooses its first category.
+xdotool mousemove --window "$window" 60 190 click 3
+sleep 0.3; xdotool key Escape
+shot main-category
+# The other views through the View menu.
+xdotool key --window "$window" alt+v a
+shot main-all-entries
+xdotool key --window "$window" alt+v m
+shot main-marked
