@@ -102,7 +102,7 @@ QWidget* TBrowsePages::BuildMarkedPage(TDataSource& titles) {
     auto* layout = new QVBoxLayout(page);
     layout->addWidget(BoldCaption("Viewing Marked Entries"));
     DBGrid4 = TitleGrid(titles, "DBGrid4", 230);
-    DBGrid4->SetColumnResizing(true);
+    DBGrid4->SetResizableColumns(true);
     layout->addWidget(DBGrid4);
     return page;
 }

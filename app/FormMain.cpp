@@ -73,6 +73,7 @@ TFormMain::TFormMain(TOptions options, QWidget* parent)
     layout->addLayout(pages, 1);
     setCentralWidget(central);
 
+    FormAbout = new TFormAbout(this);
     menu = std::make_unique<TMainMenu>(*menuBar(), *this);
     BuildStatusBar();
     ConnectMenu();
@@ -84,13 +85,14 @@ TFormMain::TFormMain(TOptions options, QWidget* parent)
 
     TipsDlg = new TQORTipDialog(this);
     TipsDlg->setObjectName("TipsDlg");
-    TipsDlg->setWindowTitle("Tip of the day");
+    TipsDlg->SetCaption("Tip of the day");
     TipsDlg->SetTitle("MRQ4100 Tips");
-    TipsDlg->SetTips(MarqueeTips());
+    QStringList tips;
+    for (const std::string& tip : MarqueeTips()) tips << QString::fromStdString(tip);
+    TipsDlg->SetTips(tips);
     TipsDlg->SetRandom(true);
     TipsDlg->SetShowAtStartup(false);
 
-    FormAbout = new TFormAbout(this);
     commands_ = std::make_unique<TEntryCommands>(*this);
     ConnectCommands();
     storage_ = std::make_unique<TMainFormStorage>(*this);
@@ -228,6 +230,8 @@ void TFormMain::OpenDatabase(const std::string& path) {
 
 bool TFormMain::OpenView(const char* sql, const std::string* category) {
     try {
+        // The same text with another parameter value runs again too.
+        Query1.Close();
         Query1.SetSQL({sql});
         if (category) Query1.Params()[0].SetAsString(*category);
         Query1.SetRequestLive(true);

@@ -31,9 +31,11 @@ std::string Lower(std::string text) {
     return text;
 }
 
-std::vector<std::string> GridTitles(const TQORDBGrid& grid) {
+// Every row of the grid, read through its model (which reads rows outside the view on request).
+std::vector<std::string> GridTitles(TQORDBGrid& grid) {
     std::vector<std::string> titles;
-    const QAbstractItemModel& model = *grid.model();
+    TQORDBGridModel& model = grid.Model();
+    if (model.rowCount() > 0) model.FetchRows(0, model.rowCount() - 1);
     for (int row = 0; row < model.rowCount(); ++row)
         titles.push_back(model.data(model.index(row, 0)).toString().toStdString());
     return titles;

@@ -57,7 +57,7 @@ public:
         static const char* const kCategories[] = {"Action", "Action-Adventure", "Comedy", "Drama",
                                                   "Science Fiction"};
         static const char* const kWords[] = {"alpha", "Bravo", "charlie", "Delta", "echo", "Foxtrot"};
-        std::string title = std::string(kWords[(i * 7) % 6]) + " " + kWords[i % 6] + " " + std::to_string(1000 + i);
+        std::string title = std::string(kWords[(i / 6) % 6]) + " " + kWords[i % 6] + " " + std::to_string(1000 + i);
         return {title, kCategories[i % 5], i % 7 == 0};
     }
 
