@@ -26,6 +26,9 @@ TDetailsPage::TDetailsPage(TDataSource& entry, QWidget* parent) : QWidget(parent
     dbMemoSummary->setObjectName("dbMemoSummary");
     dbMemoSummary->SetDataSource(&entry);
     dbMemoSummary->SetDataField("Summary");
+    // The summary takes the page's remaining height rather than asking for its own.
+    dbMemoSummary->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Ignored);
+    dbMemoSummary->setMinimumHeight(60);
     butSummaryFromNet = new QPushButton("View Summary from Net...");
     butSummaryFromNet->setObjectName("butSummaryFromNet");
 

@@ -15,6 +15,7 @@
 #include "app/CommonPage.h"
 #include "app/EntryCommands.h"
 #include "app/FormAbout.h"
+#include "app/FormPrefs.h"
 #include "app/CategoryList.h"
 #include "app/EntryPages.h"
 #include "app/MainFormStorage.h"
@@ -93,6 +94,10 @@ TFormMain::TFormMain(TOptions options, QWidget* parent)
     TipsDlg->SetRandom(true);
     TipsDlg->SetShowAtStartup(false);
 
+    FormPrefs = new TFormPrefs(*this);
+    for (QAction* item : {menu->specialPreferences, menu->editAddCategory, menu->editModifyCategories,
+                          popupModifyCategories})
+        connect(item, &QAction::triggered, FormPrefs, &QDialog::open);
     commands_ = std::make_unique<TEntryCommands>(*this);
     ConnectCommands();
     storage_ = std::make_unique<TMainFormStorage>(*this);
@@ -110,7 +115,8 @@ TFormMain::TFormMain(TOptions options, QWidget* parent)
     connect(browsePages->editFind1, &QLineEdit::textChanged, this, &TFormMain::QuickSearch);
     connect(entryPages, &QTabWidget::currentChanged, this, &TFormMain::ShowEntryPage);
 
-    setFixedSize(kClientWidth, kClientHeight + menuBar()->sizeHint().height());
+    // The client area below the menu bar; taller when the desktop's fonts need more room.
+    setFixedSize(kClientWidth, std::max(kClientHeight + menuBar()->sizeHint().height(), sizeHint().height()));
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
 

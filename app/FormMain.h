@@ -20,6 +20,7 @@
 class TBrowsePages;
 class TEntryCommands;
 class TFormAbout;
+class TFormPrefs;
 class TEntryPages;
 class TMainFormStorage;
 struct TMainMenu;
@@ -65,6 +66,7 @@ public:
     QLabel* statusState = nullptr; // panel 1
     TQORTipDialog* TipsDlg = nullptr;
     TFormAbout* FormAbout = nullptr;
+    TFormPrefs* FormPrefs = nullptr;
     // Fires once, 1500 ms after the window is first shown; Marquee's start-up closes the splash
     // window then (TimerFired).
     QTimer Timer1;

@@ -22,6 +22,10 @@ QAction* RadioItem(QMenu& menu, QActionGroup& group, const QString& text, bool c
 TMainMenu::TMainMenu(QMenuBar& bar, QObject& owner) {
     QMenu& file = *bar.addMenu("&File");
     fileSaveEntry = Item(file, "&Save Entry", QKeySequence("Ctrl+S"));
+    file.addSeparator();
+    fileImportCsv = Item(file, "&Import from CSV...");
+    fileExportCsv = Item(file, "Ex&port to CSV...");
+    file.addSeparator();
     filePrint = Item(file, "&Print...", QKeySequence("Ctrl+P"));
     file.addSeparator();
     fileExit = Item(file, "E&xit", QKeySequence("Ctrl+Q"));
@@ -53,7 +57,7 @@ TMainMenu::TMainMenu(QMenuBar& bar, QObject& owner) {
     viewAV = RadioItem(view, *pages, "AV (Audio/&Video)");
     viewStars = RadioItem(view, *pages, "&Stars");
     view.addSeparator();
-    viewMaster = Item(view, "Master &View...");
+    viewMaster = Item(view, "Mas&ter View...");
 
     QMenu& special = *bar.addMenu("&Special");
     specialPreferences = Item(special, "&Preferences...");

@@ -11,6 +11,8 @@ struct TMainMenu {
     TMainMenu(QMenuBar& bar, QObject& owner);
 
     QAction* fileSaveEntry;
+    QAction* fileImportCsv;
+    QAction* fileExportCsv;
     QAction* filePrint;
     QAction* fileExit;
 

@@ -5,14 +5,15 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
-bash scripts/build.sh release >/dev/null
+bash scripts/build.sh release marquee qor >/dev/null
 
 out=$(realpath -m "${1:-build/screenshots}")
 mkdir -p "$out"
 work=$(mktemp -d)
 pids=()
 cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  # The program first, then its display.
+  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill "${pids[i]}" 2>/dev/null || true; sleep 0.2; done
   wait 2>/dev/null || true
   rm -rf "$work"
 }
@@ -50,3 +51,10 @@ xdotool key --window "$window" alt+v a
 shot main-all-entries
 xdotool key --window "$window" alt+v m
 shot main-marked
+# The entry's other pages.
+xdotool key --window "$window" alt+v d
+shot entry-details
+xdotool key --window "$window" alt+v v
+shot entry-av
+xdotool key --window "$window" alt+v s
+shot entry-stars
