@@ -24,7 +24,7 @@ TMainMenu::TMainMenu(QMenuBar& bar, QObject& owner) {
     fileSaveEntry = Item(file, "&Save Entry", QKeySequence("Ctrl+S"));
     file.addSeparator();
     fileImportCsv = Item(file, "&Import from CSV...");
-    fileExportCsv = Item(file, "Ex&port to CSV...");
+    fileExportCsv = Item(file, "&Export to CSV...");
     file.addSeparator();
     filePrint = Item(file, "&Print...", QKeySequence("Ctrl+P"));
     file.addSeparator();
