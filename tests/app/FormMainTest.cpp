@@ -23,6 +23,7 @@
 #include "platform/widgets/QORScrollingBanner.h"
 #include "platform/widgets/QORTipDialog.h"
 #include "tests/app/MarqueeTestCatalogue.h"
+#include "tests/app/MarqueeTestWindow.h"
 
 namespace {
 
@@ -43,20 +44,7 @@ std::vector<std::string> GridTitles(TQORDBGrid& grid) {
 
 class FormMainTest : public ::testing::Test {
 protected:
-    std::unique_ptr<TFormMain> Start() {
-        TFormMain::TOptions options;
-        options.cataloguePath = catalogue_.Path();
-        options.helpFolder = "/opt/marquee/help";
-        options.open = [this](const QUrl& address) {
-            opened_.push_back(address.toString().toStdString());
-            return true;
-        };
-        auto form = std::make_unique<TFormMain>(options);
-        form->show();
-        QApplication::setActiveWindow(form.get());
-        QApplication::processEvents();
-        return form;
-    }
+    std::unique_ptr<TFormMain> Start() { return window_.Start(); }
 
     // Titles of the catalogue that pass keep, in title order (which ignores case).
     template <typename Keep>
@@ -92,7 +80,8 @@ protected:
     }
 
     TMarqueeTestCatalogue catalogue_;
-    std::vector<std::string> opened_;
+    TMarqueeTestWindow window_{catalogue_};
+    std::vector<std::string>& opened_ = window_.opened;
 };
 
 TEST_F(FormMainTest, StartsOnAllEntriesAndOpensTheTutorialOnTheFirstStartOnly) {
