@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
+#include <unordered_set>
 
 #include "platform/os/QORCaseMapping.h"
 #include "platform/os/QORFileSystem.h"
@@ -70,13 +71,13 @@ std::vector<std::pair<std::string, std::string>> SectionPairs(const std::vector<
     std::vector<std::pair<std::string, std::string>> pairs;
     const std::vector<TSectionRange> sections = FindSections(lines, section);
     if (sections.empty()) return pairs;
+    std::unordered_set<std::string> seen;
     for (std::size_t i = sections.front().begin + 1; i < sections.front().end; ++i) {
         TIniLine line = ParseLine(lines[i]);
         if (line.kind != TLineKind::Pair) continue;
-        bool seen = false;
-        for (const auto& pair : pairs)
-            seen = seen || TQORCaseMapping::SameText(pair.first, line.name);
-        if (!seen) pairs.emplace_back(std::move(line.name), std::move(line.value));
+        // A set of upper-case names keeps a section of very many keys linear.
+        if (seen.insert(TQORCaseMapping::Upper(line.name)).second)
+            pairs.emplace_back(std::move(line.name), std::move(line.value));
     }
     return pairs;
 }

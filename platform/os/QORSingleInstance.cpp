@@ -124,13 +124,18 @@ std::string TQORSingleInstance::ExecutablePath() {
 }
 
 bool TQORSingleInstance::RequestActivation(const std::string& name) {
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    // Non-blocking, so that a start never hangs on a copy that does not take its connections.
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (fd < 0) return false;
     sockaddr_un address;
     const socklen_t length = AbstractAddress(name, address);
-    bool sent =
-        ::connect(fd, reinterpret_cast<const sockaddr*>(&address), length) == 0 &&
-        ::send(fd, kRequest.data(), kRequest.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(kRequest.size());
+    bool running = false;
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), length) == 0)
+        running = ::send(fd, kRequest.data(), kRequest.size(), MSG_NOSIGNAL) ==
+                  static_cast<ssize_t>(kRequest.size());
+    else
+        // A full queue of connections: the copy runs but is too busy to be asked.
+        running = errno == EAGAIN;
     CloseDescriptor(fd);
-    return sent;
+    return running;
 }

@@ -20,9 +20,9 @@ public:
     TQORSingleInstance(const TQORSingleInstance&) = delete;
     TQORSingleInstance& operator=(const TQORSingleInstance&) = delete;
 
-    // False when another copy owns the name and has been sent an activation request: the program
-    // ends. True otherwise: this object owns the name, or the guard could not work at all (no
-    // sockets), and the program goes on.
+    // False when another copy owns the name (and has been sent an activation request unless it is
+    // too busy to take one): the program ends. True otherwise: this object owns the name, or the guard could
+    // not work at all (no sockets), and the program goes on.
     bool IsFirst() const { return first_; }
     // The listening socket of the owner (non-blocking, close-on-exec); -1 otherwise.
     int Descriptor() const { return listener_; }
@@ -37,7 +37,9 @@ public:
     static std::string ExecutablePath();
 
 private:
-    // Sends the activation request to the owner of the name; true when it was delivered.
+    // Sends the activation request to the owner of the name; true when a running copy owns it
+    // (the request was delivered, or the copy has so many connections waiting that it cannot take
+    // another), false when nobody listens under the name.
     static bool RequestActivation(const std::string& name);
 
     int listener_ = -1;

@@ -226,6 +226,14 @@ TEST_F(IniFileTest, ADamagedFileReadsWhatCanBeParsedAndKeepsItsBytes) {
     ini.WriteString("S", "k", "w");
     EXPECT_EQ(FileText(path), junk + "[S]\nk=w\n");
 
+    // A section of very many keys still reads at once.
+    std::string many = "[Many]\n";
+    for (int i = 0; i < 50000; ++i)
+        many += "key" + std::to_string(i) + "=" + std::to_string(i) + "\n";
+    WriteText(path, many);
+    EXPECT_EQ(ini.ReadInteger("MANY", "KEY49999", -1), 49999);
+    EXPECT_EQ(ini.ReadSection("Many").size(), 50000u);
+
     WriteText(path, "a=1\nb=2"); // no sections, no final line break
     EXPECT_TRUE(ini.ReadSection("").empty());
     ini.WriteString("S", "a", "3");

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstring>
 #include <string>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
+#include <vector>
 
 #include "platform/os/QORSingleInstance.h"
 #include "tests/support/QORTestProcess.h"
@@ -23,6 +25,19 @@ std::string Identity(const char* test) {
 // is the first itself.
 int StartCopy(const std::string& identity) {
     return QORRunInChild([&] { return TQORSingleInstance(identity).IsFirst() ? 0 : kSecondCopy; });
+}
+
+// A raw connection to a guard's socket; connect's result in *result (0 or errno).
+int ConnectTo(const std::string& name, int extraFlags, int* result) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | extraFlags, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path + 1, name.data(), name.size());
+    *result = ::connect(fd, reinterpret_cast<const sockaddr*>(&address),
+                        static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size())) == 0
+                  ? 0
+                  : errno;
+    return fd;
 }
 
 TEST(SingleInstanceTest, ASecondCopyEndsAndTheFirstSeesItsRequest) {
@@ -70,19 +85,29 @@ TEST(SingleInstanceTest, OnlyTheAgreedRequestCounts) {
     const std::pair<std::string, bool> cases[] = {
         {"ACTIVATE\n", true}, {"ACTIVATE", false}, {"HELLO, WORLD\n", false}, {"", false}};
     for (const auto& [message, expected] : cases) {
-        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        ASSERT_GE(fd, 0);
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        std::memcpy(address.sun_path + 1, name.data(), name.size());
-        ASSERT_EQ(::connect(fd, reinterpret_cast<const sockaddr*>(&address),
-                            static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size())),
-                  0);
+        int result = -1;
+        const int fd = ConnectTo(name, 0, &result);
+        ASSERT_EQ(result, 0);
         ASSERT_EQ(::send(fd, message.data(), message.size(), MSG_NOSIGNAL),
                   static_cast<ssize_t>(message.size()));
         ::close(fd);
         EXPECT_EQ(first.TakeActivationRequest(), expected) << message;
     }
+}
+
+TEST(SingleInstanceTest, AStartDoesNotHangOnACopyThatTakesNoConnections) {
+    const std::string identity = Identity("busy");
+    TQORSingleInstance first(identity);
+    ASSERT_TRUE(first.IsFirst());
+    std::vector<int> waiting;
+    int result = 0;
+    while (result == 0 && waiting.size() < 1000)
+        waiting.push_back(ConnectTo(TQORSingleInstance::SocketName(identity), SOCK_NONBLOCK, &result));
+    ASSERT_EQ(result, EAGAIN) << "the queue of connections is full";
+    EXPECT_EQ(StartCopy(identity), kSecondCopy);
+    for (const int fd : waiting)
+        ::close(fd);
+    EXPECT_FALSE(first.TakeActivationRequest()) << "the waiting connections sent nothing";
 }
 
 TEST(SingleInstanceTest, NamesComeFromThePathInUpperCase) {
