@@ -2,6 +2,7 @@
 
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QShortcut>
 #include <QLabel>
 #include <QScreen>
 #include <QVBoxLayout>
@@ -84,6 +85,8 @@ TFormFind::TFormFind(TFormMain& main)
     connect(comboField, &QComboBox::activated, this, [this] { editFind->setFocus(); });
     connect(editFind, &QLineEdit::textChanged, this, &TFormFind::Search);
     connect(butClose, &QPushButton::clicked, this, &QWidget::close);
+    // A window without system buttons closes with Escape too.
+    connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, this, &QWidget::close);
 }
 
 void TFormFind::Search(const QString& text) {

@@ -29,6 +29,9 @@ TFormInternet::TFormInternet(TFormMain& main) : QDialog(&main), main_(main) {
     setWindowTitle("Internet Search & Video Information");
     setModal(true);
     pages = new QTabWidget;
+    // Every tab's caption shows in full: the dialog grows to the tab row's width.
+    pages->setUsesScrollButtons(false);
+    pages->setElideMode(Qt::ElideNone);
     pages->addTab(Page("Searches the Online Internet Movie Database",
                        "You can filter your search by only Movies, TV, or both.", "Search Type",
                        {"Movies only", "Both Movies and TV", "TV only"}, movieTypes, &editMovie),

@@ -4,6 +4,7 @@
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QShortcut>
 #include <QHeaderView>
 #include <QScreen>
 #include <QVBoxLayout>
@@ -60,6 +61,8 @@ TFormMaster::TFormMaster(QWidget* parent) : QWidget(parent, Qt::Window) {
 
     connect(editSearch, &QLineEdit::textChanged, this, &TFormMaster::QuickSearch);
     connect(butClose, &QPushButton::clicked, this, &QWidget::close);
+    // Escape closes the window, like its Close button.
+    connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, this, &QWidget::close);
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
 }
