@@ -17,22 +17,24 @@ QComboBox& MakeEditable(QComboBox& box) {
 } // namespace
 
 TQORDBComboBox::TQORDBComboBox(QWidget* parent)
-    : QComboBox(parent), limit_(new TQORTextByteLimit(&MakeEditable(*this))),
-      binding_(
-          *this, [this](TField* field) { Show(field); },
-          [this](TField& field) { field.SetText(currentText().toStdString()); }) {
+    : TQORDBFieldControl(parent), limit_(new TQORTextByteLimit(&MakeEditable(*this))) {
     lineEdit()->setValidator(limit_);
     connect(lineEdit(), &QLineEdit::textEdited, this, [this] { binding_.UserChanged(); });
     connect(this, &QComboBox::activated, this, [this] { binding_.UserChanged(); });
+    binding_.Refresh();
 }
 
-void TQORDBComboBox::Show(TField* field) {
+void TQORDBComboBox::ShowField(TField* field) {
     const int bytes = binding_.MaxLength();
     limit_->SetLimit(bytes);
     lineEdit()->setMaxLength(bytes > 0 ? bytes : 32767);
     lineEdit()->setReadOnly(!binding_.CanModify());
     const QSignalBlocker block(this);
     setEditText(field ? QString::fromStdString(field->Text()) : QString());
+}
+
+void TQORDBComboBox::WriteField(TField& field) {
+    field.SetText(currentText().toStdString());
 }
 
 void TQORDBComboBox::showPopup() {
