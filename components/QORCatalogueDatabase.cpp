@@ -9,11 +9,12 @@
 #include "engine/core/QORUndoGuard.h"
 
 TQORFieldDefs QORCatalogueFields() {
-    // In the master view's column order; 0 marks the memo and the Boolean.
+    // In the master view's column order; 0 marks the memo and the Boolean. Rated holds 30
+    // characters: its longest offered rating, "NC-17 - No Children under 17", has 28.
     const std::pair<const char*, int> columns[] = {
         {"Title", 50},     {"Category", 30}, {"Director", 20}, {"Producer", 20}, {"Format", 20},
         {"Runtime", 20},   {"User1", 30},    {"User2", 30},    {"User3", 30},    {"User4", 30},
-        {"Rated", 20},     {"Rating", 20},   {"Summary", 0},   {"Star1", 30},    {"Star2", 30},
+        {"Rated", 30},     {"Rating", 20},   {"Summary", 0},   {"Star1", 30},    {"Star2", 30},
         {"Star3", 30},     {"Star4", 30},    {"Year", 20},     {"Speed", 20},    {"Sound", 20},
         {"Close_cap", 20}, {"Content", 20},  {"Price", 20},    {"Marked", 0},    {"Multiset", 20},
         {"Tapes", 20},     {"Av_clip", 20},  {"Picture", 20},  {"Surround", 20}, {"Clipfile", 100},

@@ -2,6 +2,7 @@
 # Configures and builds one flavour of the tree.
 #   scripts/build.sh            release build in build/
 #   scripts/build.sh sanitize   AddressSanitizer + UndefinedBehaviorSanitizer build in build-sanitize/
+#   scripts/build.sh FLAVOUR TARGET...   only the targets named (and what they need)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 # ccache shares its objects between clones and work trees of the repository: paths are taken
@@ -16,4 +17,7 @@ case "$flavour" in
 esac
 
 cmake -S . -B "$dir" -G Ninja "${args[@]}" >/dev/null
-cmake --build "$dir"
+shift || true
+targets=()
+for target in "$@"; do targets+=(--target "$target"); done
+cmake --build "$dir" "${targets[@]}"

@@ -1,11 +1,8 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything and starts the main program.
-# Until the catalogue application exists, the main program is the qor tool, which shows its help.
+# Installs what is missing, builds, and starts Marquee. Arguments go to the program (one optional
+# argument: the catalogue file to open instead of ~/.local/share/marquee/videos.QOR).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
-bash scripts/build.sh release
-if [ -x build/tools/qor/qor ]; then
-  exec build/tools/qor/qor "$@"
-fi
-echo "Built everything in build/. No program to start yet."
+bash scripts/build.sh release marquee qor >/dev/null
+exec build/app/marquee "$@"

@@ -8,7 +8,7 @@ packages=(
   zlib1g-dev libbz2-dev libicu-dev libcrypto++-dev
   libgtest-dev libgmock-dev libbenchmark-dev libsqlite3-dev libedit-dev
   # The catalogue's windows, their offscreen tests, screenshots under Xvfb and report pages.
-  qt6-base-dev fonts-dejavu-core xvfb xauth x11-apps imagemagick poppler-utils
+  qt6-base-dev fonts-dejavu-core xvfb xauth x11-utils xdotool imagemagick poppler-utils
 )
 
 missing=()

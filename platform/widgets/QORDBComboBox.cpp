@@ -1,6 +1,8 @@
 #include "platform/widgets/QORDBComboBox.h"
 
 #include <QLineEdit>
+#include <stdexcept>
+#include <string>
 
 #include "platform/dataset/QORField.h"
 #include "platform/widgets/QORTextByteLimit.h"
@@ -20,8 +22,22 @@ TQORDBComboBox::TQORDBComboBox(QWidget* parent)
     : TQORDBFieldControl(parent), limit_(new TQORTextByteLimit(&MakeEditable(*this))) {
     lineEdit()->setValidator(limit_);
     connect(lineEdit(), &QLineEdit::textEdited, this, [this] { binding_.UserChanged(); });
-    connect(this, &QComboBox::activated, this, [this] { binding_.UserChanged(); });
+    connect(this, &QComboBox::activated, this, &TQORDBComboBox::ItemChosen);
     binding_.Refresh();
+}
+
+void TQORDBComboBox::ItemChosen(int index) {
+    // An offered item longer than the field holds is refused whole: the line edit would cut it
+    // to its maximum length without a word.
+    const QString item = itemText(index);
+    const int bytes = binding_.MaxLength();
+    if (bytes > 0 && item.toUtf8().size() > bytes) {
+        binding_.ShowError(std::length_error("\"" + item.toStdString() + "\" does not fit into " + DataField() +
+                                             ", which holds at most " + std::to_string(bytes) + " characters."));
+        binding_.Refresh();
+        return;
+    }
+    binding_.UserChanged();
 }
 
 void TQORDBComboBox::ShowField(TField* field) {

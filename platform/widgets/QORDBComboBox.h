@@ -24,5 +24,7 @@ protected:
     void focusOutEvent(QFocusEvent* event) override;
 
 private:
+    void ItemChosen(int index);
+
     TQORTextByteLimit* limit_;
 };

@@ -1,0 +1,19 @@
+#include "app/CatalogueOpening.h"
+
+#include <filesystem>
+
+#include "components/QORCatalogueDatabase.h"
+#include "components/QORDatabase.h"
+
+TCatalogueOpening OpenCatalogue(TQORDatabase& database, const std::string& path) {
+    TCatalogueOpening opening = TCatalogueOpening::Opened;
+    if (!std::filesystem::exists(path)) {
+        const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+        if (!folder.empty()) std::filesystem::create_directories(folder);
+        QORCreateCatalogueDatabase(path);
+        opening = TCatalogueOpening::Created;
+    }
+    database.SetDatabaseFileName(path);
+    database.Open();
+    return opening;
+}
