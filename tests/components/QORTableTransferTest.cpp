@@ -12,6 +12,7 @@
 #include "components/QORLocalSession.h"
 #include "components/QORTableExporter.h"
 #include "components/QORTableImporter.h"
+#include "tests/support/QORCatalogueTitles.h"
 #include "tests/support/QORTestProcess.h"
 
 namespace {
@@ -57,19 +58,6 @@ protected:
         return TQORTableImporter(session, cursor, "entries.csv", batchRows).Import(header, reader, progress);
     }
 
-    // The titles stored in Details, read by a session of their own, in storage order.
-    std::vector<std::string> StoredTitles() const {
-        TQORLocalSession session;
-        session.DatabaseName = "check";
-        session.DatabaseFileName = Path();
-        TQORLocalCursor cursor(session, kQORCatalogueTableName);
-        cursor.OpenTable(nullptr, nullptr, nullptr);
-        std::vector<std::string> titles;
-        for (cursor.First(); cursor.GetRecord(grmNext) == grrFound;)
-            titles.push_back(cursor.GetFieldValue(0, true).AsString());
-        return titles;
-    }
-
     static std::vector<std::string> FirstTitles(int count) {
         std::vector<std::string> titles;
         for (int i = 0; i < count; ++i)
@@ -107,7 +95,7 @@ TEST_F(TableTransferTest, AStopKeepsExactlyTheBatchesCommittedBeforeIt) {
             });
         EXPECT_EQ(result.rows, c.kept);
         EXPECT_EQ(result.stopped, c.stopped);
-        EXPECT_EQ(StoredTitles(), FirstTitles(c.kept));
+        EXPECT_EQ(QORCatalogueTitles(Path()), FirstTitles(c.kept));
         // Every row is reported, up to the one that stopped the import.
         const int reported = c.stopAt < 0 ? c.rows : c.stopAt;
         ASSERT_EQ(seen.size(), static_cast<std::size_t>(reported));
@@ -124,7 +112,7 @@ TEST_F(TableTransferTest, ARefusedRowReportsTheRowsOfTheWholeBatchesKept) {
         EXPECT_EQ(std::string(e.what()),
                   "entries.csv: line 16, column Marked: 'maybe' is not a Boolean (True, False, 1 or 0)");
     }
-    EXPECT_EQ(StoredTitles(), FirstTitles(6));
+    EXPECT_EQ(QORCatalogueTitles(Path()), FirstTitles(6));
 }
 
 TEST_F(TableTransferTest, AStoppedExportEndsAfterTheRecordItStoppedOn) {

@@ -1,0 +1,243 @@
+// "Import from CSV..." and "Export to CSV..." of the main window, on a catalogue created empty:
+// an awkward sample goes in through the menu and comes out with the same content, the current view
+// exports only its entries, a cancelled import keeps whole batches only, and damaged input or an
+// unwritable file is told in words while the committed entries stay.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QProgressDialog>
+#include <QTimer>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/BrowsePages.h"
+#include "app/CategoryList.h"
+#include "app/CsvTransfer.h"
+#include "app/FormMain.h"
+#include "app/MainMenu.h"
+#include "components/QORCsvReader.h"
+#include "platform/dataset/QORField.h"
+#include "tests/support/QORCatalogueTitles.h"
+#include "tests/support/QORTestProcess.h"
+
+namespace {
+
+// Quotes, commas and line breaks (LF, CRLF, a blank line) in summaries, accents and CJK text,
+// NULLs, Booleans.
+constexpr const char* kAwkwardSample =
+    "Title,Category,Director,Summary,Marked,Year\n"
+    "Am\xC3\xA9lie,Comedy,Jean-Pierre Jeunet,\"A shy waitress in Montmartre, Paris, changes \"\"other "
+    "people's\"\" lives.\",True,2001\n"
+    "\xE5\x8D\x83\xE3\x81\xA8\xE5\x8D\x83\xE5\xB0\x8B,Fiction,\xE5\xAE\xAE\xE5\xB4\x8E\xE9\xA7\xBF,\"A "
+    "girl "
+    "in the spirit world.\r\nShe works in a bathhouse, \"\"No-Face\"\" follows her.\",False,2001\n"
+    "\"Heat, the film\",Drama,Michael Mann,\"Two men,\none city.\",,1995\n"
+    "Zo\xC3\xAB \xC3\x85ngstr\xC3\xB6m,Drama,,\"Line one\n\nline three, after a blank line\",True,\n"
+    "Plain,Action,Someone,,False,1980\n";
+
+using TRecord = std::map<std::string, std::string>;
+
+// The records of a CSV text, each as its header names' fields (a NULL is an empty text).
+std::vector<TRecord> ParseCsv(const std::string& text) {
+    std::istringstream in(text);
+    TQORCsvReader reader(in);
+    std::vector<TQORCsvField> header, fields;
+    std::vector<TRecord> records;
+    if (!reader.ReadRecord(header)) return records;
+    while (reader.ReadRecord(fields)) {
+        TRecord record;
+        for (std::size_t i = 0; i < header.size() && i < fields.size(); ++i)
+            record[header[i].text] = fields[i].text;
+        records.push_back(record);
+    }
+    return records;
+}
+
+// The fields of records that names, and only those.
+std::vector<TRecord> Only(const std::vector<TRecord>& records, const std::vector<std::string>& names) {
+    std::vector<TRecord> kept;
+    for (const TRecord& record : records) {
+        TRecord part;
+        for (const std::string& name : names)
+            part[name] = record.count(name) ? record.at(name) : "<missing>";
+        kept.push_back(part);
+    }
+    return kept;
+}
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+class CsvTransferTest : public ::testing::Test {
+protected:
+    CsvTransferTest() { setenv("XDG_CONFIG_HOME", dir_.File("config").c_str(), 1); }
+
+    std::unique_ptr<TFormMain> Start() {
+        TFormMain::TOptions options;
+        options.cataloguePath = CataloguePath();
+        options.helpFolder = "/opt/marquee/help";
+        options.open = [](const QUrl&) { return true; };
+        options.dialogs.Confirm = [](QWidget*, const QString&) { return true; };
+        options.dialogs.Inform = [this](QWidget*, const QString& text) {
+            said_.push_back(text.toStdString());
+        };
+        options.dialogs.AskText = [](QWidget*, const QString&, const QString&) { return std::nullopt; };
+        auto form = std::make_unique<TFormMain>(options);
+        form->show();
+        QApplication::processEvents();
+        TCsvTransfer& csv = *form->csvTransfer;
+        csv.ChooseOpenFile = [this](QWidget*, const QString&, const QString&) { return openFile_; };
+        csv.ChooseSaveFile = [this](QWidget*, const QString&, const QString&) { return saveFile_; };
+        csv.ChooseScope = [this](QWidget*) { return scope_; };
+        return form;
+    }
+
+    std::string CataloguePath() const { return dir_.File("videos.QOR"); }
+
+    // Writes text to a file of the folder and has the next import choose it.
+    void ChooseForImport(const std::string& name, const std::string& text) {
+        const std::string path = dir_.File(name);
+        std::ofstream(path, std::ios::binary) << text;
+        openFile_ = QString::fromStdString(path);
+    }
+
+    // Exports the scope through the menu into a file of the folder; returns the file's path.
+    std::string ExportThroughMenu(TFormMain& form, TCsvTransfer::TScope scope, const std::string& name) {
+        scope_ = scope;
+        saveFile_ = QString::fromStdString(dir_.File(name));
+        form.menu->fileExportCsv->trigger();
+        return dir_.File(name);
+    }
+
+    // Cancels the transfer's progress dialog when its label first reads label.
+    static void CancelWhenLabelReads(TFormMain& form, const QString& label) {
+        auto* timer = new QTimer(&form);
+        timer->setInterval(0);
+        QObject::connect(timer, &QTimer::timeout, timer, [&form, label, timer] {
+            auto* dialog = form.findChild<QProgressDialog*>("CsvProgress");
+            if (dialog == nullptr || dialog->labelText() != label) return;
+            dialog->cancel();
+            timer->deleteLater();
+        });
+        timer->start();
+    }
+
+    TQORTempDir dir_;
+    std::vector<std::string> said_;
+    QString openFile_, saveFile_;
+    std::optional<TCsvTransfer::TScope> scope_;
+};
+
+TEST_F(CsvTransferTest, TheAwkwardSampleImportsAndExportsBackToTheSameContent) {
+    const std::vector<std::string> columns = {"Title", "Category", "Director", "Summary", "Marked", "Year"};
+    const std::vector<TRecord> sample = ParseCsv(kAwkwardSample);
+    ASSERT_EQ(sample.size(), 5u);
+    auto form = Start();
+    EXPECT_EQ(form->statusCount->text().toStdString(), "Total Entries: 0");
+
+    ChooseForImport("sample.csv", kAwkwardSample);
+    form->menu->fileImportCsv->trigger();
+    ASSERT_EQ(said_.size(), 1u);
+    EXPECT_EQ(said_.back(), "5 entries were added to the catalogue.");
+    // The view runs again and counts the new entries.
+    EXPECT_EQ(form->statusCount->text().toStdString(), "Total Entries: 5");
+    EXPECT_EQ(form->Query1.FieldByName("Title").AsString(), "Am\xC3\xA9lie");
+
+    const std::string whole = ExportThroughMenu(*form, TCsvTransfer::TScope::WholeCatalogue, "whole.csv");
+    EXPECT_EQ(said_.back(), "5 entries were written to " + whole + ".");
+    const std::vector<TRecord> exported = ParseCsv(ReadFile(whole));
+    EXPECT_EQ(Only(exported, columns), sample);
+    // Every other column of Details is written too, empty.
+    ASSERT_EQ(exported.size(), 5u);
+    EXPECT_EQ(exported[0].size(), 32u);
+    EXPECT_EQ(exported[0].at("Rated"), "");
+
+    // The current view: one category's entries in title order.
+    TCategoryList& list = *form->browsePages->lbCats;
+    list.setCurrentItem(list.findItems("Drama", Qt::MatchExactly).at(0));
+    form->CategoryReleased(Qt::LeftButton);
+    ASSERT_EQ(form->statusCount->text().toStdString(), "Entries in Category: 2");
+    const std::string view = ExportThroughMenu(*form, TCsvTransfer::TScope::CurrentView, "view.csv");
+    EXPECT_EQ(said_.back(), "2 entries were written to " + view + ".");
+    EXPECT_EQ(Only(ParseCsv(ReadFile(view)), columns), (std::vector<TRecord>{sample[2], sample[3]}));
+    // The window's view is left where it was.
+    EXPECT_EQ(form->statusCount->text().toStdString(), "Entries in Category: 2");
+}
+
+TEST_F(CsvTransferTest, ACancelledImportKeepsWholeBatchesOnlyAndACancelledExportWritesNothing) {
+    std::string rows = "Title,Category\n";
+    for (int i = 0; i < 9; ++i)
+        rows += "Entry " + std::to_string(i) + ",Drama\n";
+    {
+        auto form = Start();
+        form->csvTransfer->BatchRows = 2;
+        ChooseForImport("rows.csv", rows);
+        // Cancelled while the third batch runs: the dialog is looked at after each whole batch.
+        CancelWhenLabelReads(*form, "4 entries imported...");
+        form->menu->fileImportCsv->trigger();
+        ASSERT_EQ(said_.size(), 1u);
+        EXPECT_EQ(
+            said_.back(),
+            "The import was cancelled. 4 entries were added: only whole batches of 2 entries are kept.");
+        EXPECT_EQ(form->statusCount->text().toStdString(), "Total Entries: 4");
+
+        // An export cancelled part-way leaves the file that was there as it was.
+        const std::string path = dir_.File("kept.csv");
+        std::ofstream(path) << "before";
+        form->csvTransfer->BatchRows = 1;
+        CancelWhenLabelReads(*form, "2 entries exported...");
+        ExportThroughMenu(*form, TCsvTransfer::TScope::WholeCatalogue, "kept.csv");
+        EXPECT_EQ(said_.back(), "The export was cancelled: " + path + " was not written.");
+        EXPECT_EQ(ReadFile(path), "before");
+        form->close();
+    }
+    EXPECT_EQ(QORCatalogueTitles(CataloguePath()),
+              (std::vector<std::string>{"Entry 0", "Entry 1", "Entry 2", "Entry 3"}));
+}
+
+TEST_F(CsvTransferTest, DamagedInputAndUnwritableFilesAreToldAndKeepWhatWasCommitted) {
+    {
+        auto form = Start();
+        form->csvTransfer->BatchRows = 2;
+        // A quote inside an unquoted field on the sixth line, after two whole batches.
+        ChooseForImport("damaged.csv", "Title,Category\nA,Drama\nB,Drama\nC,Drama\nD,Drama\nE \"x\",Drama\n");
+        form->menu->fileImportCsv->trigger();
+        ASSERT_EQ(said_.size(), 1u);
+        EXPECT_EQ(said_.back(),
+                  "The import stopped at an error:\n" + dir_.File("damaged.csv") +
+                      ": line 6: a quote inside an unquoted field\n\n4 entries were added before it.");
+        EXPECT_EQ(form->statusCount->text().toStdString(), "Total Entries: 4");
+
+        // Input that is no CSV at all, or no file, changes nothing.
+        ChooseForImport("binary.csv", std::string("Title\n\"A\0B\"\n", 11));
+        form->menu->fileImportCsv->trigger();
+        EXPECT_EQ(said_.back(),
+                  "The import stopped at an error:\n" + dir_.File("binary.csv") +
+                      ": line 2: contains a NUL byte: not a text file\n\n0 entries were added before it.");
+        ChooseForImport("header.csv", "Title,\"Category\n");
+        form->menu->fileImportCsv->trigger();
+        EXPECT_EQ(said_.back(),
+                  dir_.File("header.csv") + " is not a CSV file (line 1: a quoted field is not closed).");
+        openFile_ = QString::fromStdString(dir_.File("absent.csv"));
+        form->menu->fileImportCsv->trigger();
+        EXPECT_EQ(said_.back(), dir_.File("absent.csv") + " cannot be read.");
+
+        const std::string unwritable = dir_.File("no-such-folder/out.csv");
+        ExportThroughMenu(*form, TCsvTransfer::TScope::WholeCatalogue, "no-such-folder/out.csv");
+        EXPECT_EQ(said_.back().rfind(unwritable + " cannot be written: ", 0), 0u) << said_.back();
+        EXPECT_EQ(said_.size(), 5u);
+        form->close();
+    }
+    EXPECT_EQ(QORCatalogueTitles(CataloguePath()), (std::vector<std::string>{"A", "B", "C", "D"}));
+}
+
+} // namespace
