@@ -66,7 +66,7 @@ void TCsvTransfer::Say(const QString& text) const {
 
 TQORTransferProgress TCsvTransfer::FollowIn(QProgressDialog& dialog, const QString& label) const {
     return [this, &dialog, label](std::int64_t done, std::int64_t total) {
-        if (done % BatchRows != 0) return true;
+        if (done % Batch() != 0) return true;
         dialog.setLabelText(label.arg(done));
         if (total > 0) dialog.setValue(static_cast<int>(done * 100 / total));
         QCoreApplication::processEvents();
@@ -102,7 +102,7 @@ void TCsvTransfer::Import() {
         cursor.OpenTable(nullptr, nullptr, nullptr);
         const auto dialog = NewProgressDialog(&form_, "Importing entries...", 0);
         const TQORTransferResult result =
-            TQORTableImporter(*session, cursor, path.toStdString(), BatchRows)
+            TQORTableImporter(*session, cursor, path.toStdString(), Batch())
                 .Import(header, reader, FollowIn(*dialog, "%1 entries imported..."));
         summary = result.stopped
                       ? QString("The import was cancelled. %1 entries were added: only whole batches "

@@ -4,6 +4,7 @@
 // dialog that can be cancelled and a summary at the end. The questions it asks (which file, which
 // entries) are functions, so that tests can answer them.
 #include <QString>
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -26,7 +27,7 @@ public:
     // Which entries to export, or nothing when the user cancels.
     std::function<std::optional<TScope>(QWidget* parent)> ChooseScope;
     // The rows an import commits at once, and the rows between two looks at the progress dialog
-    // (when it is drawn, events are processed and its Cancel is heard).
+    // (when it is drawn, events are processed and its Cancel is heard); below 1 counts as 1.
     int BatchRows = 200;
 
     // Asks for a file and adds its rows to Details; the current view is opened again afterwards.
@@ -36,6 +37,7 @@ public:
     void Export();
 
 private:
+    int Batch() const { return std::max(1, BatchRows); }
     // A progress callback that shows the rows done in dialog (label's %1) every BatchRows rows.
     TQORTransferProgress FollowIn(QProgressDialog& dialog, const QString& label) const;
     void Say(const QString& text) const;

@@ -204,7 +204,7 @@ TEST_F(CsvTransferTest, ACancelledImportKeepsWholeBatchesOnlyAndACancelledExport
               (std::vector<std::string>{"Entry 0", "Entry 1", "Entry 2", "Entry 3"}));
 }
 
-TEST_F(CsvTransferTest, DamagedInputAndUnwritableFilesAreToldAndKeepWhatWasCommitted) {
+TEST_F(CsvTransferTest, DamagedInputUnwritableFilesAndAnEntryBeingEditedAreToldAndKeepWhatWasCommitted) {
     {
         auto form = Start();
         form->csvTransfer->BatchRows = 2;
@@ -230,11 +230,20 @@ TEST_F(CsvTransferTest, DamagedInputAndUnwritableFilesAreToldAndKeepWhatWasCommi
         openFile_ = QString::fromStdString(dir_.File("absent.csv"));
         form->menu->fileImportCsv->trigger();
         EXPECT_EQ(said_.back(), dir_.File("absent.csv") + " cannot be read.");
+        // An entry being edited keeps its typing: the import waits for it to be saved.
+        form->Query1.Edit();
+        form->Query1.FieldByName("Title").SetAsString("typed");
+        ChooseForImport("more.csv", "Title\nE\n");
+        form->menu->fileImportCsv->trigger();
+        EXPECT_EQ(said_.back(), "Save the current entry before importing.");
+        EXPECT_EQ(form->Query1.State(), TDataSetState::Edit);
+        EXPECT_EQ(form->Query1.FieldByName("Title").AsString(), "typed");
+        form->Query1.Cancel();
 
         const std::string unwritable = dir_.File("no-such-folder/out.csv");
         ExportThroughMenu(*form, TCsvTransfer::TScope::WholeCatalogue, "no-such-folder/out.csv");
         EXPECT_EQ(said_.back().rfind(unwritable + " cannot be written: ", 0), 0u) << said_.back();
-        EXPECT_EQ(said_.size(), 5u);
+        EXPECT_EQ(said_.size(), 6u);
         form->close();
     }
     EXPECT_EQ(QORCatalogueTitles(CataloguePath()), (std::vector<std::string>{"A", "B", "C", "D"}));
