@@ -108,7 +108,7 @@ void TCsvTransfer::Import() {
                       ? QString("The import was cancelled. %1 entries were added: only whole batches "
                                 "of %2 entries are kept.")
                             .arg(result.rows)
-                            .arg(BatchRows)
+                            .arg(Batch())
                       : QString("%1 entries were added to the catalogue.").arg(result.rows);
     } catch (const TQORImportFailure& e) {
         summary = QString("The import stopped at an error:\n%1\n\n%2 entries were added before it.")

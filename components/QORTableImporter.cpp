@@ -144,8 +144,8 @@ void TQORTableImporter::FillRecord(const std::vector<TQORCsvField>& fields, std:
 
 TQORTransferResult TQORTableImporter::Import(const std::vector<TQORCsvField>& header, TQORCsvReader& reader,
                                              const TQORTransferProgress& progress) {
-    MapHeader(header, reader.RecordLine());
     committed_ = 0;
+    MapHeader(header, reader.RecordLine());
     TQORTransferResult result;
     int inBatch = 0;
     std::vector<TQORCsvField> fields;
