@@ -103,15 +103,15 @@ void TCsvTransfer::Import() {
         const auto dialog = NewProgressDialog(&form_, "Importing entries...", 0);
         const TQORTransferResult result =
             TQORTableImporter(*session, cursor, path.toStdString(), Batch())
-                .Import(header, reader, FollowIn(*dialog, "%1 entries imported..."));
+                .Import(header, reader, FollowIn(*dialog, "Entries imported: %1"));
         summary = result.stopped
-                      ? QString("The import was cancelled. %1 entries were added: only whole batches "
-                                "of %2 entries are kept.")
+                      ? QString("The import was cancelled. Entries added: %1 (only whole batches of %2 "
+                                "are kept).")
                             .arg(result.rows)
                             .arg(Batch())
-                      : QString("%1 entries were added to the catalogue.").arg(result.rows);
+                      : QString("Entries added to the catalogue: %1.").arg(result.rows);
     } catch (const TQORImportFailure& e) {
-        summary = QString("The import stopped at an error:\n%1\n\n%2 entries were added before it.")
+        summary = QString("The import stopped at an error:\n%1\n\nEntries added before it: %2.")
                       .arg(QString::fromStdString(e.what()))
                       .arg(e.CommittedRows());
     } catch (const std::exception& e) {
@@ -152,7 +152,7 @@ void TCsvTransfer::Export() {
             cursor = table.get();
         }
         const auto dialog = NewProgressDialog(&form_, "Exporting entries...", 100);
-        result = TQORTableExporter(*cursor).Export(out, FollowIn(*dialog, "%1 entries exported..."));
+        result = TQORTableExporter(*cursor).Export(out, FollowIn(*dialog, "Entries exported: %1"));
     } catch (const std::exception& e) {
         file.cancelWriting();
         return Say(QString("The export failed:\n%1").arg(QString::fromStdString(e.what())));
@@ -165,5 +165,5 @@ void TCsvTransfer::Export() {
     if (file.write(text.data(), static_cast<qint64>(text.size())) != static_cast<qint64>(text.size()) ||
         !file.commit())
         return Say(path + " cannot be written: " + file.errorString());
-    Say(QString("%1 entries were written to %2.").arg(result.rows).arg(path));
+    Say(QString("Entries written to %1: %2.").arg(path).arg(result.rows));
 }

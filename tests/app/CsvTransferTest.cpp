@@ -1,13 +1,12 @@
-// "Import from CSV..." and "Export to CSV..." of the main window, on a catalogue created empty:
-// an awkward sample goes in through the menu and comes out with the same content, the current view
-// exports only its entries, a cancelled import keeps whole batches only, and damaged input or an
+// "Import from CSV..." and "Export to CSV..." of the main window, on the test catalogue: an awkward
+// sample goes in through the menu and comes out with the same content, the current view exports
+// only its entries, a cancelled import keeps whole batches only, and damaged input or an
 // unwritable file is told in words while the committed entries stay.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QProgressDialog>
 #include <QTimer>
-#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -22,8 +21,9 @@
 #include "app/MainMenu.h"
 #include "components/QORCsvReader.h"
 #include "platform/dataset/QORField.h"
+#include "tests/app/MarqueeTestCatalogue.h"
+#include "tests/app/MarqueeTestWindow.h"
 #include "tests/support/QORCatalogueTitles.h"
-#include "tests/support/QORTestProcess.h"
 
 namespace {
 
@@ -79,21 +79,9 @@ std::string ReadFile(const std::string& path) {
 
 class CsvTransferTest : public ::testing::Test {
 protected:
-    CsvTransferTest() { setenv("XDG_CONFIG_HOME", dir_.File("config").c_str(), 1); }
-
+    // The window, its transfer's questions answered by the fields below.
     std::unique_ptr<TFormMain> Start() {
-        TFormMain::TOptions options;
-        options.cataloguePath = CataloguePath();
-        options.helpFolder = "/opt/marquee/help";
-        options.open = [](const QUrl&) { return true; };
-        options.dialogs.Confirm = [](QWidget*, const QString&) { return true; };
-        options.dialogs.Inform = [this](QWidget*, const QString& text) {
-            said_.push_back(text.toStdString());
-        };
-        options.dialogs.AskText = [](QWidget*, const QString&, const QString&) { return std::nullopt; };
-        auto form = std::make_unique<TFormMain>(options);
-        form->show();
-        QApplication::processEvents();
+        auto form = window_.Start();
         TCsvTransfer& csv = *form->csvTransfer;
         csv.ChooseOpenFile = [this](QWidget*, const QString&, const QString&) { return openFile_; };
         csv.ChooseSaveFile = [this](QWidget*, const QString&, const QString&) { return saveFile_; };
@@ -101,21 +89,31 @@ protected:
         return form;
     }
 
-    std::string CataloguePath() const { return dir_.File("videos.QOR"); }
+    std::string File(const std::string& name) const { return catalogue_.Folder() + name; }
 
-    // Writes text to a file of the folder and has the next import choose it.
+    // Writes text to a file beside the catalogue and has the next import choose it.
     void ChooseForImport(const std::string& name, const std::string& text) {
-        const std::string path = dir_.File(name);
-        std::ofstream(path, std::ios::binary) << text;
-        openFile_ = QString::fromStdString(path);
+        std::ofstream(File(name), std::ios::binary) << text;
+        openFile_ = QString::fromStdString(File(name));
     }
 
-    // Exports the scope through the menu into a file of the folder; returns the file's path.
+    // Exports the scope through the menu into a file beside the catalogue; returns the file's path.
     std::string ExportThroughMenu(TFormMain& form, TCsvTransfer::TScope scope, const std::string& name) {
         scope_ = scope;
-        saveFile_ = QString::fromStdString(dir_.File(name));
+        saveFile_ = QString::fromStdString(File(name));
         form.menu->fileExportCsv->trigger();
-        return dir_.File(name);
+        return File(name);
+    }
+
+    // The titles stored after the test catalogue's own entries.
+    std::vector<std::string> AddedTitles() const {
+        const std::vector<std::string> titles = QORCatalogueTitles(catalogue_.Path());
+        EXPECT_GE(titles.size(), catalogue_.Entries().size());
+        for (std::size_t i = 0; i < catalogue_.Entries().size() && i < titles.size(); ++i)
+            EXPECT_EQ(titles[i], catalogue_.Entries()[i].title);
+        return {titles.begin() +
+                    static_cast<std::ptrdiff_t>(std::min(titles.size(), catalogue_.Entries().size())),
+                titles.end()};
     }
 
     // Cancels the transfer's progress dialog when its label first reads label.
@@ -131,8 +129,11 @@ protected:
         timer->start();
     }
 
-    TQORTempDir dir_;
-    std::vector<std::string> said_;
+    static std::string Panel0(const TFormMain& form) { return form.statusCount->text().toStdString(); }
+
+    TMarqueeTestCatalogue catalogue_;
+    TMarqueeTestWindow window_{catalogue_};
+    const std::vector<std::string>& told_ = window_.told;
     QString openFile_, saveFile_;
     std::optional<TCsvTransfer::TScope> scope_;
 };
@@ -142,35 +143,36 @@ TEST_F(CsvTransferTest, TheAwkwardSampleImportsAndExportsBackToTheSameContent) {
     const std::vector<TRecord> sample = ParseCsv(kAwkwardSample);
     ASSERT_EQ(sample.size(), 5u);
     auto form = Start();
-    EXPECT_EQ(form->statusCount->text().toStdString(), "Total Entries: 0");
+    EXPECT_EQ(Panel0(*form), "Total Entries: 300");
 
     ChooseForImport("sample.csv", kAwkwardSample);
     form->menu->fileImportCsv->trigger();
-    ASSERT_EQ(said_.size(), 1u);
-    EXPECT_EQ(said_.back(), "5 entries were added to the catalogue.");
+    ASSERT_EQ(told_.size(), 1u);
+    EXPECT_EQ(told_.back(), "Entries added to the catalogue: 5.");
     // The view runs again and counts the new entries.
-    EXPECT_EQ(form->statusCount->text().toStdString(), "Total Entries: 5");
-    EXPECT_EQ(form->Query1.FieldByName("Title").AsString(), "Am\xC3\xA9lie");
+    EXPECT_EQ(Panel0(*form), "Total Entries: 305");
 
     const std::string whole = ExportThroughMenu(*form, TCsvTransfer::TScope::WholeCatalogue, "whole.csv");
-    EXPECT_EQ(said_.back(), "5 entries were written to " + whole + ".");
+    EXPECT_EQ(told_.back(), "Entries written to " + whole + ": 305.");
     const std::vector<TRecord> exported = ParseCsv(ReadFile(whole));
-    EXPECT_EQ(Only(exported, columns), sample);
-    // Every other column of Details is written too, empty.
-    ASSERT_EQ(exported.size(), 5u);
+    ASSERT_EQ(exported.size(), 305u);
+    EXPECT_EQ(Only({exported.end() - 5, exported.end()}, columns), sample);
+    EXPECT_EQ(exported[0].at("Title"), catalogue_.Entries()[0].title);
+    // Every column of Details is written, NULL as an empty field.
     EXPECT_EQ(exported[0].size(), 32u);
-    EXPECT_EQ(exported[0].at("Rated"), "");
+    EXPECT_EQ(exported[0].at("Summary"), "");
 
-    // The current view: one category's entries in title order.
+    // The current view: a category whose one entry came from the sample.
     TCategoryList& list = *form->browsePages->lbCats;
-    list.setCurrentItem(list.findItems("Drama", Qt::MatchExactly).at(0));
+    list.setCurrentItem(list.findItems("Fiction", Qt::MatchExactly).at(0));
     form->CategoryReleased(Qt::LeftButton);
-    ASSERT_EQ(form->statusCount->text().toStdString(), "Entries in Category: 2");
+    ASSERT_EQ(Panel0(*form), "Entries in Category: 1");
     const std::string view = ExportThroughMenu(*form, TCsvTransfer::TScope::CurrentView, "view.csv");
-    EXPECT_EQ(said_.back(), "2 entries were written to " + view + ".");
-    EXPECT_EQ(Only(ParseCsv(ReadFile(view)), columns), (std::vector<TRecord>{sample[2], sample[3]}));
-    // The window's view is left where it was.
-    EXPECT_EQ(form->statusCount->text().toStdString(), "Entries in Category: 2");
+    EXPECT_EQ(told_.back(), "Entries written to " + view + ": 1.");
+    EXPECT_EQ(Only(ParseCsv(ReadFile(view)), columns), std::vector<TRecord>{sample[1]});
+    // The window's view is left as it was.
+    EXPECT_EQ(Panel0(*form), "Entries in Category: 1");
+    EXPECT_TRUE(window_.boxes.empty());
 }
 
 TEST_F(CsvTransferTest, ACancelledImportKeepsWholeBatchesOnlyAndACancelledExportWritesNothing) {
@@ -182,26 +184,24 @@ TEST_F(CsvTransferTest, ACancelledImportKeepsWholeBatchesOnlyAndACancelledExport
         form->csvTransfer->BatchRows = 2;
         ChooseForImport("rows.csv", rows);
         // Cancelled while the third batch runs: the dialog is looked at after each whole batch.
-        CancelWhenLabelReads(*form, "4 entries imported...");
+        CancelWhenLabelReads(*form, "Entries imported: 4");
         form->menu->fileImportCsv->trigger();
-        ASSERT_EQ(said_.size(), 1u);
-        EXPECT_EQ(
-            said_.back(),
-            "The import was cancelled. 4 entries were added: only whole batches of 2 entries are kept.");
-        EXPECT_EQ(form->statusCount->text().toStdString(), "Total Entries: 4");
+        ASSERT_EQ(told_.size(), 1u);
+        EXPECT_EQ(told_.back(),
+                  "The import was cancelled. Entries added: 4 (only whole batches of 2 are kept).");
+        EXPECT_EQ(Panel0(*form), "Total Entries: 304");
 
         // An export cancelled part-way leaves the file that was there as it was.
-        const std::string path = dir_.File("kept.csv");
+        const std::string path = File("kept.csv");
         std::ofstream(path) << "before";
         form->csvTransfer->BatchRows = 1;
-        CancelWhenLabelReads(*form, "2 entries exported...");
+        CancelWhenLabelReads(*form, "Entries exported: 2");
         ExportThroughMenu(*form, TCsvTransfer::TScope::WholeCatalogue, "kept.csv");
-        EXPECT_EQ(said_.back(), "The export was cancelled: " + path + " was not written.");
+        EXPECT_EQ(told_.back(), "The export was cancelled: " + path + " was not written.");
         EXPECT_EQ(ReadFile(path), "before");
         form->close();
     }
-    EXPECT_EQ(QORCatalogueTitles(CataloguePath()),
-              (std::vector<std::string>{"Entry 0", "Entry 1", "Entry 2", "Entry 3"}));
+    EXPECT_EQ(AddedTitles(), (std::vector<std::string>{"Entry 0", "Entry 1", "Entry 2", "Entry 3"}));
 }
 
 TEST_F(CsvTransferTest, DamagedInputUnwritableFilesAndAnEntryBeingEditedAreToldAndKeepWhatWasCommitted) {
@@ -211,42 +211,43 @@ TEST_F(CsvTransferTest, DamagedInputUnwritableFilesAndAnEntryBeingEditedAreToldA
         // A quote inside an unquoted field on the sixth line, after two whole batches.
         ChooseForImport("damaged.csv", "Title,Category\nA,Drama\nB,Drama\nC,Drama\nD,Drama\nE \"x\",Drama\n");
         form->menu->fileImportCsv->trigger();
-        ASSERT_EQ(said_.size(), 1u);
-        EXPECT_EQ(said_.back(),
-                  "The import stopped at an error:\n" + dir_.File("damaged.csv") +
-                      ": line 6: a quote inside an unquoted field\n\n4 entries were added before it.");
-        EXPECT_EQ(form->statusCount->text().toStdString(), "Total Entries: 4");
+        ASSERT_EQ(told_.size(), 1u);
+        EXPECT_EQ(told_.back(),
+                  "The import stopped at an error:\n" + File("damaged.csv") +
+                      ": line 6: a quote inside an unquoted field\n\nEntries added before it: 4.");
+        EXPECT_EQ(Panel0(*form), "Total Entries: 304");
 
         // Input that is no CSV at all, or no file, changes nothing.
         ChooseForImport("binary.csv", std::string("Title\n\"A\0B\"\n", 11));
         form->menu->fileImportCsv->trigger();
-        EXPECT_EQ(said_.back(),
-                  "The import stopped at an error:\n" + dir_.File("binary.csv") +
-                      ": line 2: contains a NUL byte: not a text file\n\n0 entries were added before it.");
+        EXPECT_EQ(told_.back(),
+                  "The import stopped at an error:\n" + File("binary.csv") +
+                      ": line 2: contains a NUL byte: not a text file\n\nEntries added before it: 0.");
         ChooseForImport("header.csv", "Title,\"Category\n");
         form->menu->fileImportCsv->trigger();
-        EXPECT_EQ(said_.back(),
-                  dir_.File("header.csv") + " is not a CSV file (line 1: a quoted field is not closed).");
-        openFile_ = QString::fromStdString(dir_.File("absent.csv"));
+        EXPECT_EQ(told_.back(),
+                  File("header.csv") + " is not a CSV file (line 1: a quoted field is not closed).");
+        openFile_ = QString::fromStdString(File("absent.csv"));
         form->menu->fileImportCsv->trigger();
-        EXPECT_EQ(said_.back(), dir_.File("absent.csv") + " cannot be read.");
+        EXPECT_EQ(told_.back(), File("absent.csv") + " cannot be read.");
         // An entry being edited keeps its typing: the import waits for it to be saved.
         form->Query1.Edit();
         form->Query1.FieldByName("Title").SetAsString("typed");
         ChooseForImport("more.csv", "Title\nE\n");
         form->menu->fileImportCsv->trigger();
-        EXPECT_EQ(said_.back(), "Save the current entry before importing.");
+        EXPECT_EQ(told_.back(), "Save the current entry before importing.");
         EXPECT_EQ(form->Query1.State(), TDataSetState::Edit);
         EXPECT_EQ(form->Query1.FieldByName("Title").AsString(), "typed");
         form->Query1.Cancel();
 
-        const std::string unwritable = dir_.File("no-such-folder/out.csv");
+        const std::string unwritable = File("no-such-folder/out.csv");
         ExportThroughMenu(*form, TCsvTransfer::TScope::WholeCatalogue, "no-such-folder/out.csv");
-        EXPECT_EQ(said_.back().rfind(unwritable + " cannot be written: ", 0), 0u) << said_.back();
-        EXPECT_EQ(said_.size(), 6u);
+        EXPECT_EQ(told_.back().rfind(unwritable + " cannot be written: ", 0), 0u) << told_.back();
+        EXPECT_EQ(told_.size(), 6u);
+        EXPECT_TRUE(window_.boxes.empty());
         form->close();
     }
-    EXPECT_EQ(QORCatalogueTitles(CataloguePath()), (std::vector<std::string>{"A", "B", "C", "D"}));
+    EXPECT_EQ(AddedTitles(), (std::vector<std::string>{"A", "B", "C", "D"}));
 }
 
 } // namespace
