@@ -14,6 +14,7 @@
 #include "app/BrowsePages.h"
 #include "app/CatalogueOpening.h"
 #include "app/CommonPage.h"
+#include "app/CsvTransfer.h"
 #include "app/EntryCommands.h"
 #include "app/AVPage.h"
 #include "app/DetailsPage.h"
@@ -84,6 +85,7 @@ TFormMain::TFormMain(TOptions options, QWidget* parent)
 
     FormAbout = new TFormAbout(this);
     menu = std::make_unique<TMainMenu>(*menuBar(), *this);
+    csvTransfer = std::make_unique<TCsvTransfer>(*this);
     BuildStatusBar();
     ConnectMenu();
     PopupMenu1 = new QMenu(this);
@@ -215,6 +217,8 @@ void TFormMain::ConnectCommands() {
 
 void TFormMain::ConnectMenu() {
     TMainMenu& m = *menu;
+    connect(m.fileImportCsv, &QAction::triggered, this, [this] { csvTransfer->Import(); });
+    connect(m.fileExportCsv, &QAction::triggered, this, [this] { csvTransfer->Export(); });
     connect(m.fileExit, &QAction::triggered, this, &QWidget::close);
     connect(m.editMenu, &QMenu::aboutToShow, this, &TFormMain::UpdateClipboardItems);
     connect(m.editCut, &QAction::triggered, this, [this] { SendToFocus("cut"); });
@@ -276,6 +280,7 @@ bool TFormMain::OpenView(const char* sql, const std::string* parameter) {
 int TFormMain::ViewCount() const { return Query1.Active() ? Query1.RecordCount() : 0; }
 
 void TFormMain::SetStatus(const QString& count, const QString& state) {
+    countPrefix_ = count;
     statusCount->setText(count + QString::number(ViewCount()));
     statusState->setText(state);
 }
@@ -367,6 +372,18 @@ void TFormMain::PlayClip() {
     // Handed over as a document to open, never run as a program.
     if (!options_.open(QUrl::fromLocalFile(clip.absoluteFilePath())))
         options_.dialogs.Inform(this, "There was a problem accessing the media file.");
+}
+
+void TFormMain::ReopenView() {
+    if (!dbVideos.GetConnected()) return;
+    try {
+        Query1.Close();
+        Query1.Open();
+    } catch (const std::exception& error) {
+        Query1.Close();
+        QORShowDataSetError(this, error);
+    }
+    statusCount->setText(countPrefix_ + QString::number(ViewCount()));
 }
 
 void TFormMain::UpdateClipboardItems() {

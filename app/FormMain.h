@@ -18,6 +18,7 @@
 #include "platform/dataset/QORDataSource.h"
 
 class TBrowsePages;
+class TCsvTransfer;
 class TEntryCommands;
 class TFormAbout;
 class TFormFind;
@@ -54,6 +55,8 @@ public:
     TBrowsePages* browsePages = nullptr;
     TEntryPages* entryPages = nullptr;
     std::unique_ptr<TMainMenu> menu;
+    // What "Import from CSV..." and "Export to CSV..." run.
+    std::unique_ptr<TCsvTransfer> csvTransfer;
     QToolButton* butSave = nullptr;
     QToolButton* butNew = nullptr;
     QToolButton* butTrash = nullptr;
@@ -103,6 +106,8 @@ public:
     bool OpenView(const char* sql, const std::string* parameter = nullptr);
     // The pop-up's "Add New Category...": asks for a name and adds it to the category list.
     void AddCategoryFromPopup();
+    // Runs the current view's query again (its table changed underneath it) and shows its new count.
+    void ReopenView();
 
 signals:
     // Emitted by TimerFired, after the tip handling.
@@ -130,5 +135,7 @@ private:
     std::unique_ptr<TMainFormStorage> storage_;
     std::unique_ptr<TEntryCommands> commands_;
     bool shown_ = false;
+    // The status bar's text before the view's count.
+    QString countPrefix_ = "Total Entries: ";
     QString openingNote_;
 };

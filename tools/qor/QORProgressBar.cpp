@@ -38,3 +38,11 @@ void TQORProgressBar::Finish() {
     std::fputc('\n', out_);
     active_ = false;
 }
+
+TQORTransferProgress TQORProgressBar::Callback() {
+    return [this](std::int64_t done, std::int64_t total) {
+        total_ = total;
+        Update(done);
+        return true;
+    };
+}

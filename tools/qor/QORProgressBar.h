@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "components/QORTransferProgress.h"
+
 class TQORProgressBar {
 public:
     // total is 0 when unknown (the bar then shows only the count and the rate).
@@ -13,6 +15,9 @@ public:
     ~TQORProgressBar() { Finish(); }
     void Update(std::int64_t done);
     void Finish();
+    // A progress callback for an import or export that draws this bar (taking the total it is
+    // given) and never asks to stop.
+    TQORTransferProgress Callback();
 
 private:
     void Draw(std::int64_t done);

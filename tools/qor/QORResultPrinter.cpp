@@ -4,11 +4,11 @@
 #include <charconv>
 #include <cstdio>
 
+#include "components/QORBlobText.h"
+#include "components/QORCsvWriter.h"
+#include "components/QORHexText.h"
 #include "engine/core/QORRecordBuffer.h"
 #include "platform/os/QORCalendar.h"
-#include "tools/qor/QORBlobText.h"
-#include "tools/qor/QORCsvWriter.h"
-#include "tools/qor/QORHexText.h"
 
 namespace {
 

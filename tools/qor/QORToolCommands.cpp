@@ -7,14 +7,15 @@
 #include <string>
 
 #include "components/QORCatalogueDatabase.h"
+#include "components/QORCsvReader.h"
+#include "components/QORTableExporter.h"
+#include "components/QORTableImporter.h"
 #include "engine/core/QORException.h"
 #include "engine/core/QORPageTypes.h"
 #include "engine/disk/QORDiskEngine.h"
-#include "tools/qor/QORCsvReader.h"
 #include "tools/qor/QORDatabaseExplorer.h"
 #include "tools/qor/QORPageOwnership.h"
-#include "tools/qor/QORTableExporter.h"
-#include "tools/qor/QORTableImporter.h"
+#include "tools/qor/QORProgressBar.h"
 #include "tools/qor/QORToolFailure.h"
 #include "tools/qor/QORToolPassword.h"
 #include "tools/qor/QORToolTable.h"
@@ -146,8 +147,16 @@ int QORImportTable(const TQORToolCommandLine& line, std::ostream& out) {
                                      e.Reason() + ")");
     }
     TQORToolTable table(line, line.multiUser);
-    const std::int64_t rows = TQORTableImporter(table, csvName, line.batchRows).Import(header, reader);
-    out << "Imported " << rows << " rows into " << line.tableName << "\n";
+    TQORProgressBar bar("import", 0);
+    TQORTransferResult result;
+    try {
+        result = TQORTableImporter(table.Session(), table.Cursor(), csvName, line.batchRows)
+                     .Import(header, reader, bar.Callback());
+    } catch (const TQORImportFailure& e) {
+        throw TQORToolFailure(1, e.what());
+    }
+    bar.Finish();
+    out << "Imported " << result.rows << " rows into " << line.tableName << "\n";
     return 0;
 }
 
@@ -155,15 +164,19 @@ int QORExportTable(const TQORToolCommandLine& line, std::ostream& out) {
     TQORToolTable table(line, false);
     // A filter that does not parse fails here, before any output is written.
     if (line.filter) table.Cursor().SetFilter(*line.filter, false, false);
+    TQORProgressBar bar("export", 0);
+    TQORTableExporter exporter(table.Cursor());
     if (line.csvFileName.empty()) {
-        TQORTableExporter(table).Export(out);
+        exporter.Export(out, bar.Callback());
+        bar.Finish();
         out.flush();
         if (!out) throw TQORToolFailure(1, "writing to standard output failed");
         return 0;
     }
     std::ofstream file(line.csvFileName, std::ios::binary | std::ios::trunc);
     if (!file.is_open()) throw TQORToolFailure(2, line.csvFileName + ": cannot be written");
-    TQORTableExporter(table).Export(file);
+    exporter.Export(file, bar.Callback());
+    bar.Finish();
     file.close();
     if (!file) throw TQORToolFailure(1, line.csvFileName + ": writing failed");
     return 0;

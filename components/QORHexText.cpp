@@ -1,4 +1,4 @@
-#include "tools/qor/QORHexText.h"
+#include "components/QORHexText.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include <sstream>
 
-#include "tools/qor/QORCsvReader.h"
-#include "tools/qor/QORCsvWriter.h"
+#include "components/QORCsvReader.h"
+#include "components/QORCsvWriter.h"
 
 namespace {
 

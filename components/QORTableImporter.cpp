@@ -1,7 +1,8 @@
-#include "tools/qor/QORTableImporter.h"
+#include "components/QORTableImporter.h"
 
 #include <algorithm>
 
+#include "components/QORHexText.h"
 #include "engine/core/QORException.h"
 #include "engine/core/QORFieldBLOBStream.h"
 #include "engine/core/QORRecordBuffer.h"
@@ -10,9 +11,6 @@
 #include "engine/core/QORUndoGuard.h"
 #include "platform/os/QORCaseMapping.h"
 #include "platform/os/QORTextEncoding.h"
-#include "tools/qor/QORHexText.h"
-#include "tools/qor/QORProgressBar.h"
-#include "tools/qor/QORToolFailure.h"
 
 namespace {
 
@@ -25,24 +23,25 @@ bool IsBooleanText(const std::string& text) {
 
 } // namespace
 
-TQORTableImporter::TQORTableImporter(TQORToolTable& table, std::string csvName, int batchRows)
-    : table_(table), csvName_(std::move(csvName)), batchRows_(batchRows) {}
+TQORTableImporter::TQORTableImporter(TQORLocalSession& session, TQORLocalCursor& cursor, std::string csvName,
+                                     int batchRows)
+    : session_(session), cursor_(cursor), csvName_(std::move(csvName)), batchRows_(batchRows) {}
 
 void TQORTableImporter::Refuse(std::int64_t line, const std::string& column,
                                const std::string& reason) const {
     std::string message = csvName_ + ": line " + std::to_string(line);
     if (!column.empty()) message += ", column " + column;
-    throw TQORToolFailure(1, message + ": " + reason);
+    throw TQORImportFailure(message + ": " + reason, committed_);
 }
 
 void TQORTableImporter::MapHeader(const std::vector<TQORCsvField>& header, std::int64_t line) {
-    const TQORFieldDefs& defs = table_.Cursor().FieldDefs;
+    const TQORFieldDefs& defs = cursor_.FieldDefs;
     columns_.clear();
     for (const TQORCsvField& name : header) {
         std::int32_t fieldNo = -1;
         for (std::int32_t i = 0; i < defs.Count() && fieldNo < 0; ++i)
             if (TQORCaseMapping::SameText(defs.Field(i).Name, name.text)) fieldNo = i;
-        if (fieldNo < 0) Refuse(line, name.text, "no such column in table " + table_.Cursor().TableName);
+        if (fieldNo < 0) Refuse(line, name.text, "no such column in table " + cursor_.TableName);
         if (std::find(columns_.begin(), columns_.end(), fieldNo) != columns_.end())
             Refuse(line, name.text, "the column is named twice");
         columns_.push_back(fieldNo);
@@ -57,15 +56,14 @@ std::vector<std::uint8_t> TQORTableImporter::ParseBytes(const TQORFieldDef& fiel
 }
 
 void TQORTableImporter::StoreBytes(std::int32_t fieldNo, const std::string& text, std::int64_t line) {
-    TQORLocalCursor& cursor = table_.Cursor();
-    const TQORFieldDef& field = cursor.FieldDefs.Field(fieldNo);
+    const TQORFieldDef& field = cursor_.FieldDefs.Field(fieldNo);
     const std::vector<std::uint8_t> bytes = ParseBytes(field, text, line);
     const auto slotSize = static_cast<std::size_t>(field.MemoryDataSize);
     if (bytes.size() > slotSize)
         Refuse(line, field.Name,
                "the value is " + std::to_string(bytes.size()) + " bytes long, the column holds " +
                    std::to_string(slotSize));
-    std::uint8_t* record = cursor.RecordBuffer.get();
+    std::uint8_t* record = cursor_.RecordBuffer.get();
     std::uint8_t* slot = record + field.MemoryOffset;
     std::copy(bytes.begin(), bytes.end(), slot);
     std::fill(slot + bytes.size(), slot + slotSize, std::uint8_t{0});
@@ -73,8 +71,7 @@ void TQORTableImporter::StoreBytes(std::int32_t fieldNo, const std::string& text
 }
 
 void TQORTableImporter::StoreBLOB(std::int32_t fieldNo, const std::string& text, std::int64_t line) {
-    TQORLocalCursor& cursor = table_.Cursor();
-    const TQORFieldDef& field = cursor.FieldDefs.Field(fieldNo);
+    const TQORFieldDef& field = cursor_.FieldDefs.Field(fieldNo);
     std::u16string wide;
     std::vector<std::uint8_t> binary;
     const void* data = text.data();
@@ -89,14 +86,13 @@ void TQORTableImporter::StoreBLOB(std::int32_t fieldNo, const std::string& text,
         size = binary.size();
     }
     const auto bytes = static_cast<std::int64_t>(size);
-    cursor.TableData()->SetBLOBData(cursor, fieldNo, static_cast<const std::uint8_t*>(data),
-                                    {0, bytes, bytes}, cursor.RecordBuffer.get());
+    cursor_.TableData()->SetBLOBData(cursor_, fieldNo, static_cast<const std::uint8_t*>(data),
+                                     {0, bytes, bytes}, cursor_.RecordBuffer.get());
 }
 
 void TQORTableImporter::StoreField(std::int32_t fieldNo, const TQORCsvField& field, std::int64_t line) {
-    TQORLocalCursor& cursor = table_.Cursor();
-    const TQORFieldDef& def = cursor.FieldDefs.Field(fieldNo);
-    std::uint8_t* record = cursor.RecordBuffer.get();
+    const TQORFieldDef& def = cursor_.FieldDefs.Field(fieldNo);
+    std::uint8_t* record = cursor_.RecordBuffer.get();
     // The engine keeps no empty strings: a quoted empty field is stored as NULL too.
     if (field.text.empty()) {
         SetFieldNull(true, fieldNo, record);
@@ -134,62 +130,63 @@ void TQORTableImporter::StoreField(std::int32_t fieldNo, const TQORCsvField& fie
 }
 
 void TQORTableImporter::FillRecord(const std::vector<TQORCsvField>& fields, std::int64_t line) {
-    TQORLocalCursor& cursor = table_.Cursor();
     if (fields.size() != columns_.size()) {
         // Name the first column without a field, or the last one when the row has too many.
         const std::size_t at = std::min(fields.size(), columns_.size() - 1);
-        Refuse(line, cursor.FieldDefs.Field(columns_[at]).Name,
+        Refuse(line, cursor_.FieldDefs.Field(columns_[at]).Name,
                "the row has " + std::to_string(fields.size()) + " fields, the header " +
                    std::to_string(columns_.size()));
     }
-    cursor.InitRecordBuffer(cursor.RecordBuffer.get(), true);
+    cursor_.InitRecordBuffer(cursor_.RecordBuffer.get(), true);
     for (std::size_t i = 0; i < fields.size(); ++i)
         StoreField(columns_[i], fields[i], line);
 }
 
-std::int64_t TQORTableImporter::Import(const std::vector<TQORCsvField>& header, TQORCsvReader& reader) {
+TQORTransferResult TQORTableImporter::Import(const std::vector<TQORCsvField>& header, TQORCsvReader& reader,
+                                             const TQORTransferProgress& progress) {
+    committed_ = 0;
     MapHeader(header, reader.RecordLine());
-    TQORLocalSession& session = table_.Session();
-    TQORLocalCursor& cursor = table_.Cursor();
-    TQORProgressBar progress("import", 0);
-    std::int64_t rows = 0;
+    TQORTransferResult result;
     int inBatch = 0;
     std::vector<TQORCsvField> fields;
-    {
-        // A failure takes back the batch that is not committed yet.
-        const TQORUndoGuard rollback([&] {
-            if (session.InTransaction) session.Rollback();
-        });
-        session.StartTransaction();
-        for (;;) {
-            try {
-                if (!reader.ReadRecord(fields)) break;
-            } catch (const TQORCsvError& e) {
-                Refuse(e.Line(), {}, e.Reason());
-            }
-            const std::int64_t line = reader.RecordLine();
-            int result = 0;
-            try {
-                FillRecord(fields, line);
-                result = cursor.Post(true);
-            } catch (const EQORException& e) {
-                Refuse(line, {}, e.Message());
-            }
-            if (result != 0)
-                Refuse(line, {},
-                       "the row was refused: " + (cursor.LastErrorText().empty()
-                                                      ? "error " + std::to_string(result)
-                                                      : cursor.LastErrorText()));
-            ++rows;
-            if (++inBatch == batchRows_) {
-                session.Commit(true);
-                inBatch = 0;
-                session.StartTransaction();
-            }
-            progress.Update(rows);
+    // A failure or a stop takes back the batch that is not committed yet.
+    const TQORUndoGuard rollback([&] {
+        if (session_.InTransaction) session_.Rollback();
+    });
+    session_.StartTransaction();
+    for (;;) {
+        try {
+            if (!reader.ReadRecord(fields)) break;
+        } catch (const TQORCsvError& e) {
+            Refuse(e.Line(), {}, e.Reason());
         }
-        session.Commit(true);
+        const std::int64_t line = reader.RecordLine();
+        int posted = 0;
+        try {
+            FillRecord(fields, line);
+            posted = cursor_.Post(true);
+        } catch (const EQORException& e) {
+            Refuse(line, {}, e.Message());
+        }
+        if (posted != 0)
+            Refuse(line, {},
+                   "the row was refused: " + (cursor_.LastErrorText().empty()
+                                                  ? "error " + std::to_string(posted)
+                                                  : cursor_.LastErrorText()));
+        ++result.rows;
+        if (++inBatch == batchRows_) {
+            session_.Commit(true);
+            committed_ = result.rows;
+            inBatch = 0;
+            session_.StartTransaction();
+        }
+        if (progress && !progress(result.rows, 0)) {
+            result.rows = committed_;
+            result.stopped = true;
+            return result;
+        }
     }
-    progress.Finish();
-    return rows;
+    session_.Commit(true);
+    committed_ = result.rows;
+    return result;
 }

@@ -1,4 +1,4 @@
-#include "tools/qor/QORCsvReader.h"
+#include "components/QORCsvReader.h"
 
 namespace {
 constexpr int kEnd = std::char_traits<char>::eof();

@@ -1,4 +1,4 @@
-#include "tools/qor/QORCsvWriter.h"
+#include "components/QORCsvWriter.h"
 
 void TQORCsvWriter::WriteRecord(const std::vector<std::optional<std::string_view>>& fields) {
     bool first = true;

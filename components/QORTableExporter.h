@@ -3,23 +3,26 @@
 // NULL is an empty field; a memo is written as its text; the bytes of a BYTES or VARBYTES column
 // (its whole slot) and of a binary BLOB as hexadecimal text; other values as the engine's
 // conversion to text gives them (Booleans as True / False, numbers exactly). The importer reads
-// every one of them back to the same value.
+// every one of them back to the same value. The cursor may be a table's or a query result's.
+// The progress callback hears of every record written, with the cursor's record count as the
+// total; when it asks to stop, the output ends after the record just written.
 #include <cstdint>
 #include <optional>
 #include <ostream>
 #include <string>
 
-#include "tools/qor/QORToolTable.h"
+#include "components/QORLocalCursor.h"
+#include "components/QORTransferProgress.h"
 
 class TQORTableExporter {
 public:
-    explicit TQORTableExporter(TQORToolTable& table) : table_(table) {}
-    // Returns the number of records written.
-    std::int64_t Export(std::ostream& out);
+    // cursor is open; the export moves it.
+    explicit TQORTableExporter(TQORLocalCursor& cursor) : cursor_(cursor) {}
+    TQORTransferResult Export(std::ostream& out, const TQORTransferProgress& progress = {});
 
 private:
     // The text of a field of the record in the cursor's buffer; nothing for NULL.
     std::optional<std::string> FieldText(std::int32_t fieldNo);
 
-    TQORToolTable& table_;
+    TQORLocalCursor& cursor_;
 };

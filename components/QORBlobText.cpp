@@ -1,11 +1,11 @@
-#include "tools/qor/QORBlobText.h"
+#include "components/QORBlobText.h"
 
 #include <string_view>
 
+#include "components/QORHexText.h"
 #include "engine/core/QORFieldBLOBStream.h"
 #include "engine/core/QORTableData.h"
 #include "platform/os/QORTextEncoding.h"
-#include "tools/qor/QORHexText.h"
 
 std::string QORBlobText(TQORLocalCursor& cursor, std::int32_t fieldNo) {
     const TQORFieldDef& field = cursor.FieldDefs.Field(fieldNo);
