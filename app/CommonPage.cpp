@@ -68,8 +68,10 @@ TCommonPage::TCommonPage(TDataSource& entry, std::string& savedRunTime, QWidget*
     add(labCust2, dbEditUser2);
     grid->addWidget(PiecesRow(), row++, 0, 1, 2);
 
+    // The hidden box belongs to the page like the visible one, though no layout shows it.
     DBchkMark = EntryCheckBox(entry, "Marked", "Marked");
     DBchkMark->setObjectName("DBchkMark");
+    DBchkMark->setParent(this);
     DBchkMark->hide();
     BitchkMark = new QCheckBox("Marked");
     BitchkMark->setObjectName("BitchkMark");
