@@ -4,6 +4,7 @@
 #include <QVBoxLayout>
 
 #include "app/CategoryList.h"
+#include "app/EntryEditors.h"
 #include "platform/widgets/QORDBGrid.h"
 
 namespace {
@@ -12,21 +13,6 @@ namespace {
 // at least this much below.
 constexpr int kListMinimum = 95;
 constexpr int kGridMinimum = 100;
-
-QLabel* BoldCaption(const QString& text) {
-    auto* label = new QLabel(text);
-    label->setTextFormat(Qt::PlainText);
-    QFont font = label->font();
-    font.setBold(true);
-    label->setFont(font);
-    return label;
-}
-
-QLabel* Caption(const QString& text) {
-    auto* label = new QLabel(text);
-    label->setTextFormat(Qt::PlainText);
-    return label;
-}
 
 } // namespace
 
@@ -57,7 +43,7 @@ QWidget* TBrowsePages::BuildCategoryPage(TDataSource& titles) {
     auto* listPane = new QWidget;
     auto* listLayout = new QVBoxLayout(listPane);
     listLayout->setContentsMargins(0, 0, 0, 0);
-    listLayout->addWidget(BoldCaption("Categories"));
+    listLayout->addWidget(BoldLabel("Categories"));
     lbCats = new TCategoryList;
     QFont bold = lbCats->font();
     bold.setBold(true);
@@ -68,7 +54,7 @@ QWidget* TBrowsePages::BuildCategoryPage(TDataSource& titles) {
     auto* gridPane = new QWidget;
     auto* gridLayout = new QVBoxLayout(gridPane);
     gridLayout->setContentsMargins(0, 0, 0, 0);
-    gridLayout->addWidget(BoldCaption("Titles"));
+    gridLayout->addWidget(BoldLabel("Titles"));
     DBGrid2 = TitleGrid(titles, "DBGrid2", 240);
     DBGrid2->SetShowTitles(false);
     DBGrid2->SetShowIndicator(false);
@@ -86,8 +72,8 @@ QWidget* TBrowsePages::BuildCategoryPage(TDataSource& titles) {
 QWidget* TBrowsePages::BuildAllPage(TDataSource& titles) {
     auto* page = new QWidget;
     auto* layout = new QVBoxLayout(page);
-    layout->addWidget(BoldCaption("Viewing All Entries"));
-    layout->addWidget(Caption("Quick Title Search:"));
+    layout->addWidget(BoldLabel("Viewing All Entries"));
+    layout->addWidget(PlainLabel("Quick Title Search:"));
     editFind1 = new QLineEdit;
     editFind1->setObjectName("editFind1");
     layout->addWidget(editFind1);
@@ -100,7 +86,7 @@ QWidget* TBrowsePages::BuildAllPage(TDataSource& titles) {
 QWidget* TBrowsePages::BuildMarkedPage(TDataSource& titles) {
     auto* page = new QWidget;
     auto* layout = new QVBoxLayout(page);
-    layout->addWidget(BoldCaption("Viewing Marked Entries"));
+    layout->addWidget(BoldLabel("Viewing Marked Entries"));
     DBGrid4 = TitleGrid(titles, "DBGrid4", 230);
     DBGrid4->SetResizableColumns(true);
     layout->addWidget(DBGrid4);
@@ -113,7 +99,9 @@ void TBrowsePages::ActivatePage(TPage page) {
     activatingFromProgram_ = false;
 }
 
-int TBrowsePages::CategoryListHeight() const { return splitter->sizes().value(0); }
+int TBrowsePages::CategoryListHeight() const {
+    return splitter->sizes().value(0);
+}
 
 void TBrowsePages::SetCategoryListHeight(int height) {
     const int total = splitter->sizes().value(0) + splitter->sizes().value(1);

@@ -19,10 +19,10 @@ public:
 
     TCategoryList* lbCats = nullptr;
     QSplitter* splitter = nullptr;
-    TQORDBGrid* DBGrid2 = nullptr; // titles of the chosen category
+    TQORDBGrid* DBGrid2 = nullptr;  // titles of the chosen category
     QLineEdit* editFind1 = nullptr; // quick title search
-    TQORDBGrid* DBGrid3 = nullptr; // all titles
-    TQORDBGrid* DBGrid4 = nullptr; // marked titles
+    TQORDBGrid* DBGrid3 = nullptr;  // all titles
+    TQORDBGrid* DBGrid4 = nullptr;  // marked titles
 
     // Makes a page current without the handling of a user's page change.
     void ActivatePage(TPage page);

@@ -10,32 +10,36 @@ TCategoryList::TCategoryList(QWidget* parent) : QListWidget(parent) {
 
 int TCategoryList::AddCategory(const QString& category) {
     int row = 0;
-    while (row < count() && QString::compare(item(row)->text(), category, Qt::CaseInsensitive) <= 0) ++row;
+    while (row < count() && QString::compare(item(row)->text(), category, Qt::CaseInsensitive) <= 0)
+        ++row;
     insertItem(row, category);
     return row;
 }
 
 std::vector<std::string> TCategoryList::Categories() const {
     std::vector<std::string> categories;
-    for (int row = 0; row < count(); ++row) categories.push_back(item(row)->text().toStdString());
+    for (int row = 0; row < count(); ++row)
+        categories.push_back(item(row)->text().toStdString());
     return categories;
 }
 
 void TCategoryList::SetCategories(const std::vector<std::string>& categories) {
     clear();
-    for (const std::string& category : categories) AddCategory(QString::fromStdString(category));
+    for (const std::string& category : categories)
+        AddCategory(QString::fromStdString(category));
 }
 
 const std::vector<std::string>& TCategoryList::DefaultCategories() {
-    static const std::vector<std::string> defaults = {"Action",  "Action-Adventure", "Comedy",
-                                                      "Drama",   "Fiction",          "Science Fiction"};
+    static const std::vector<std::string> defaults = {"Action", "Action-Adventure", "Comedy",
+                                                      "Drama",  "Fiction",          "Science Fiction"};
     return defaults;
 }
 
 void TCategoryList::mouseReleaseEvent(QMouseEvent* event) {
     QListWidget::mouseReleaseEvent(event);
     emit buttonReleased(event->button());
-    if (event->button() == Qt::RightButton && popupMenu_) popupMenu_->popup(event->globalPosition().toPoint());
+    if (event->button() == Qt::RightButton && popupMenu_)
+        popupMenu_->popup(event->globalPosition().toPoint());
 }
 
 void TCategoryList::contextMenuEvent(QContextMenuEvent* event) {

@@ -19,9 +19,11 @@ namespace {
 constexpr int kPiecesMinimum = 0;
 constexpr int kPiecesMaximum = 100;
 
-const QStringList kFormats = {"DVD", "VCD", "VHS", "SVHS", "Laser Disc", "BETA", "8mm", "Hi8", "File", "Other"};
-const QStringList kMPAARatings = {"G - General audiences", "PG - Parental Guidance", "PG-13 - Parental Guidance",
-                                  "R - Restricted", "NC-17 - No Children under 17"};
+const QStringList kFormats = {"DVD",  "VCD", "VHS", "SVHS", "Laser Disc",
+                              "BETA", "8mm", "Hi8", "File", "Other"};
+const QStringList kMPAARatings = {"G - General audiences", "PG - Parental Guidance",
+                                  "PG-13 - Parental Guidance", "R - Restricted",
+                                  "NC-17 - No Children under 17"};
 const QStringList kPersonalRatings = {"* * * * * Excellent", "* * * * Good", "* * * Fair", "* * Bad",
                                       "* Burn this"};
 
@@ -90,7 +92,8 @@ TCommonPage::TCommonPage(TDataSource& entry, std::string& savedRunTime, QWidget*
         const QString text = comboCats->currentText();
         const QSignalBlocker quiet(comboCats);
         comboCats->clear();
-        for (const std::string& category : Categories()) comboCats->addItem(QString::fromStdString(category));
+        for (const std::string& category : Categories())
+            comboCats->addItem(QString::fromStdString(category));
         comboCats->setEditText(text);
     });
 
@@ -100,8 +103,9 @@ TCommonPage::TCommonPage(TDataSource& entry, std::string& savedRunTime, QWidget*
             [this](QChar digit) { EditRunTime([digit](const QString& text) { return text + digit; }); });
     connect(keypad, &TRunTimeKeypad::clearPressed, this,
             [this] { EditRunTime([](const QString&) { return QString(); }); });
-    connect(keypad, &TRunTimeKeypad::backspacePressed, this,
-            [this] { EditRunTime([](const QString& text) { return text.left(std::max<int>(0, text.size() - 1)); }); });
+    connect(keypad, &TRunTimeKeypad::backspacePressed, this, [this] {
+        EditRunTime([](const QString& text) { return text.left(std::max<int>(0, text.size() - 1)); });
+    });
     connect(keypad, &TRunTimeKeypad::okPressed, this, [this] { CloseKeypad(true); });
     connect(keypad, &TRunTimeKeypad::cancelPressed, this, [this] { CloseKeypad(false); });
 }
@@ -136,7 +140,8 @@ QWidget* TCommonPage::PiecesRow() {
     layout->addWidget(UpDown1Up);
     // The pieces controls work only for a multi-set entry.
     const auto enablePieces = [this](bool multiSet) {
-        for (QWidget* control : std::initializer_list<QWidget*>{labTapes, DBEditTapes, UpDown1Up, UpDown1Down})
+        for (QWidget* control :
+             std::initializer_list<QWidget*>{labTapes, DBEditTapes, UpDown1Up, UpDown1Down})
             control->setEnabled(multiSet);
     };
     enablePieces(false);

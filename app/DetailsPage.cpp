@@ -15,7 +15,8 @@ TDetailsPage::TDetailsPage(TDataSource& entry, QWidget* parent) : QWidget(parent
     dbEditYear = EntryEdit(entry, "Year");
     dbEditPrice = EntryEdit(entry, "Price");
     dbEditID = EntryEdit(entry, "ID");
-    dbChoiceContent = EntryChoices(entry, "Content", "Content Type", {"Movie", "Televsion", "Video Clip", "Home Movie"}, 2);
+    dbChoiceContent =
+        EntryChoices(entry, "Content", "Content Type", {"Movie", "Televsion", "Video Clip", "Home Movie"}, 2);
     labCust3 = PlainLabel("Custom-3");
     labCust3->setObjectName("labCust3");
     labCust4 = PlainLabel("Custom-4");

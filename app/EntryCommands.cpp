@@ -12,8 +12,9 @@
 void TEntryCommands::Save() {
     TQORQuery& query = form_.Query1;
     if (query.State() != TDataSetState::Edit && query.State() != TDataSetState::Insert) {
-        form_.Dialogs().Inform(&form_, "Nothing to save. The Database is not in Edit mode or has not detected any "
-                                       "changes.");
+        form_.Dialogs().Inform(&form_,
+                               "Nothing to save. The Database is not in Edit mode or has not detected any "
+                               "changes.");
         form_.statusState->setText("Ready...");
         return;
     }

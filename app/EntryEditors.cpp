@@ -47,3 +47,11 @@ QLabel* PlainLabel(const QString& text) {
     label->setTextFormat(Qt::PlainText);
     return label;
 }
+
+QLabel* BoldLabel(const QString& text) {
+    QLabel* label = PlainLabel(text);
+    QFont font = label->font();
+    font.setBold(true);
+    label->setFont(font);
+    return label;
+}

@@ -1,5 +1,6 @@
 #pragma once
-// Small builders shared by the entry pages: data-aware editors bound to one column of the entry.
+// Small builders shared by the windows: data-aware editors bound to one column of the entry, and
+// labels.
 #include <QLabel>
 #include <QString>
 #include <QStringList>
@@ -20,3 +21,5 @@ TQORDBRadioGroup* EntryChoices(TDataSource& entry, const char* column, const QSt
                                const QStringList& items, int columns = 1);
 // A label that shows its text as text, never as markup.
 QLabel* PlainLabel(const QString& text);
+// The same in a bold font, for headings and captions.
+QLabel* BoldLabel(const QString& text);

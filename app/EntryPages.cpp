@@ -14,7 +14,8 @@ constexpr const char* kNoVideoSelected = "No Video Selected...     ";
 
 } // namespace
 
-TEntryPages::TEntryPages(TDataSource& entry, std::string& savedRunTime, QWidget* parent) : QTabWidget(parent) {
+TEntryPages::TEntryPages(TDataSource& entry, std::string& savedRunTime, QWidget* parent)
+    : QTabWidget(parent) {
     setObjectName("PageControl2");
     common = new TCommonPage(entry, savedRunTime);
     details = new TDetailsPage(entry);
@@ -28,15 +29,19 @@ TEntryPages::TEntryPages(TDataSource& entry, std::string& savedRunTime, QWidget*
     bannerDetails = details->banner;
     bannerAV = av->banner;
     bannerStars = stars->banner;
-    for (TQORScrollingBanner* banner : {bannerDetails, bannerAV, bannerStars}) banner->SetSpeed(kBannerSpeed);
+    for (TQORScrollingBanner* banner : {bannerDetails, bannerAV, bannerStars})
+        banner->SetSpeed(kBannerSpeed);
     connect(this, &QTabWidget::currentChanged, this, &TEntryPages::PageShown);
 }
 
-QString TEntryPages::BannerText() const { return "Now Playing...   " + db_Title->text() + "    "; }
+QString TEntryPages::BannerText() const {
+    return "Now Playing...   " + db_Title->text() + "    ";
+}
 
 void TEntryPages::UpdateBanners() {
     const QString text = BannerText();
-    for (TQORScrollingBanner* banner : {bannerDetails, bannerAV, bannerStars}) banner->SetText(text);
+    for (TQORScrollingBanner* banner : {bannerDetails, bannerAV, bannerStars})
+        banner->SetText(text);
 }
 
 void TEntryPages::StartDetailsBanner(TBannerScope scope) {
@@ -55,8 +60,13 @@ void TEntryPages::PageShown(int page) {
         UpdateBanners();
         bannerDetails->Start();
         break;
-    case AVPage: bannerAV->Start(); break;
-    case StarsPage: bannerStars->Start(); break;
-    default: break;
+    case AVPage:
+        bannerAV->Start();
+        break;
+    case StarsPage:
+        bannerStars->Start();
+        break;
+    default:
+        break;
     }
 }

@@ -2,9 +2,9 @@
 
 #include <QGuiApplication>
 #include <QHBoxLayout>
-#include <QShortcut>
 #include <QLabel>
 #include <QScreen>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 #include "app/CatalogueColumns.h"
@@ -24,8 +24,9 @@ constexpr const char* kSection = "FindForm";
 constexpr int kStarField = 2;
 constexpr int kFirstCustomField = 5;
 
-constexpr const char* kStarSQL = "select * from details WHERE Star1 LIKE :theTxt OR Star2 LIKE :theTxt OR Star3 LIKE "
-                                 ":theTxt OR Star4 LIKE :theTxt";
+constexpr const char* kStarSQL =
+    "select * from details WHERE Star1 LIKE :theTxt OR Star2 LIKE :theTxt OR Star3 LIKE "
+    ":theTxt OR Star4 LIKE :theTxt";
 constexpr const char* kCustomSQL[] = {
     "select * from details WHERE User1 LIKE :theTxt", "select * from details WHERE User2 LIKE :theTxt",
     "select * from details WHERE User3 LIKE :theTxt", "select * from details WHERE User4 LIKE :theTxt"};
@@ -38,14 +39,11 @@ TFormFind::TFormFind(TFormMain& main)
     setObjectName("FormFind");
     setWindowTitle("Find Video");
     auto* layout = new QVBoxLayout(this);
-    QLabel* title = PlainLabel("Finding a Video");
-    QFont bold = title->font();
-    bold.setBold(true);
-    title->setFont(bold);
-    layout->addWidget(title);
-    QLabel* explanation = PlainLabel("Select the Field you want to search in. Start entering the text to search "
-                                     "for. As you begin to type,\ntype, the search will begin. Upper and lower case "
-                                     "letters DO make a difference.");
+    layout->addWidget(BoldLabel("Finding a Video"));
+    QLabel* explanation =
+        PlainLabel("Select the Field you want to search in. Start entering the text to search "
+                   "for. As you begin to type,\ntype, the search will begin. Upper and lower case "
+                   "letters DO make a difference.");
     explanation->setWordWrap(true);
     layout->addWidget(explanation);
 
@@ -53,8 +51,8 @@ TFormFind::TFormFind(TFormMain& main)
     comboField->setObjectName("comboField");
     comboField->addItems({"Title", "Director", "Star", "Producer", "ID"});
     const TEntryPages& pages = *main.entryPages;
-    for (const QLabel* label : {pages.common->labCust1, pages.common->labCust2, pages.details->labCust3,
-                                pages.details->labCust4})
+    for (const QLabel* label :
+         {pages.common->labCust1, pages.common->labCust2, pages.details->labCust3, pages.details->labCust4})
         comboField->addItem(label->text());
     editFind = new QLineEdit;
     editFind->setObjectName("editFind");
@@ -121,9 +119,12 @@ void TFormFind::showEvent(QShowEvent* event) {
         QPoint position;
         if (const QScreen* screen = QGuiApplication::primaryScreen())
             position = screen->availableGeometry().center() - rect().center();
-        main_.Settings().Guard([&position](TQORIniFile& ini) {
-            position = QPoint(ini.ReadInteger(kSection, "Left", position.x()), ini.ReadInteger(kSection, "Top", position.y()));
-        }, kIniFile);
+        main_.Settings().Guard(
+            [&position](TQORIniFile& ini) {
+                position = QPoint(ini.ReadInteger(kSection, "Left", position.x()),
+                                  ini.ReadInteger(kSection, "Top", position.y()));
+            },
+            kIniFile);
         move(position);
     }
     comboField->setCurrentIndex(0);
@@ -132,9 +133,11 @@ void TFormFind::showEvent(QShowEvent* event) {
 }
 
 void TFormFind::hideEvent(QHideEvent* event) {
-    main_.Settings().Guard([this](TQORIniFile& ini) {
-        ini.WriteInteger(kSection, "Left", x());
-        ini.WriteInteger(kSection, "Top", y());
-    }, kIniFile);
+    main_.Settings().Guard(
+        [this](TQORIniFile& ini) {
+            ini.WriteInteger(kSection, "Left", x());
+            ini.WriteInteger(kSection, "Top", y());
+        },
+        kIniFile);
     QWidget::hideEvent(event);
 }

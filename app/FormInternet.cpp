@@ -14,14 +14,6 @@ namespace {
 
 constexpr int kHelpTopic = 150;
 
-QLabel* Heading(const QString& text) {
-    QLabel* label = PlainLabel(text);
-    QFont font = label->font();
-    font.setBold(true);
-    label->setFont(font);
-    return label;
-}
-
 } // namespace
 
 TFormInternet::TFormInternet(TFormMain& main) : QDialog(&main), main_(main) {
@@ -36,15 +28,16 @@ TFormInternet::TFormInternet(TFormMain& main) : QDialog(&main), main_(main) {
                        "You can filter your search by only Movies, TV, or both.", "Search Type",
                        {"Movies only", "Both Movies and TV", "TV only"}, movieTypes, &editMovie),
                   "Search the Net for Movies");
-    pages->addTab(Page("Search for the Stars!", "You can filter your search by Actors, Actresses, Directors, or Writers.",
+    pages->addTab(Page("Search for the Stars!",
+                       "You can filter your search by Actors, Actresses, Directors, or Writers.",
                        "Search Type", {"Actors", "Actresses", "Directors", "Writers"}, starTypes, &editStar),
                   "Search for Stars");
     pages->addTab(Page("Information on Awards", "Select the Listing type below and click the GO button.",
                        "Awards Listing", {"by Category", "by Year", "Summary"}, awardsListings, nullptr),
                   "Awards Information");
-    QWidget* other = Page("News & Biographies", "Select the Listing type below and click the GO button.",
-                          "Search Type", {"Latest Movie News", "Famous Movie Quotes", "Biographies"}, otherListings,
-                          nullptr);
+    QWidget* other =
+        Page("News & Biographies", "Select the Listing type below and click the GO button.", "Search Type",
+             {"Latest Movie News", "Famous Movie Quotes", "Biographies"}, otherListings, nullptr);
     auto* biographyRow = new QHBoxLayout;
     labBiography = PlainLabel("Who's Biography?");
     editBiography = new QLineEdit;
@@ -71,7 +64,8 @@ TFormInternet::TFormInternet(TFormMain& main) : QDialog(&main), main_(main) {
     butHelp = new QPushButton("Help");
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
-    for (QPushButton* button : {butGo, butClose, butHelp}) buttons->addWidget(button);
+    for (QPushButton* button : {butGo, butClose, butHelp})
+        buttons->addWidget(button);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(pages);
     layout->addLayout(buttons);
@@ -82,10 +76,11 @@ TFormInternet::TFormInternet(TFormMain& main) : QDialog(&main), main_(main) {
 }
 
 QWidget* TFormInternet::Page(const QString& heading, const QString& explanation, const QString& groupTitle,
-                             const QStringList& choices, std::vector<QRadioButton*>& buttons, QLineEdit** search) {
+                             const QStringList& choices, std::vector<QRadioButton*>& buttons,
+                             QLineEdit** search) {
     auto* page = new QWidget;
     auto* layout = new QVBoxLayout(page);
-    layout->addWidget(Heading(heading));
+    layout->addWidget(BoldLabel(heading));
     layout->addWidget(PlainLabel(explanation));
     auto* group = new QGroupBox(groupTitle);
     auto* grid = new QGridLayout(group);
@@ -125,13 +120,16 @@ void TFormInternet::Go() {
     switch (pages->currentIndex()) {
     case MoviesPage:
         if (HasText(*editMovie, "Please enter a Movie or TV show to search for."))
-            main_.Opener()(MovieSearchAddress(editMovie->text(), static_cast<TMovieSearchType>(Chosen(movieTypes))));
+            main_.Opener()(
+                MovieSearchAddress(editMovie->text(), static_cast<TMovieSearchType>(Chosen(movieTypes))));
         break;
     case StarsPage:
         if (HasText(*editStar, "Please enter the name of the Star you wish to search for."))
             main_.Opener()(StarSearchAddress(editStar->text()));
         break;
-    case AwardsPage: main_.Opener()(AwardsAddress(static_cast<TAwardsListing>(Chosen(awardsListings)))); break;
+    case AwardsPage:
+        main_.Opener()(AwardsAddress(static_cast<TAwardsListing>(Chosen(awardsListings))));
+        break;
     case OtherPage: {
         const auto listing = static_cast<TOtherListing>(Chosen(otherListings));
         if (listing == TOtherListing::Biographies &&
@@ -140,7 +138,8 @@ void TFormInternet::Go() {
         main_.Opener()(OtherInformationAddress(listing, editBiography->text()));
         break;
     }
-    default: break;
+    default:
+        break;
     }
 }
 

@@ -18,9 +18,9 @@ public:
     explicit TFormInternet(TFormMain& main);
 
     QTabWidget* pages;
-    std::vector<QRadioButton*> movieTypes;  // "Movies only", "Both Movies and TV", "TV only"
+    std::vector<QRadioButton*> movieTypes; // "Movies only", "Both Movies and TV", "TV only"
     QLineEdit* editMovie;
-    std::vector<QRadioButton*> starTypes;   // "Actors", "Actresses", "Directors", "Writers"
+    std::vector<QRadioButton*> starTypes; // "Actors", "Actresses", "Directors", "Writers"
     QLineEdit* editStar;
     std::vector<QRadioButton*> awardsListings; // "by Category", "by Year", "Summary"
     std::vector<QRadioButton*> otherListings;  // "Latest Movie News", "Famous Movie Quotes", "Biographies"

@@ -11,21 +11,21 @@
 #include <QVBoxLayout>
 #include <optional>
 
+#include "app/AVPage.h"
 #include "app/BrowsePages.h"
 #include "app/CatalogueOpening.h"
+#include "app/CategoryList.h"
 #include "app/CommonPage.h"
 #include "app/CsvTransfer.h"
-#include "app/EntryCommands.h"
-#include "app/AVPage.h"
 #include "app/DetailsPage.h"
+#include "app/EntryCommands.h"
+#include "app/EntryPages.h"
 #include "app/FormAbout.h"
 #include "app/FormFind.h"
 #include "app/FormInternet.h"
 #include "app/FormMaster.h"
-#include "app/InternetAddresses.h"
 #include "app/FormPrefs.h"
-#include "app/CategoryList.h"
-#include "app/EntryPages.h"
+#include "app/InternetAddresses.h"
 #include "app/MainFormStorage.h"
 #include "app/MainMenu.h"
 #include "app/MarqueeTexts.h"
@@ -52,8 +52,8 @@ TFormMain::TFormMain(TOptions options, QWidget* parent)
     : QMainWindow(parent), options_(std::move(options)), help_(options_.helpFolder, options_.open) {
     setObjectName("FormMain");
     setWindowTitle(kMarqueeName);
-    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                   Qt::WindowCloseButtonHint);
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
 
     dbVideos.SetName("dbVideos");
     dbVideos.SetDatabaseName("videos");
@@ -72,7 +72,8 @@ TFormMain::TFormMain(TOptions options, QWidget* parent)
     layout->setContentsMargins(4, 4, 4, 0);
     BuildToolPanel();
     auto* tools = new QHBoxLayout;
-    for (QToolButton* button : {butSave, butNew, butTrash, butMark, butFind, butSearchNet, butMaster, butPrint})
+    for (QToolButton* button :
+         {butSave, butNew, butTrash, butMark, butFind, butSearchNet, butMaster, butPrint})
         tools->addWidget(button);
     layout->addLayout(tools);
     auto* pages = new QHBoxLayout;
@@ -99,14 +100,15 @@ TFormMain::TFormMain(TOptions options, QWidget* parent)
     TipsDlg->SetCaption("Tip of the day");
     TipsDlg->SetTitle("MRQ4100 Tips");
     QStringList tips;
-    for (const std::string& tip : MarqueeTips()) tips << QString::fromStdString(tip);
+    for (const std::string& tip : MarqueeTips())
+        tips << QString::fromStdString(tip);
     TipsDlg->SetTips(tips);
     TipsDlg->SetRandom(true);
     TipsDlg->SetShowAtStartup(false);
 
     FormPrefs = new TFormPrefs(*this);
-    for (QAction* item : {menu->specialPreferences, menu->editAddCategory, menu->editModifyCategories,
-                          popupModifyCategories})
+    for (QAction* item :
+         {menu->specialPreferences, menu->editAddCategory, menu->editModifyCategories, popupModifyCategories})
         connect(item, &QAction::triggered, FormPrefs, &QDialog::open);
     FormMaster = new TFormMaster(this);
     if (dbVideos.GetConnected()) FormMaster->OpenTable();
@@ -153,11 +155,13 @@ void TFormMain::BuildToolPanel() {
         {butSave, "butSave", "Save Database", "Save the current Entry", QStyle::SP_DialogSaveButton},
         {butNew, "butNew", "New Video", "Insert a New Entry", QStyle::SP_FileIcon},
         {butTrash, "butTrash", "Trash Video", "Delete the selected Entry", QStyle::SP_TrashIcon},
-        {butMark, "butMark", "Mark Video", "Mark and UnMark the selected Entry", QStyle::SP_DialogApplyButton},
+        {butMark, "butMark", "Mark Video", "Mark and UnMark the selected Entry",
+         QStyle::SP_DialogApplyButton},
         {butFind, "butFind", "Find Video", "Find an Entry", QStyle::SP_FileDialogContentsView},
         {butSearchNet, "butSearchNet", "Search the Net",
          "Opens the Online Internet Movie Database search dialog box.", QStyle::SP_DriveNetIcon},
-        {butMaster, "butMaster", "Master View", "Simple Master view of all Entries", QStyle::SP_FileDialogDetailedView},
+        {butMaster, "butMaster", "Master View", "Simple Master view of all Entries",
+         QStyle::SP_FileDialogDetailedView},
         {butPrint, "butPrint", "Print", "Opens the Print Dialog box", QStyle::SP_DialogYesButton},
     };
     for (const TButton& spec : buttons) {
@@ -210,7 +214,8 @@ void TFormMain::ConnectCommands() {
     connect(m.viewMaster, &QAction::triggered, this, showMaster);
     connect(butSearchNet, &QToolButton::clicked, FormInternet, &QDialog::open);
     connect(m.specialSearchNet, &QAction::triggered, FormInternet, &QDialog::open);
-    connect(entryPages->details->butSummaryFromNet, &QPushButton::clicked, this, &TFormMain::SearchTitleOnNet);
+    connect(entryPages->details->butSummaryFromNet, &QPushButton::clicked, this,
+            &TFormMain::SearchTitleOnNet);
     connect(entryPages->av->butPlay, &QPushButton::clicked, this, &TFormMain::PlayClip);
     entryPages->common->Categories = [this] { return browsePages->lbCats->Categories(); };
 }
@@ -277,7 +282,9 @@ bool TFormMain::OpenView(const char* sql, const std::string* parameter) {
     }
 }
 
-int TFormMain::ViewCount() const { return Query1.Active() ? Query1.RecordCount() : 0; }
+int TFormMain::ViewCount() const {
+    return Query1.Active() ? Query1.RecordCount() : 0;
+}
 
 void TFormMain::SetStatus(const QString& count, const QString& state) {
     countPrefix_ = count;
@@ -389,7 +396,8 @@ void TFormMain::ReopenView() {
 void TFormMain::UpdateClipboardItems() {
     const QMimeData* data = QGuiApplication::clipboard()->mimeData();
     const bool text = data != nullptr && data->hasText();
-    for (QAction* action : {menu->editCut, menu->editCopy, menu->editPaste}) action->setEnabled(text);
+    for (QAction* action : {menu->editCut, menu->editCopy, menu->editPaste})
+        action->setEnabled(text);
 }
 
 void TFormMain::SendToFocus(const char* slot) {
@@ -407,7 +415,8 @@ void TFormMain::showEvent(QShowEvent* event) {
 
 void TFormMain::FirstShow() {
     Timer1.start();
-    if (dbVideos.GetConnected() && OpenView(kStartUpSQL)) statusCount->setText("Total Entries: " + QString::number(ViewCount()));
+    if (dbVideos.GetConnected() && OpenView(kStartUpSQL))
+        statusCount->setText("Total Entries: " + QString::number(ViewCount()));
     if (!openingNote_.isEmpty()) statusState->setText(openingNote_);
     if (storage_->TakeFirstStart()) help_.ShowTopic(kTutorialTopic);
 }

@@ -4,9 +4,9 @@
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QHBoxLayout>
-#include <QShortcut>
 #include <QHeaderView>
 #include <QScreen>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 #include "app/CatalogueColumns.h"
@@ -67,7 +67,9 @@ TFormMaster::TFormMaster(QWidget* parent) : QWidget(parent, Qt::Window) {
         move(screen->availableGeometry().center() - rect().center());
 }
 
-TFormMaster::~TFormMaster() { QORTable1.Close(); }
+TFormMaster::~TFormMaster() {
+    QORTable1.Close();
+}
 
 void TFormMaster::OpenTable() {
     if (QORTable1.Active()) return;

@@ -25,14 +25,6 @@ constexpr int kHelpTopic = 180;
 constexpr const char* kIniFile = "MRQ410";
 constexpr const char* kSection = "CustomFields";
 
-QLabel* Heading(const QString& text) {
-    QLabel* label = PlainLabel(text);
-    QFont font = label->font();
-    font.setBold(true);
-    label->setFont(font);
-    return label;
-}
-
 QLabel* WrappedLine(const QString& text) {
     QLabel* label = PlainLabel(text);
     label->setWordWrap(true);
@@ -69,15 +61,18 @@ TFormPrefs::TFormPrefs(TFormMain& main) : QDialog(&main), main_(main) {
     connect(butHelp, &QPushButton::clicked, this, [this] { main_.Help().ShowTopic(kHelpTopic); });
     connect(butAddCategory, &QPushButton::clicked, this, &TFormPrefs::AddCategory);
     connect(butDeleteCategory, &QPushButton::clicked, this, &TFormPrefs::DeleteSelectedCategory);
-    connect(cbTipOfDay, &QCheckBox::clicked, this, [this](bool checked) { main_.TipsDlg->SetShowAtStartup(checked); });
+    connect(cbTipOfDay, &QCheckBox::clicked, this,
+            [this](bool checked) { main_.TipsDlg->SetShowAtStartup(checked); });
 }
 
 QWidget* TFormPrefs::BuildCategoriesPage() {
     auto* page = new QWidget;
     auto* layout = new QVBoxLayout(page);
-    layout->addWidget(Heading("Adding and Removing Categories"));
-    layout->addWidget(WrappedLine("To add a Category, simply click the Add button and enter a Category title."));
-    layout->addWidget(WrappedLine("To Remove a Category, select it in the List and click the Delete button."));
+    layout->addWidget(BoldLabel("Adding and Removing Categories"));
+    layout->addWidget(
+        WrappedLine("To add a Category, simply click the Add button and enter a Category title."));
+    layout->addWidget(
+        WrappedLine("To Remove a Category, select it in the List and click the Delete button."));
     auto* row = new QHBoxLayout;
     lbCategories = new TCategoryList;
     lbCategories->setObjectName("lbPrefsCategories");
@@ -96,8 +91,9 @@ QWidget* TFormPrefs::BuildCategoriesPage() {
 QWidget* TFormPrefs::BuildCustomFieldsPage() {
     auto* page = new QWidget;
     auto* layout = new QVBoxLayout(page);
-    layout->addWidget(Heading("What would you like to call these Fields?"));
-    layout->addWidget(WrappedLine("These are the Fields that are displayed in the 'Common' and 'Details' Tabs."));
+    layout->addWidget(BoldLabel("What would you like to call these Fields?"));
+    layout->addWidget(
+        WrappedLine("These are the Fields that are displayed in the 'Common' and 'Details' Tabs."));
     const char* const groups[] = {"Common Tab", "Details Tab"};
     for (int g = 0; g < 2; ++g) {
         auto* group = new QGroupBox(groups[g]);
@@ -117,7 +113,7 @@ QWidget* TFormPrefs::BuildCustomFieldsPage() {
 QWidget* TFormPrefs::BuildOtherSettingsPage() {
     auto* page = new QWidget;
     auto* layout = new QVBoxLayout(page);
-    layout->addWidget(Heading("Other Application-wide preference settings"));
+    layout->addWidget(BoldLabel("Other Application-wide preference settings"));
     layout->addWidget(WrappedLine(
         "These settings are mosly self-explanitory. Details of each are covered in the Help system."));
     cbShowTips = new QCheckBox("Show Tooltips");
@@ -127,7 +123,8 @@ QWidget* TFormPrefs::BuildOtherSettingsPage() {
     cbBoldCat = new QCheckBox("Bold Font in Category List box");
     cbBoldCat->setChecked(true);
     cbBoldList = new QCheckBox("Bold Font in Titles List box");
-    for (QCheckBox* box : {cbShowTips, cbTipOfDay, cbBoldCat, cbBoldList}) layout->addWidget(box);
+    for (QCheckBox* box : {cbShowTips, cbTipOfDay, cbBoldCat, cbBoldList})
+        layout->addWidget(box);
     layout->addStretch();
     return page;
 }
@@ -138,7 +135,8 @@ void TFormPrefs::showEvent(QShowEvent* event) {
         ReadSettings();
     }
     lbCategories->SetCategories(main_.browsePages->lbCats->Categories());
-    for (int i = 0; i < 4; ++i) namesWhenShown_[i] = editCustom[i]->text();
+    for (int i = 0; i < 4; ++i)
+        namesWhenShown_[i] = editCustom[i]->text();
     cbTipOfDay->setChecked(main_.TipsDlg->ShowAtStartup());
     QDialog::showEvent(event);
 }
@@ -162,12 +160,14 @@ void TFormPrefs::AddCategory() {
 void TFormPrefs::DeleteSelectedCategory() {
     const int row = lbCategories->currentRow();
     if (row < 0 || !lbCategories->currentItem()->isSelected()) {
-        main_.Dialogs().Inform(this, "No Category currently selected. Select the one you wish to remove and try again.");
+        main_.Dialogs().Inform(
+            this, "No Category currently selected. Select the one you wish to remove and try again.");
         return;
     }
     const QString category = lbCategories->currentItem()->text();
-    if (!main_.Dialogs().Confirm(this, "Delete the " + category +
-                                           " Category? This will not remove any entries, only the category itself."))
+    if (!main_.Dialogs().Confirm(
+            this, "Delete the " + category +
+                      " Category? This will not remove any entries, only the category itself."))
         return;
     // Both lists hold the same items in the same order.
     delete lbCategories->takeItem(row);
@@ -178,7 +178,8 @@ void TFormPrefs::DeleteSelectedCategory() {
 void TFormPrefs::Ok() {
     QLabel* const labels[] = {main_.entryPages->common->labCust1, main_.entryPages->common->labCust2,
                               main_.entryPages->details->labCust3, main_.entryPages->details->labCust4};
-    for (int i = 0; i < 4; ++i) labels[i]->setText(editCustom[i]->text());
+    for (int i = 0; i < 4; ++i)
+        labels[i]->setText(editCustom[i]->text());
     QFont categoryFont = main_.browsePages->lbCats->font();
     categoryFont.setBold(cbBoldCat->isChecked());
     main_.browsePages->lbCats->setFont(categoryFont);
@@ -191,25 +192,31 @@ void TFormPrefs::Ok() {
 }
 
 void TFormPrefs::Cancel() {
-    for (int i = 0; i < 4; ++i) editCustom[i]->setText(namesWhenShown_[i]);
+    for (int i = 0; i < 4; ++i)
+        editCustom[i]->setText(namesWhenShown_[i]);
     reject();
 }
 
 void TFormPrefs::ReadSettings() {
-    main_.Settings().Guard([this](TQORIniFile& ini) {
-        const std::pair<QCheckBox*, const char*> boxes[] = {{cbShowTips, "cbShowTips_Checked"},
-                                                            {cbTipOfDay, "cbTipOfDay_Checked"},
-                                                            {cbBoldCat, "cbBoldCat_Checked"},
-                                                            {cbBoldList, "cbBoldList_Checked"}};
-        for (const auto& [box, key] : boxes) box->setChecked(ini.ReadBool(kSection, key, box->isChecked()));
-    }, kIniFile);
+    main_.Settings().Guard(
+        [this](TQORIniFile& ini) {
+            const std::pair<QCheckBox*, const char*> boxes[] = {{cbShowTips, "cbShowTips_Checked"},
+                                                                {cbTipOfDay, "cbTipOfDay_Checked"},
+                                                                {cbBoldCat, "cbBoldCat_Checked"},
+                                                                {cbBoldList, "cbBoldList_Checked"}};
+            for (const auto& [box, key] : boxes)
+                box->setChecked(ini.ReadBool(kSection, key, box->isChecked()));
+        },
+        kIniFile);
 }
 
 void TFormPrefs::WriteSettings() {
-    main_.Settings().Guard([this](TQORIniFile& ini) {
-        ini.WriteBool(kSection, "cbShowTips_Checked", cbShowTips->isChecked());
-        ini.WriteBool(kSection, "cbTipOfDay_Checked", cbTipOfDay->isChecked());
-        ini.WriteBool(kSection, "cbBoldCat_Checked", cbBoldCat->isChecked());
-        ini.WriteBool(kSection, "cbBoldList_Checked", cbBoldList->isChecked());
-    }, kIniFile);
+    main_.Settings().Guard(
+        [this](TQORIniFile& ini) {
+            ini.WriteBool(kSection, "cbShowTips_Checked", cbShowTips->isChecked());
+            ini.WriteBool(kSection, "cbTipOfDay_Checked", cbTipOfDay->isChecked());
+            ini.WriteBool(kSection, "cbBoldCat_Checked", cbBoldCat->isChecked());
+            ini.WriteBool(kSection, "cbBoldList_Checked", cbBoldList->isChecked());
+        },
+        kIniFile);
 }

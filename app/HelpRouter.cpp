@@ -8,11 +8,16 @@ constexpr const char* kMainPage = "index.html";
 
 const char* TopicPage(int topic) {
     switch (topic) {
-    case 50: return "tutorial.html";
-    case 150: return "internet.html";
-    case 180: return "preferences.html";
-    case 200: return "printing.html";
-    default: return kMainPage;
+    case 50:
+        return "tutorial.html";
+    case 150:
+        return "internet.html";
+    case 180:
+        return "preferences.html";
+    case 200:
+        return "printing.html";
+    default:
+        return kMainPage;
     }
 }
 
@@ -29,8 +34,16 @@ QUrl THelpRouter::PageAddress(const char* page) const {
     return QUrl::fromLocalFile(QString::fromStdString(folder_ + "/" + page));
 }
 
-QUrl THelpRouter::TopicAddress(int topic) const { return PageAddress(TopicPage(topic)); }
-QUrl THelpRouter::MainAddress() const { return PageAddress(kMainPage); }
+QUrl THelpRouter::TopicAddress(int topic) const {
+    return PageAddress(TopicPage(topic));
+}
+QUrl THelpRouter::MainAddress() const {
+    return PageAddress(kMainPage);
+}
 
-bool THelpRouter::ShowTopic(int topic) const { return opener_(TopicAddress(topic)); }
-bool THelpRouter::ShowMain() const { return opener_(MainAddress()); }
+bool THelpRouter::ShowTopic(int topic) const {
+    return opener_(TopicAddress(topic));
+}
+bool THelpRouter::ShowMain() const {
+    return opener_(MainAddress());
+}

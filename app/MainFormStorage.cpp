@@ -29,57 +29,65 @@ std::array<QLabel*, 4> TMainFormStorage::CustomLabels() const {
 }
 
 void TMainFormStorage::Restore() {
-    form_.Settings().Guard([this](TQORIniFile& ini) {
-        for (QLabel* label : CustomLabels())
-            label->setText(QString::fromStdString(ini.ReadString(
-                kSection, label->objectName().toStdString() + "_Caption", label->text().toStdString())));
-        form_.TipsDlg->SetShowAtStartup(ini.ReadBool(kSection, "TipsDlg_ShowAtStartup", false));
-        const int height = ini.ReadInteger(kSection, "lbCats_Height", 0);
-        if (height > 0) form_.browsePages->SetCategoryListHeight(height);
-        QFont font = form_.browsePages->DBGrid2->font();
-        font.setFamily(QString::fromStdString(
-            ini.ReadString(kSection, "DBGrid2_Font.Name", font.family().toStdString())));
-        const int size = ini.ReadInteger(kSection, "DBGrid2_Font.Size", font.pointSize());
-        if (size > 0) font.setPointSize(size);
-        font.setBold(ini.ReadBool(kSection, "DBGrid2_Font.Bold", font.bold()));
-        form_.browsePages->DBGrid2->setFont(font);
+    form_.Settings().Guard(
+        [this](TQORIniFile& ini) {
+            for (QLabel* label : CustomLabels())
+                label->setText(QString::fromStdString(ini.ReadString(
+                    kSection, label->objectName().toStdString() + "_Caption", label->text().toStdString())));
+            form_.TipsDlg->SetShowAtStartup(ini.ReadBool(kSection, "TipsDlg_ShowAtStartup", false));
+            const int height = ini.ReadInteger(kSection, "lbCats_Height", 0);
+            if (height > 0) form_.browsePages->SetCategoryListHeight(height);
+            QFont font = form_.browsePages->DBGrid2->font();
+            font.setFamily(QString::fromStdString(
+                ini.ReadString(kSection, "DBGrid2_Font.Name", font.family().toStdString())));
+            const int size = ini.ReadInteger(kSection, "DBGrid2_Font.Size", font.pointSize());
+            if (size > 0) font.setPointSize(size);
+            font.setBold(ini.ReadBool(kSection, "DBGrid2_Font.Bold", font.bold()));
+            form_.browsePages->DBGrid2->setFont(font);
 
-        // A list stored without a positive count keeps the defaults, so an emptied list comes
-        // back as the six default categories.
-        std::vector<std::string> categories;
-        const int count = ini.ReadInteger(kCategorySection, "Count", 0);
-        for (int i = 0; i < count; ++i)
-            categories.push_back(ini.ReadString(kCategorySection, "Item" + std::to_string(i), ""));
-        form_.browsePages->lbCats->SetCategories(count > 0 ? categories : TCategoryList::DefaultCategories());
-    }, kIniFile);
+            // A list stored without a positive count keeps the defaults, so an emptied list comes
+            // back as the six default categories.
+            std::vector<std::string> categories;
+            const int count = ini.ReadInteger(kCategorySection, "Count", 0);
+            for (int i = 0; i < count; ++i)
+                categories.push_back(ini.ReadString(kCategorySection, "Item" + std::to_string(i), ""));
+            form_.browsePages->lbCats->SetCategories(count > 0 ? categories
+                                                               : TCategoryList::DefaultCategories());
+        },
+        kIniFile);
 }
 
 void TMainFormStorage::Save() {
-    form_.Settings().Guard([this](TQORIniFile& ini) {
-        for (const QLabel* label : CustomLabels())
-            ini.WriteString(kSection, label->objectName().toStdString() + "_Caption", label->text().toStdString());
-        ini.WriteBool(kSection, "TipsDlg_ShowAtStartup", form_.TipsDlg->ShowAtStartup());
-        ini.WriteInteger(kSection, "lbCats_Height", form_.browsePages->CategoryListHeight());
-        const QFont font = form_.browsePages->DBGrid2->font();
-        ini.WriteString(kSection, "DBGrid2_Font.Name", font.family().toStdString());
-        ini.WriteInteger(kSection, "DBGrid2_Font.Size", font.pointSize());
-        ini.WriteBool(kSection, "DBGrid2_Font.Bold", font.bold());
+    form_.Settings().Guard(
+        [this](TQORIniFile& ini) {
+            for (const QLabel* label : CustomLabels())
+                ini.WriteString(kSection, label->objectName().toStdString() + "_Caption",
+                                label->text().toStdString());
+            ini.WriteBool(kSection, "TipsDlg_ShowAtStartup", form_.TipsDlg->ShowAtStartup());
+            ini.WriteInteger(kSection, "lbCats_Height", form_.browsePages->CategoryListHeight());
+            const QFont font = form_.browsePages->DBGrid2->font();
+            ini.WriteString(kSection, "DBGrid2_Font.Name", font.family().toStdString());
+            ini.WriteInteger(kSection, "DBGrid2_Font.Size", font.pointSize());
+            ini.WriteBool(kSection, "DBGrid2_Font.Bold", font.bold());
 
-        const std::vector<std::string> categories = form_.browsePages->lbCats->Categories();
-        // An emptied list leaves no count behind, so the next start shows the defaults.
-        ini.EraseSection(kCategorySection);
-        if (categories.empty()) return;
-        ini.WriteInteger(kCategorySection, "Count", static_cast<int>(categories.size()));
-        for (std::size_t i = 0; i < categories.size(); ++i)
-            ini.WriteString(kCategorySection, "Item" + std::to_string(i), categories[i]);
-    }, kIniFile);
+            const std::vector<std::string> categories = form_.browsePages->lbCats->Categories();
+            // An emptied list leaves no count behind, so the next start shows the defaults.
+            ini.EraseSection(kCategorySection);
+            if (categories.empty()) return;
+            ini.WriteInteger(kCategorySection, "Count", static_cast<int>(categories.size()));
+            for (std::size_t i = 0; i < categories.size(); ++i)
+                ini.WriteString(kCategorySection, "Item" + std::to_string(i), categories[i]);
+        },
+        kIniFile);
 }
 
 bool TMainFormStorage::TakeFirstStart() {
     bool first = false;
-    form_.Settings().Guard([&first](TQORIniFile& ini) {
-        first = ini.ReadInteger(kStartupSection, "StartTut", 1) == 1;
-        ini.WriteInteger(kStartupSection, "StartTut", 0);
-    }, kIniFile);
+    form_.Settings().Guard(
+        [&first](TQORIniFile& ini) {
+            first = ini.ReadInteger(kStartupSection, "StartTut", 1) == 1;
+            ini.WriteInteger(kStartupSection, "StartTut", 0);
+        },
+        kIniFile);
     return first;
 }

@@ -10,10 +10,11 @@ const std::vector<std::string>& MarqueeTips() {
         "Marquee is the fastest Personal Video Database available!",
         "Have a question? Press the F1 key on your keyboard to call up the Help file or visit the Marquee "
         "website for FAQ's.",
-        std::string("Missing a feature? Send your suggestions for new features to ") + kMarqueeSupportAddress +
-            " - we read every one.",
+        std::string("Missing a feature? Send your suggestions for new features to ") +
+            kMarqueeSupportAddress + " - we read every one.",
         "Marquee has a self-repairing database engine!",
-        "Removing a Category will not remove the entries that are in that Category. However, you will need to "
+        "Removing a Category will not remove the entries that are in that Category. However, you will need "
+        "to "
         "view them under the View All tab.",
     };
     return tips;

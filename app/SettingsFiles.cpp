@@ -12,11 +12,12 @@ void TSettingsFiles::Guard(const std::function<void(TQORIniFile&)>& work, const 
     } catch (const std::exception& error) {
         if (problemTold_) return;
         problemTold_ = true;
-        auto* box = new QMessageBox(QMessageBox::Warning, kMarqueeName,
-                                    QString("Your settings could not be read or saved; the program goes on with "
-                                            "its defaults.\n\n%1")
-                                        .arg(QString::fromUtf8(error.what())),
-                                    QMessageBox::Ok, &window_);
+        auto* box =
+            new QMessageBox(QMessageBox::Warning, kMarqueeName,
+                            QString("Your settings could not be read or saved; the program goes on with "
+                                    "its defaults.\n\n%1")
+                                .arg(QString::fromUtf8(error.what())),
+                            QMessageBox::Ok, &window_);
         box->setTextFormat(Qt::PlainText);
         box->setAttribute(Qt::WA_DeleteOnClose);
         box->open();

@@ -8,7 +8,8 @@
 TUserDialogs TUserDialogs::Desktop() {
     TUserDialogs dialogs;
     dialogs.Confirm = [](QWidget* parent, const QString& question) {
-        QMessageBox box(QMessageBox::Question, kMarqueeName, question, QMessageBox::Yes | QMessageBox::No, parent);
+        QMessageBox box(QMessageBox::Question, kMarqueeName, question, QMessageBox::Yes | QMessageBox::No,
+                        parent);
         box.setTextFormat(Qt::PlainText);
         return box.exec() == QMessageBox::Yes;
     };
@@ -17,7 +18,8 @@ TUserDialogs TUserDialogs::Desktop() {
         box.setTextFormat(Qt::PlainText);
         box.exec();
     };
-    dialogs.AskText = [](QWidget* parent, const QString& title, const QString& prompt) -> std::optional<QString> {
+    dialogs.AskText = [](QWidget* parent, const QString& title,
+                         const QString& prompt) -> std::optional<QString> {
         bool ok = false;
         const QString text = QInputDialog::getText(parent, title, prompt, QLineEdit::Normal, QString(), &ok);
         if (!ok) return std::nullopt;

@@ -13,7 +13,8 @@ struct TUserDialogs {
     std::function<bool(QWidget* parent, const QString& question)> Confirm;
     std::function<void(QWidget* parent, const QString& text)> Inform;
     // The typed text, or nothing when cancelled.
-    std::function<std::optional<QString>(QWidget* parent, const QString& title, const QString& prompt)> AskText;
+    std::function<std::optional<QString>(QWidget* parent, const QString& title, const QString& prompt)>
+        AskText;
 
     // The desktop's message and input boxes.
     static TUserDialogs Desktop();

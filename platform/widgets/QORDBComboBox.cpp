@@ -32,8 +32,9 @@ void TQORDBComboBox::ItemChosen(int index) {
     const QString item = itemText(index);
     const int bytes = binding_.MaxLength();
     if (bytes > 0 && item.toUtf8().size() > bytes) {
-        binding_.ShowError(std::length_error("\"" + item.toStdString() + "\" does not fit into " + DataField() +
-                                             ", which holds at most " + std::to_string(bytes) + " characters."));
+        binding_.ShowError(std::length_error("\"" + item.toStdString() + "\" does not fit into " +
+                                             DataField() + ", which holds at most " + std::to_string(bytes) +
+                                             " characters."));
         binding_.Refresh();
         return;
     }

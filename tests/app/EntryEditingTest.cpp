@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QKeyEvent>
-#include <QTest>
 #include <QRadioButton>
+#include <QTest>
 #include <QToolButton>
 
 #include "app/AVPage.h"
@@ -44,7 +44,9 @@ void Type(QWidget& control, const QString& text) {
 
 // Clicks a check box or radio button on its indicator (a stretched button takes clicks only on
 // its indicator and caption).
-void ClickBox(QAbstractButton* button) { QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(6, button->height() / 2)); }
+void ClickBox(QAbstractButton* button) {
+    QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(6, button->height() / 2));
+}
 
 void Retype(QLineEdit& box, const QString& text) {
     box.setFocus();
@@ -55,7 +57,9 @@ void Retype(QLineEdit& box, const QString& text) {
 
 class EntryEditingTest : public ::testing::Test {
 protected:
-    std::string Field(TFormMain& form, const char* column) { return form.Query1.FieldByName(column).AsString(); }
+    std::string Field(TFormMain& form, const char* column) {
+        return form.Query1.FieldByName(column).AsString();
+    }
 
     void ClickKey(TFormMain& form, const QString& text) {
         for (QToolButton* key : form.entryPages->common->keypad->findChildren<QToolButton*>())
@@ -69,7 +73,8 @@ protected:
 
 TEST_F(EntryEditingTest, EveryKindOfEditorIsStoredExactlyAsTyped) {
     const QString title = QString::fromUtf8("O'Brien's 100% \"Café\" 東京");
-    const QString summary = QString::fromUtf8("First line, with a comma\nsecond line; 'quotes' and % signs – ü");
+    const QString summary =
+        QString::fromUtf8("First line, with a comma\nsecond line; 'quotes' and % signs – ü");
     {
         auto form = window_.Start();
         TEntryPages& pages = *form->entryPages;
@@ -117,7 +122,8 @@ TEST_F(EntryEditingTest, SaveSaysWhenThereIsNothingToSaveAndKeepsTheTypingWhenTh
     auto form = window_.Start();
     QTest::mouseClick(form->butSave, Qt::LeftButton);
     ASSERT_EQ(window_.told.size(), 1u);
-    EXPECT_EQ(window_.told[0], "Nothing to save. The Database is not in Edit mode or has not detected any changes.");
+    EXPECT_EQ(window_.told[0],
+              "Nothing to save. The Database is not in Edit mode or has not detected any changes.");
     EXPECT_EQ(form->statusState->text().toStdString(), "Ready...");
 
     // A title is required: the post fails, and what was typed stays for the user to correct.
@@ -165,7 +171,8 @@ TEST_F(EntryEditingTest, TrashDeletesOnlyAfterYes) {
     form->menu->editDeleteEntry->trigger();
     EXPECT_EQ(form->Query1.RecordCount(), 299);
     EXPECT_NE(Field(*form, "Title"), first);
-    EXPECT_EQ(window_.asked, (std::vector<std::string>{"Delete the current Record?", "Delete the current Record?"}));
+    EXPECT_EQ(window_.asked,
+              (std::vector<std::string>{"Delete the current Record?", "Delete the current Record?"}));
 }
 
 TEST_F(EntryEditingTest, MarkTogglesAndPostsWithBothBoxesInStep) {
@@ -193,7 +200,8 @@ TEST_F(EntryEditingTest, TheKeypadEditsTheRunTimeAndCancelPutsItBack) {
     TCommonPage& common = *form->entryPages->common;
     QTest::mouseClick(common.butKeypad, Qt::LeftButton);
     EXPECT_TRUE(common.keypad->isVisible());
-    for (const char* key : {"1", "2", "0"}) ClickKey(*form, key);
+    for (const char* key : {"1", "2", "0"})
+        ClickKey(*form, key);
     EXPECT_EQ(common.DBEditRuntime->text().toStdString(), "120");
     ClickKey(*form, "<-");
     EXPECT_EQ(Field(*form, "Runtime"), "12");
@@ -202,7 +210,8 @@ TEST_F(EntryEditingTest, TheKeypadEditsTheRunTimeAndCancelPutsItBack) {
     EXPECT_EQ(Field(*form, "Runtime"), "");
 
     QTest::mouseClick(common.butKeypad, Qt::LeftButton);
-    for (const char* key : {"9", "5", "OK"}) ClickKey(*form, key);
+    for (const char* key : {"9", "5", "OK"})
+        ClickKey(*form, key);
     QTest::mouseClick(form->butSave, Qt::LeftButton);
     EXPECT_EQ(Field(*form, "Runtime"), "95");
     EXPECT_EQ(form->SavedRunTime, "");
@@ -219,7 +228,8 @@ TEST_F(EntryEditingTest, ThePiecesCounterWorksForMultiSetsWithinItsBounds) {
         int step;
         const char* after;
     };
-    const Step steps[] = {{"", -1, "0"}, {"0", -1, "0"}, {"", +1, "2"}, {"99", +1, "100"}, {"100", +1, "100"}};
+    const Step steps[] = {
+        {"", -1, "0"}, {"0", -1, "0"}, {"", +1, "2"}, {"99", +1, "100"}, {"100", +1, "100"}};
     for (const Step& s : steps) {
         form->Query1.FieldByName("Tapes").SetAsString(s.start);
         QTest::mouseClick(s.step > 0 ? common.UpDown1Up : common.UpDown1Down, Qt::LeftButton);

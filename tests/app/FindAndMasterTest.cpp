@@ -96,14 +96,18 @@ TEST_F(FindAndMasterTest, FindingByAFieldMatchesABruteForceSearch) {
     }
 
     // Fields searched for containment: the result is every such entry, in storage order.
-    const std::tuple<int, const char*, std::function<bool(const TMarqueeTestEntry&, const std::string&)>> lists[] = {
-        {2, "ar", [](const auto& e, const std::string& t) {
-             return std::any_of(std::begin(e.stars), std::end(e.stars),
-                                [&](const std::string& s) { return s.find(t) != std::string::npos; });
-         }},
-        {5, "ox 1", [](const auto& e, const std::string& t) { return e.user[0].find(t) != std::string::npos; }},
-        {8, "elf 9", [](const auto& e, const std::string& t) { return e.user[3].find(t) != std::string::npos; }},
-    };
+    const std::tuple<int, const char*, std::function<bool(const TMarqueeTestEntry&, const std::string&)>>
+        lists[] = {
+            {2, "ar",
+             [](const auto& e, const std::string& t) {
+                 return std::any_of(std::begin(e.stars), std::end(e.stars),
+                                    [&](const std::string& s) { return s.find(t) != std::string::npos; });
+             }},
+            {5, "ox 1",
+             [](const auto& e, const std::string& t) { return e.user[0].find(t) != std::string::npos; }},
+            {8, "elf 9",
+             [](const auto& e, const std::string& t) { return e.user[3].find(t) != std::string::npos; }},
+        };
     for (const auto& [field, text, matches] : lists) {
         Find(field, text);
         std::vector<std::string> expected;

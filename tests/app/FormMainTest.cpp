@@ -47,8 +47,7 @@ protected:
     std::unique_ptr<TFormMain> Start() { return window_.Start(); }
 
     // Titles of the catalogue that pass keep, in title order (which ignores case).
-    template <typename Keep>
-    std::vector<std::string> TitlesInTitleOrder(Keep keep) const {
+    template <typename Keep> std::vector<std::string> TitlesInTitleOrder(Keep keep) const {
         std::vector<std::string> titles;
         for (const TMarqueeTestEntry& entry : catalogue_.Entries())
             if (keep(entry)) titles.push_back(entry.title);
@@ -57,7 +56,8 @@ protected:
         return titles;
     }
 
-    static void ClickCategory(TFormMain& form, const QString& category, Qt::MouseButton button = Qt::LeftButton) {
+    static void ClickCategory(TFormMain& form, const QString& category,
+                              Qt::MouseButton button = Qt::LeftButton) {
         TCategoryList& list = *form.browsePages->lbCats;
         const QList<QListWidgetItem*> items = list.findItems(category, Qt::MatchExactly);
         ASSERT_EQ(items.size(), 1) << category.toStdString();
@@ -129,7 +129,8 @@ TEST_F(FormMainTest, ChoosingACategoryShowsItsEntriesInTitleOrder) {
     auto form = Start();
     for (const char* category : {"Comedy", "Science Fiction", "Action"}) {
         ClickCategory(*form, category);
-        const auto expected = TitlesInTitleOrder([&](const TMarqueeTestEntry& e) { return e.category == category; });
+        const auto expected =
+            TitlesInTitleOrder([&](const TMarqueeTestEntry& e) { return e.category == category; });
         EXPECT_EQ(form->SelectedCategory, category);
         EXPECT_EQ(Panel0(*form), "Entries in Category: " + std::to_string(expected.size()));
         EXPECT_EQ(Panel1(*form), "Ready...");
@@ -180,7 +181,8 @@ TEST_F(FormMainTest, ViewAllSearchesTitlesByPrefixIgnoringCase) {
     };
     QTest::keyClicks(form->browsePages->editFind1, "DELTA e");
     EXPECT_EQ(CurrentTitle(*form), firstWith("delta e"));
-    EXPECT_EQ(form->entryPages->bannerAV->Text().toStdString(), "Now Playing...   " + firstWith("delta e") + "    ");
+    EXPECT_EQ(form->entryPages->bannerAV->Text().toStdString(),
+              "Now Playing...   " + firstWith("delta e") + "    ");
     // Nothing matches: the row stays.
     QTest::keyClicks(form->browsePages->editFind1, "zz");
     EXPECT_EQ(CurrentTitle(*form), firstWith("delta e"));
@@ -232,10 +234,12 @@ TEST_F(FormMainTest, TheEditMenuOffersClipboardItemsOnlyWhenTheClipboardHoldsTex
     form->browsePages->editFind1->setText("selected");
     form->browsePages->editFind1->selectAll();
     emit menu.editMenu->aboutToShow();
-    for (QAction* item : {menu.editCut, menu.editCopy, menu.editPaste}) EXPECT_FALSE(item->isEnabled());
+    for (QAction* item : {menu.editCut, menu.editCopy, menu.editPaste})
+        EXPECT_FALSE(item->isEnabled());
     QApplication::clipboard()->setText("from elsewhere");
     emit menu.editMenu->aboutToShow();
-    for (QAction* item : {menu.editCut, menu.editCopy, menu.editPaste}) EXPECT_TRUE(item->isEnabled());
+    for (QAction* item : {menu.editCut, menu.editCopy, menu.editPaste})
+        EXPECT_TRUE(item->isEnabled());
 }
 
 } // namespace

@@ -28,12 +28,15 @@ TEST(InternetAddressTest, SearchTextCannotChangeTheAddress) {
          "https://www.imdb.com/M/title-substring?title=Tom+%26+Jerry&tv=both"},
         {MovieSearchAddress("x&tv=off#top?", TMovieSearchType::TVOnly),
          "https://www.imdb.com/M/title-substring?title=x%26tv%3Doff%23top%3F&tv=only"},
-        {StarSearchAddress(QString::fromUtf8("Zoë \"Z\" Saldaña")), "https://www.imdb.com/Name?Zo%C3%AB+%22Z%22+Salda%C3%B1a"},
+        {StarSearchAddress(QString::fromUtf8("Zoë \"Z\" Saldaña")),
+         "https://www.imdb.com/Name?Zo%C3%AB+%22Z%22+Salda%C3%B1a"},
         {AwardsAddress(TAwardsListing::ByCategory), "https://www.imdb.com/Oscars/ByCategory"},
         {AwardsAddress(TAwardsListing::ByYear), "https://www.imdb.com/Oscars/ByYear"},
         {AwardsAddress(TAwardsListing::Summary), "https://www.imdb.com/Oscars/"},
-        {OtherInformationAddress(TOtherListing::LatestNews, "ignored"), "https://www.imdb.com/StudioBrief/index.html"},
-        {OtherInformationAddress(TOtherListing::FamousQuotes, "ignored"), "https://www.moviequotes.com/movies/quotes/"},
+        {OtherInformationAddress(TOtherListing::LatestNews, "ignored"),
+         "https://www.imdb.com/StudioBrief/index.html"},
+        {OtherInformationAddress(TOtherListing::FamousQuotes, "ignored"),
+         "https://www.moviequotes.com/movies/quotes/"},
         {OtherInformationAddress(TOtherListing::Biographies, "Greta Garbo"),
          "https://www.imdb.com/M/person-biography?Greta+Garbo"},
         {TitleSearchAddress("100% Love/Hate"), "https://www.imdb.com/find?s=all&q=100%25+Love%2FHate"},
@@ -65,7 +68,8 @@ TEST_F(InternetSearchTest, GoOpensThePagesAddressOrAsksForTheTextItNeeds) {
     EXPECT_EQ(window_.told.back(), "Please enter a Movie or TV show to search for.");
     EXPECT_TRUE(dialog.editMovie->hasFocus());
     QTest::keyClicks(dialog.editMovie, "The Third Man");
-    QTest::mouseClick(dialog.movieTypes[2], Qt::LeftButton, {}, QPoint(6, dialog.movieTypes[2]->height() / 2));
+    QTest::mouseClick(dialog.movieTypes[2], Qt::LeftButton, {},
+                      QPoint(6, dialog.movieTypes[2]->height() / 2));
     QTest::mouseClick(dialog.butGo, Qt::LeftButton);
 
     dialog.pages->setCurrentIndex(TFormInternet::StarsPage);
@@ -81,8 +85,9 @@ TEST_F(InternetSearchTest, GoOpensThePagesAddressOrAsksForTheTextItNeeds) {
     dialog.otherListings[1]->setChecked(true);
     QTest::mouseClick(dialog.butGo, Qt::LeftButton);
 
-    EXPECT_EQ(window_.opened, (std::vector<std::string>{"https://www.imdb.com/M/title-substring?title=The+Third+Man&tv=only",
-                                                        "https://www.moviequotes.com/movies/quotes/"}));
+    EXPECT_EQ(window_.opened,
+              (std::vector<std::string>{"https://www.imdb.com/M/title-substring?title=The+Third+Man&tv=only",
+                                        "https://www.moviequotes.com/movies/quotes/"}));
     dialog.close();
 }
 
@@ -90,7 +95,9 @@ TEST_F(InternetSearchTest, TheTitleSearchAndClipPlayingSayWhatIsMissing) {
     TFormMain& form = *form_;
     QTest::mouseClick(form.entryPages->details->butSummaryFromNet, Qt::LeftButton);
     ASSERT_EQ(window_.opened.size(), 1u);
-    EXPECT_EQ(window_.opened[0], TitleSearchAddress(QString::fromStdString(catalogue_.Entries()[0].title)).toString().toStdString());
+    EXPECT_EQ(
+        window_.opened[0],
+        TitleSearchAddress(QString::fromStdString(catalogue_.Entries()[0].title)).toString().toStdString());
 
     form.Query1.Edit();
     form.Query1.FieldByName("Title").SetAsString("");
@@ -103,8 +110,9 @@ TEST_F(InternetSearchTest, TheTitleSearchAndClipPlayingSayWhatIsMissing) {
     form.Query1.FieldByName("Clipfile").SetAsString("/nowhere/at all/trailer.mpg");
     ASSERT_TRUE(form.entryPages->av->butPlay->isEnabled());
     QTest::mouseClick(form.entryPages->av->butPlay, Qt::LeftButton);
-    EXPECT_EQ(window_.told.back(),
-              "Cannot locate the Media Clip file: trailer.mpg. Please check the file location and try again.");
+    EXPECT_EQ(
+        window_.told.back(),
+        "Cannot locate the Media Clip file: trailer.mpg. Please check the file location and try again.");
     EXPECT_EQ(window_.opened.size(), 1u);
 
     // An existing clip is handed to the desktop as a file.

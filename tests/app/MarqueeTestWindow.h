@@ -43,8 +43,11 @@ public:
             if (!confirmAnswers.empty()) confirmAnswers.pop_front();
             return answer;
         };
-        options.dialogs.Inform = [this](QWidget*, const QString& text) { told.push_back(text.toStdString()); };
-        options.dialogs.AskText = [this](QWidget*, const QString& title, const QString&) -> std::optional<QString> {
+        options.dialogs.Inform = [this](QWidget*, const QString& text) {
+            told.push_back(text.toStdString());
+        };
+        options.dialogs.AskText = [this](QWidget*, const QString& title,
+                                         const QString&) -> std::optional<QString> {
             asked.push_back(title.toStdString());
             if (textAnswers.empty()) return std::nullopt;
             std::optional<QString> answer = textAnswers.front();
@@ -58,12 +61,12 @@ public:
         return form;
     }
 
-    std::vector<std::string> opened; // addresses handed to the desktop
-    std::vector<std::string> asked;  // confirmations and input boxes, by question or title
-    std::vector<std::string> told;   // information boxes
-    std::vector<std::string> boxes;  // error boxes closed on their own
-    std::deque<bool> confirmAnswers;                 // Yes when empty
-    std::deque<std::optional<QString>> textAnswers;  // cancelled when empty
+    std::vector<std::string> opened;                // addresses handed to the desktop
+    std::vector<std::string> asked;                 // confirmations and input boxes, by question or title
+    std::vector<std::string> told;                  // information boxes
+    std::vector<std::string> boxes;                 // error boxes closed on their own
+    std::deque<bool> confirmAnswers;                // Yes when empty
+    std::deque<std::optional<QString>> textAnswers; // cancelled when empty
 
 private:
     const TMarqueeTestCatalogue& catalogue_;

@@ -38,11 +38,13 @@ TEST_F(PreferencesTest, CategoriesAndLabelsSurviveARestart) {
         auto form = window_.Start();
         TFormPrefs& prefs = OpenPrefs(*form);
         window_.textAnswers = {QString("documentary"), QString("Comedy"), QString("")};
-        for (int i = 0; i < 3; ++i) QTest::mouseClick(prefs.butAddCategory, Qt::LeftButton);
+        for (int i = 0; i < 3; ++i)
+            QTest::mouseClick(prefs.butAddCategory, Qt::LeftButton);
         // An empty answer adds nothing; equal names are kept twice.
         EXPECT_EQ(window_.told, std::vector<std::string>{"New Category creation cancelled..."});
-        const std::vector<std::string> expected = {"Action", "Action-Adventure", "Comedy", "Comedy", "documentary",
-                                                   "Drama", "Fiction", "Science Fiction"};
+        const std::vector<std::string> expected = {"Action",  "Action-Adventure", "Comedy",
+                                                   "Comedy",  "documentary",      "Drama",
+                                                   "Fiction", "Science Fiction"};
         EXPECT_EQ(prefs.lbCategories->Categories(), expected);
         EXPECT_EQ(form->browsePages->lbCats->Categories(), expected);
 
@@ -62,8 +64,8 @@ TEST_F(PreferencesTest, CategoriesAndLabelsSurviveARestart) {
     }
     auto form = window_.Start();
     EXPECT_EQ(form->browsePages->lbCats->Categories(),
-              (std::vector<std::string>{"Action", "Action-Adventure", "Comedy", "Comedy", "documentary", "Fiction",
-                                        "Science Fiction"}));
+              (std::vector<std::string>{"Action", "Action-Adventure", "Comedy", "Comedy", "documentary",
+                                        "Fiction", "Science Fiction"}));
     EXPECT_EQ(form->entryPages->common->labCust1->text().toStdString(), "Shelf");
     EXPECT_EQ(form->entryPages->details->labCust4->text().toStdString(), "Lent to");
     // The dialog's name boxes start from the defaults on every run; "Ok" puts those back.
