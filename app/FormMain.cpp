@@ -16,11 +16,13 @@
 #include "app/EntryCommands.h"
 #include "app/FormAbout.h"
 #include "app/FormPrefs.h"
+#include "app/FormPrintPrefs.h"
 #include "app/CategoryList.h"
 #include "app/EntryPages.h"
 #include "app/MainFormStorage.h"
 #include "app/MainMenu.h"
 #include "app/MarqueeTexts.h"
+#include "platform/dataset/QORField.h"
 #include "platform/dataset/QORParams.h"
 #include "platform/widgets/QORShowDataSetError.h"
 #include "platform/widgets/QORTipDialog.h"
@@ -121,9 +123,15 @@ TFormMain::TFormMain(TOptions options, QWidget* parent)
         move(screen->availableGeometry().center() - rect().center());
 
     OpenDatabase(options_.cataloguePath);
+    // Its report tables open on the catalogue as it is created.
+    FormPrintPrefs = new TFormPrintPrefs(*this);
+    connect(butPrint, &QToolButton::clicked, this, &TFormMain::PrintCommand);
+    connect(menu->filePrint, &QAction::triggered, this, &TFormMain::PrintCommand);
 }
 
 TFormMain::~TFormMain() {
+    // The report tables go before the database they use.
+    delete FormPrintPrefs;
     Query1.Close();
     dbVideos.Close();
 }
@@ -315,6 +323,13 @@ void TFormMain::AddCategoryFromPopup() {
         return;
     }
     browsePages->lbCats->AddCategory(*category);
+}
+
+void TFormMain::PrintCommand() {
+    const bool current = Query1.Active() && !Query1.IsEmpty();
+    SelectedCategory = current ? Query1.FieldByName("Category").AsString() : std::string();
+    SelectedTitle = current ? Query1.FieldByName("Title").AsString() : std::string();
+    FormPrintPrefs->open();
 }
 
 void TFormMain::UpdateClipboardItems() {

@@ -21,6 +21,7 @@ class TBrowsePages;
 class TEntryCommands;
 class TFormAbout;
 class TFormPrefs;
+class TFormPrintPrefs;
 class TEntryPages;
 class TMainFormStorage;
 struct TMainMenu;
@@ -67,6 +68,7 @@ public:
     TQORTipDialog* TipsDlg = nullptr;
     TFormAbout* FormAbout = nullptr;
     TFormPrefs* FormPrefs = nullptr;
+    TFormPrintPrefs* FormPrintPrefs = nullptr;
     // Fires once, 1500 ms after the window is first shown; Marquee's start-up closes the splash
     // window then (TimerFired).
     QTimer Timer1;
@@ -87,6 +89,8 @@ public:
     void UpdateClipboardItems();
     // The pop-up's "Add New Category...": asks for a name and adds it to the category list.
     void AddCategoryFromPopup();
+    // Takes the current entry's title and category (empty without one) and opens the print dialog.
+    void PrintCommand();
 
 signals:
     // Emitted by TimerFired, after the tip handling.
