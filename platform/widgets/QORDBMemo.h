@@ -25,6 +25,7 @@ private:
     // A text that a string field cannot hold is refused (the change is undone).
     void TextChanged();
 
-    TQORDBFieldBinding binding_;
+    // Declared before the binding, whose constructor already shows the field.
     QString shown_; // the last text within the field's capacity
+    TQORDBFieldBinding binding_;
 };
