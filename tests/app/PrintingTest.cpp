@@ -274,9 +274,10 @@ TEST_F(PrintingTest, EveryChoiceInBothLayoutsPrintsItsEntriesInStorageOrderWithT
                 EXPECT_EQ(Count(page, "Marquee Library"), i == 0 ? 2 : 1) << i;
                 EXPECT_EQ(Has(page, date), !detailed) << i;
                 EXPECT_EQ(Has(page, "Category:"), !detailed || onPage > 0) << i;
-                if (!detailed)
+                if (!detailed) {
                     for (const char* heading : {"Title", "Runtime", "Rated", "Director"})
                         EXPECT_TRUE(Has(page, heading)) << heading;
+                }
             }
         }
     }
