@@ -13,7 +13,7 @@ struct TColumn {
 // Headings and fields start at their positions (the headings are sized to their text).
 constexpr TColumn kColumns[] = {
     {"Title", 17, "TITLE", 16, 260},         {"Category:", 280, "CATEGORY", 281, 150},
-    {"Runtime", 434, "Runtime", 435, 80},    {"Rated", 516, "Rated", 519, 68},
+    {"Runtime", 434, "Runtime", 435, 80},    {"Rated", 516, "Rated", 519, 64},
     {"Director", 590, "DIRECTOR", 589, 131},
 };
 

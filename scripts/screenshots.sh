@@ -70,8 +70,9 @@ shot entry-stars
 report() {
   local name=$1 file=$2 layoutX=$3
   local pdf="$work/pdf/$file.pdf" dialog
-  xdotool windowfocus --sync "$window" 2>/dev/null || true
-  xdotool key --window "$window" ctrl+p
+  # The "Print" tool button, last of the eight across the top.
+  eval "$(xdotool getwindowgeometry --shell "$window")"
+  xdotool mousemove $((X + WIDTH - 27)) $((Y + 50)) click 1
   dialog=$(xdotool search --sync --onlyvisible --name '^Marquee Print Preferences$' | head -1)
   sleep 0.5
   eval "$(xdotool getwindowgeometry --shell "$dialog")"
