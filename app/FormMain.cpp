@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QMimeData>
 #include <QScreen>
@@ -14,7 +15,13 @@
 #include "app/CatalogueOpening.h"
 #include "app/CommonPage.h"
 #include "app/EntryCommands.h"
+#include "app/AVPage.h"
+#include "app/DetailsPage.h"
 #include "app/FormAbout.h"
+#include "app/FormFind.h"
+#include "app/FormInternet.h"
+#include "app/FormMaster.h"
+#include "app/InternetAddresses.h"
 #include "app/FormPrefs.h"
 #include "app/FormPrintPrefs.h"
 #include "app/CategoryList.h"
@@ -24,6 +31,7 @@
 #include "app/MarqueeTexts.h"
 #include "platform/dataset/QORField.h"
 #include "platform/dataset/QORParams.h"
+#include "platform/widgets/QORDBEdit.h"
 #include "platform/widgets/QORShowDataSetError.h"
 #include "platform/widgets/QORTipDialog.h"
 
@@ -100,6 +108,9 @@ TFormMain::TFormMain(TOptions options, QWidget* parent)
     for (QAction* item : {menu->specialPreferences, menu->editAddCategory, menu->editModifyCategories,
                           popupModifyCategories})
         connect(item, &QAction::triggered, FormPrefs, &QDialog::open);
+    FormMaster = new TFormMaster(this);
+    if (dbVideos.GetConnected()) FormMaster->OpenTable();
+    FormInternet = new TFormInternet(*this);
     commands_ = std::make_unique<TEntryCommands>(*this);
     ConnectCommands();
     storage_ = std::make_unique<TMainFormStorage>(*this);
@@ -195,6 +206,18 @@ void TFormMain::ConnectCommands() {
     bind(butTrash, m.editDeleteEntry, &TEntryCommands::Trash);
     bind(butMark, m.editMarkEntry, &TEntryCommands::Mark);
     connect(entryPages->common, &TCommonPage::markClicked, this, [this] { commands_->Mark(); });
+    connect(butFind, &QToolButton::clicked, this, &TFormMain::ShowFind);
+    connect(m.editFind, &QAction::triggered, this, &TFormMain::ShowFind);
+    const auto showMaster = [this] {
+        FormMaster->show();
+        FormMaster->raise();
+    };
+    connect(butMaster, &QToolButton::clicked, this, showMaster);
+    connect(m.viewMaster, &QAction::triggered, this, showMaster);
+    connect(butSearchNet, &QToolButton::clicked, FormInternet, &QDialog::open);
+    connect(m.specialSearchNet, &QAction::triggered, FormInternet, &QDialog::open);
+    connect(entryPages->details->butSummaryFromNet, &QPushButton::clicked, this, &TFormMain::SearchTitleOnNet);
+    connect(entryPages->av->butPlay, &QPushButton::clicked, this, &TFormMain::PlayClip);
     entryPages->common->Categories = [this] { return browsePages->lbCats->Categories(); };
 }
 
@@ -242,12 +265,12 @@ void TFormMain::OpenDatabase(const std::string& path) {
     }
 }
 
-bool TFormMain::OpenView(const char* sql, const std::string* category) {
+bool TFormMain::OpenView(const char* sql, const std::string* parameter) {
     try {
         // The same text with another parameter value runs again too.
         Query1.Close();
         Query1.SetSQL({sql});
-        if (category) Query1.Params()[0].SetAsString(*category);
+        if (parameter) Query1.Params()[0].SetAsString(*parameter);
         Query1.SetRequestLive(true);
         Query1.Open();
         return true;
@@ -332,6 +355,35 @@ void TFormMain::PrintCommand() {
     FormPrintPrefs->open();
 }
 
+void TFormMain::ShowFind() {
+    OpenView(kAllEntriesSQL);
+    SetStatus("Total Entries: ", "Ready... ");
+    FormFind->show();
+    FormFind->raise();
+    FormFind->activateWindow();
+}
+
+void TFormMain::SearchTitleOnNet() {
+    const QString title = entryPages->db_Title->text();
+    if (title.isEmpty()) {
+        options_.dialogs.Inform(this, "No title selected to search for.");
+        return;
+    }
+    options_.open(TitleSearchAddress(title));
+}
+
+void TFormMain::PlayClip() {
+    const QFileInfo clip(entryPages->av->dbEditMMFile->text());
+    if (!clip.isFile()) {
+        options_.dialogs.Inform(this, "Cannot locate the Media Clip file: " + clip.fileName() +
+                                          ". Please check the file location and try again.");
+        return;
+    }
+    // Handed over as a document to open, never run as a program.
+    if (!options_.open(QUrl::fromLocalFile(clip.absoluteFilePath())))
+        options_.dialogs.Inform(this, "There was a problem accessing the media file.");
+}
+
 void TFormMain::UpdateClipboardItems() {
     const QMimeData* data = QGuiApplication::clipboard()->mimeData();
     const bool text = data != nullptr && data->hasText();
@@ -347,6 +399,7 @@ void TFormMain::showEvent(QShowEvent* event) {
     if (shown_) return;
     shown_ = true;
     storage_->Restore();
+    FormFind = new TFormFind(*this);
     FirstShow();
 }
 

@@ -20,6 +20,9 @@
 class TBrowsePages;
 class TEntryCommands;
 class TFormAbout;
+class TFormFind;
+class TFormInternet;
+class TFormMaster;
 class TFormPrefs;
 class TFormPrintPrefs;
 class TEntryPages;
@@ -68,7 +71,10 @@ public:
     TQORTipDialog* TipsDlg = nullptr;
     TFormAbout* FormAbout = nullptr;
     TFormPrefs* FormPrefs = nullptr;
+    TFormMaster* FormMaster = nullptr;
     TFormPrintPrefs* FormPrintPrefs = nullptr;
+    TFormInternet* FormInternet = nullptr;
+    TFormFind* FormFind = nullptr; // made at the first showing, with the custom captions restored
     // Fires once, 1500 ms after the window is first shown; Marquee's start-up closes the splash
     // window then (TimerFired).
     QTimer Timer1;
@@ -76,6 +82,7 @@ public:
     const TUserDialogs& Dialogs() const { return options_.dialogs; }
     TEntryCommands& Commands() { return *commands_; }
     const THelpRouter& Help() const { return help_; }
+    const TShellOpener& Opener() const { return options_.open; }
     TSettingsFiles& Settings() { return settings_; }
 
     // The view handlers, as the mouse, the tabs and the menus start them.
@@ -87,6 +94,15 @@ public:
     void TimerFired();
     // Enables "Cut", "Copy" and "Paste" exactly when the clipboard holds text.
     void UpdateClipboardItems();
+    // "Find Video": all entries in title order, then the find window.
+    void ShowFind();
+    // "View Summary from Net...": the current title searched on the web.
+    void SearchTitleOnNet();
+    // "Play": the clip file handed to the desktop's player.
+    void PlayClip();
+    // Replaces Query1's text, sets its parameter when given, asks for a live result and opens it.
+    // An error is shown and leaves the query closed.
+    bool OpenView(const char* sql, const std::string* parameter = nullptr);
     // The pop-up's "Add New Category...": asks for a name and adds it to the category list.
     void AddCategoryFromPopup();
     // Takes the current entry's title and category (empty without one) and opens the print dialog.
@@ -106,9 +122,6 @@ private:
     void ConnectMenu();
     void ConnectCommands();
     void OpenDatabase(const std::string& path);
-    // Replaces Query1's text, sets its parameter when given, asks for a live result and opens it.
-    // An error is shown and leaves the query closed.
-    bool OpenView(const char* sql, const std::string* category = nullptr);
     void SetStatus(const QString& count, const QString& state);
     int ViewCount() const;
     void ShowEntryPage(int page);

@@ -59,6 +59,9 @@ public:
     void CloseResult();
     // How long to wait for the base tables' read locks, and who hears of a long wait.
     void SetLockRetry(const TQORLockRetry& retry) { lockRetry_ = retry; }
+    // How often and how long UPDATE, DELETE and INSERT try for their table's write lock (by
+    // default 1125 tries 80 milliseconds apart).
+    void SetWriteLockWait(const TQORLockAttempts& wait) { writeLockWait_ = wait; }
     // A SELECT only explains how it would run (Explain) and gives no result: nothing is read or
     // made. Other statements run as ever.
     void SetExplainOnly(bool explainOnly) { explainOnly_ = explainOnly; }
@@ -72,6 +75,7 @@ public:
                                                 bool inMemory, const TQORFieldDefs& fieldDefs) override;
     // TQORCommandTables: the cursor's last error as an engine error.
     [[noreturn]] void RaiseRecordError(TQORCursor& cursor, int code) override;
+    TQORLockAttempts WriteLockWait() const override { return writeLockWait_; }
 
 private:
     // The one place where a parsed command is carried out.
@@ -87,6 +91,7 @@ private:
     TQORLocalSession& session_;
     bool requestLive_;
     TQORLockRetry lockRetry_;
+    TQORLockAttempts writeLockWait_ = QORLockAttempts::kSQLWrite;
     bool explainOnly_ = false;
     // Sessions of other databases by upper-cased name, MEMORY and TEMP among them.
     std::map<std::string, std::unique_ptr<TQORLocalSession>> otherSessions_;

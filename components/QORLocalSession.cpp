@@ -10,6 +10,7 @@
 #include "engine/disk/QORDiskEngine.h"
 #include "engine/memory/QORMemoryEngine.h"
 #include "engine/sql/functions/QORExprNodeSystem.h"
+#include "engine/sql/parser/QORDefaultExpressionParser.h"
 #include "platform/os/QORCaseMapping.h"
 
 namespace {
@@ -27,9 +28,12 @@ struct TLocalDatabases {
     };
     std::vector<Entry> disk;
 
-    // With the databases comes the way for LASTAUTOINC to open a table in one of them.
+    // With the databases comes the SQL layer's part in the engine: the way for LASTAUTOINC to
+    // open a table in one of them, and the parser that tells expression defaults (NOW, 1+1) from
+    // plain ones. Both are in place before any table's definitions are read.
     TLocalDatabases() : memory(QORMakeMemoryDatabase()), temp(QORMakeTemporaryDatabase()) {
         TQORExprNodeSystem::SetTableOpener(QOROpenLocalTableForReading);
+        QORSetDefaultExpressionParser(QORParseDefaultExpression);
     }
 
     std::vector<Entry>::iterator FindDisk(const std::string& fileName, const std::string* sessionName) {

@@ -8,7 +8,10 @@
 #include "components/QORDefinitionConversions.h"
 #include "components/QORLocalCursor.h"
 #include "components/QORTableDefinitions.h"
+#include "engine/compression/QORCompressionCodec.h"
 #include "engine/core/QORException.h"
+#include "engine/core/QORTypeCatalogue.h"
+#include "engine/sql/commands/QORCheckBounds.h"
 #include "platform/dataset/QORDatabaseError.h"
 #include "platform/dataset/QORFieldDefs.h"
 #include "platform/dataset/QORIndexDefs.h"
@@ -100,6 +103,9 @@ void TQORLocalTableDefiner::ApplyColumn(const TSQLFieldDef& column, TQORAdvField
     if (column.BlobBlockSize) def.BlobBlockSize = *column.BlobBlockSize;
     if (column.BlobCompressionMode)
         def.BlobCompressionMode = static_cast<std::uint8_t>(*column.BlobCompressionMode);
+    // An algorithm name that names none means no compression.
+    if (column.BlobCompressionAlgorithm)
+        def.BlobCompressionAlgorithm = QORCompressionAlgorithmByName(*column.BlobCompressionAlgorithm);
     if (column.Default) {
         switch (column.Default->Kind) {
         case TQORDefaultKind::Now:
@@ -109,12 +115,23 @@ void TQORLocalTableDefiner::ApplyColumn(const TSQLFieldDef& column, TQORAdvField
             def.DefaultValue = TQORVariant();
             break;
         default:
-            def.DefaultValue = column.Default->Value;
+            // A text is kept quoted, so that it stays the constant it is: as a plain text a
+            // default such as '1+1' would be taken for the expression it reads as.
+            if (column.Default->Value.IsStringType() && !column.Default->Value.IsNull())
+                def.DefaultValue.SetAsString(QORStringText(column.Default->Value.AsString()));
+            else
+                def.DefaultValue = column.Default->Value;
             break;
         }
     }
     if (column.MinValue) def.MinValue = BoundValue(column.MinValue);
     if (column.MaxValue) def.MaxValue = BoundValue(column.MaxValue);
+    if (column.Check) {
+        TQORCheckBounds bounds{def.MinValue, def.MaxValue};
+        bounds.AddCondition(column.Check, column.Name, TQORTypeCatalogue::BaseTypeOf(def.FieldType));
+        def.MinValue = bounds.MinValue;
+        def.MaxValue = bounds.MaxValue;
+    }
 }
 
 void TQORLocalTableDefiner::BuildIndex(const TQORDDLIndexDef& index, TQORAdvIndexDef& def) {

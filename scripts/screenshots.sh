@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Starts Marquee under Xvfb on a sample catalogue and saves a PNG of the main window on each of its
-# three views, and of the first page of both printed layouts of the whole catalogue (saved as PDF
-# from the print dialog, rendered with pdftoppm), so that anyone can look at what a person sees.
+# three views, of its other windows, and of the first page of both printed layouts of the whole
+# catalogue (saved as PDF from the print dialog, rendered with pdftoppm), so that anyone can look
+# at what a person sees.
 #   scripts/screenshots.sh [OUTPUT_FOLDER]     (default build/screenshots)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -43,7 +44,20 @@ window=$(xdotool search --sync --onlyvisible --name '^Marquee$' | head -1)
 sleep 2.5 # the splash window closes 1500 ms after the main window shows
 xdotool windowfocus --sync "$window" 2>/dev/null || true
 
+# Keys typed into the main window (focused first: there is no window manager to do it).
+keys() { xdotool windowfocus --sync "$window" 2>/dev/null || true; xdotool key "$@"; }
 shot() { sleep 0.7; import -window "$window" "$out/$1.png"; echo "$out/$1.png"; }
+# A window of its own, found by its caption, then closed with its key.
+shot_window() {
+  local name=$1 caption=$2 close=$3 id
+  id=$(xdotool search --sync --onlyvisible --name "$caption" | head -1)
+  sleep 0.7
+  import -window "$id" "$out/$name.png"
+  echo "$out/$name.png"
+  xdotool windowfocus --sync "$id" 2>/dev/null || true
+  xdotool key "$close"
+  sleep 0.3
+}
 
 shot main-start
 # The category view: a right click on the category list chooses its first category.
@@ -51,17 +65,29 @@ xdotool mousemove --window "$window" 60 190 click 3
 sleep 0.3; xdotool key Escape
 shot main-category
 # The other views through the View menu.
-xdotool key --window "$window" alt+v a
+keys alt+v a
 shot main-all-entries
-xdotool key --window "$window" alt+v m
+keys alt+v m
 shot main-marked
 # The entry's other pages.
-xdotool key --window "$window" alt+v d
+keys alt+v d
 shot entry-details
-xdotool key --window "$window" alt+v v
+keys alt+v v
 shot entry-av
-xdotool key --window "$window" alt+v s
+keys alt+v s
 shot entry-stars
+keys alt+v o
+# The other windows.
+keys ctrl+f
+shot_window find 'Find Video' Escape
+keys alt+v t
+shot_window master 'Marquee Master View' Escape
+keys alt+s p
+shot_window preferences '^Preferences$' Escape
+keys alt+s s
+shot_window internet 'Internet Search' Escape
+keys alt+h a
+shot_window about 'About Marquee' Escape
 
 # Both layouts of the entire library through "Save as PDF...". The print dialog has no window
 # manager's frame here; the clicks are offsets from its top left corner: the layout choice, "Entire
@@ -75,6 +101,7 @@ report() {
   xdotool mousemove $((X + WIDTH - 27)) $((Y + 50)) click 1
   dialog=$(xdotool search --sync --onlyvisible --name '^Marquee Print Preferences$' | head -1)
   sleep 0.5
+  if [ "$name" = report-simple ]; then import -window "$dialog" "$out/print.png"; echo "$out/print.png"; fi
   eval "$(xdotool getwindowgeometry --shell "$dialog")"
   xdotool mousemove $((X + layoutX)) $((Y + 28)) click 1
   sleep 0.2

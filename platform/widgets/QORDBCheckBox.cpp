@@ -3,13 +3,11 @@
 #include "platform/dataset/QORField.h"
 #include "platform/os/QORCaseMapping.h"
 
-TQORDBCheckBox::TQORDBCheckBox(QWidget* parent)
-    : QCheckBox(parent),
-      binding_(
-          *this, [this](TField* field) { Show(field); }, [this](TField& field) { Write(field); }) {
+TQORDBCheckBox::TQORDBCheckBox(QWidget* parent) : TQORDBFieldControl(parent) {
     connect(this, &QCheckBox::clicked, this, [this] {
         if (binding_.UserChanged()) binding_.Commit();
     });
+    binding_.Refresh();
 }
 
 void TQORDBCheckBox::SetValueChecked(const std::string& value) {
@@ -22,7 +20,7 @@ void TQORDBCheckBox::SetValueUnchecked(const std::string& value) {
     binding_.Refresh();
 }
 
-void TQORDBCheckBox::Show(TField* field) {
+void TQORDBCheckBox::ShowField(TField* field) {
     bool checked = false;
     if (field && !field->IsNull())
         checked = field->DataType() == ftBoolean ? field->AsBoolean()
@@ -30,7 +28,7 @@ void TQORDBCheckBox::Show(TField* field) {
     setChecked(checked);
 }
 
-void TQORDBCheckBox::Write(TField& field) {
+void TQORDBCheckBox::WriteField(TField& field) {
     if (field.DataType() == ftBoolean)
         field.SetAsBoolean(isChecked());
     else

@@ -1,6 +1,8 @@
 #include "platform/widgets/QORDBComboBox.h"
 
 #include <QLineEdit>
+#include <stdexcept>
+#include <string>
 
 #include "platform/dataset/QORField.h"
 #include "platform/widgets/QORTextByteLimit.h"
@@ -17,22 +19,38 @@ QComboBox& MakeEditable(QComboBox& box) {
 } // namespace
 
 TQORDBComboBox::TQORDBComboBox(QWidget* parent)
-    : QComboBox(parent), limit_(new TQORTextByteLimit(&MakeEditable(*this))),
-      binding_(
-          *this, [this](TField* field) { Show(field); },
-          [this](TField& field) { field.SetText(currentText().toStdString()); }) {
+    : TQORDBFieldControl(parent), limit_(new TQORTextByteLimit(&MakeEditable(*this))) {
     lineEdit()->setValidator(limit_);
     connect(lineEdit(), &QLineEdit::textEdited, this, [this] { binding_.UserChanged(); });
-    connect(this, &QComboBox::activated, this, [this] { binding_.UserChanged(); });
+    connect(this, &QComboBox::activated, this, &TQORDBComboBox::ItemChosen);
+    binding_.Refresh();
 }
 
-void TQORDBComboBox::Show(TField* field) {
+void TQORDBComboBox::ItemChosen(int index) {
+    // An offered item longer than the field holds is refused whole: the line edit would cut it
+    // to its maximum length without a word.
+    const QString item = itemText(index);
+    const int bytes = binding_.MaxLength();
+    if (bytes > 0 && item.toUtf8().size() > bytes) {
+        binding_.ShowError(std::length_error("\"" + item.toStdString() + "\" does not fit into " + DataField() +
+                                             ", which holds at most " + std::to_string(bytes) + " characters."));
+        binding_.Refresh();
+        return;
+    }
+    binding_.UserChanged();
+}
+
+void TQORDBComboBox::ShowField(TField* field) {
     const int bytes = binding_.MaxLength();
     limit_->SetLimit(bytes);
     lineEdit()->setMaxLength(bytes > 0 ? bytes : 32767);
     lineEdit()->setReadOnly(!binding_.CanModify());
     const QSignalBlocker block(this);
     setEditText(field ? QString::fromStdString(field->Text()) : QString());
+}
+
+void TQORDBComboBox::WriteField(TField& field) {
+    field.SetText(currentText().toStdString());
 }
 
 void TQORDBComboBox::showPopup() {

@@ -2,23 +2,15 @@
 // A drop-down box with free text bound to a field of the active record: the items are offered,
 // any typed text is accepted and stored as typed.
 #include <QComboBox>
-#include <string>
 
-#include "platform/widgets/QORDBFieldBinding.h"
+#include "platform/widgets/QORDBFieldControl.h"
 
 class TQORTextByteLimit;
 
-class TQORDBComboBox : public QComboBox {
+class TQORDBComboBox : public TQORDBFieldControl<QComboBox> {
     Q_OBJECT
 public:
     explicit TQORDBComboBox(QWidget* parent = nullptr);
-
-    TDataSource* DataSource() const { return binding_.DataSource(); }
-    void SetDataSource(TDataSource* dataSource) { binding_.SetDataSource(dataSource); }
-    const std::string& DataField() const { return binding_.DataField(); }
-    void SetDataField(const std::string& name) { binding_.SetDataField(name); }
-    TField* Field() const { return binding_.Field(); }
-    void SetDataReadOnly(bool readOnly) { binding_.SetReadOnly(readOnly); }
 
     void showPopup() override;
 
@@ -27,11 +19,12 @@ signals:
     void DroppingDown();
 
 protected:
+    void ShowField(TField* field) override;
+    void WriteField(TField& field) override;
     void focusOutEvent(QFocusEvent* event) override;
 
 private:
-    void Show(TField* field);
+    void ItemChosen(int index);
 
     TQORTextByteLimit* limit_;
-    TQORDBFieldBinding binding_;
 };

@@ -3,21 +3,22 @@
 #include "platform/dataset/QORField.h"
 #include "platform/widgets/QORTextByteLimit.h"
 
-TQORDBEdit::TQORDBEdit(QWidget* parent)
-    : QLineEdit(parent), limit_(new TQORTextByteLimit(this)),
-      binding_(
-          *this, [this](TField* field) { Show(field); },
-          [this](TField& field) { field.SetText(text().toStdString()); }) {
+TQORDBEdit::TQORDBEdit(QWidget* parent) : TQORDBFieldControl(parent), limit_(new TQORTextByteLimit(this)) {
     setValidator(limit_);
     connect(this, &QLineEdit::textEdited, this, [this] { binding_.UserChanged(); });
+    binding_.Refresh();
 }
 
-void TQORDBEdit::Show(TField* field) {
+void TQORDBEdit::ShowField(TField* field) {
     const int bytes = binding_.MaxLength();
     limit_->SetLimit(bytes);
     setMaxLength(bytes > 0 ? bytes : 32767);
     setReadOnly(!binding_.CanModify());
     setText(field ? QString::fromStdString(field->Text()) : QString());
+}
+
+void TQORDBEdit::WriteField(TField& field) {
+    field.SetText(text().toStdString());
 }
 
 void TQORDBEdit::focusOutEvent(QFocusEvent* event) {

@@ -17,7 +17,6 @@ TQORDBFieldBinding::TQORDBFieldBinding(QWidget& control, std::function<void(TFie
     link_.OnUpdateData = [this] {
         if (TField* field = link_.Field()) write_(*field);
     };
-    Refresh();
 }
 
 void TQORDBFieldBinding::SetDataSource(TDataSource* dataSource) {

@@ -15,7 +15,8 @@ class QWidget;
 class TQORDBFieldBinding {
 public:
     // show: put the field's value into the control (nullptr: inactive, show nothing);
-    // write: store the control's value into the field.
+    // write: store the control's value into the field. The control calls Refresh once it is
+    // fully made.
     TQORDBFieldBinding(QWidget& control, std::function<void(TField* field)> show,
                        std::function<void(TField& field)> write);
 
@@ -27,10 +28,7 @@ public:
     TField* Field() const { return link_.Field(); }
     // The user may change the field through the control.
     bool CanModify() const { return link_.CanModify(); }
-    bool ReadOnly() const { return link_.ReadOnly(); }
     void SetReadOnly(bool readOnly);
-    // The control holds a change not yet written into the field.
-    bool Modified() const { return link_.Modified(); }
     // Capacity in bytes of a string field, 0 for fields without one.
     int MaxLength() const;
 

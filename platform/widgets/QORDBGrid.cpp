@@ -26,6 +26,14 @@ TQORDBGrid::TQORDBGrid(QWidget* parent) : QTableView(parent), model_(new TQORDBG
     connect(this, &QAbstractItemView::clicked, this, [this] { emit cellClicked(); });
 }
 
+TQORDBGrid::~TQORDBGrid() {
+    // The model, the selection model and the scroll bars outlive this part of the grid: they must
+    // not call back into it while the base classes take them down.
+    model_->disconnect(this);
+    selectionModel()->disconnect(this);
+    verticalScrollBar()->disconnect(this);
+}
+
 void TQORDBGrid::SetDataSource(TDataSource* dataSource) {
     try {
         model_->SetDataSource(dataSource);

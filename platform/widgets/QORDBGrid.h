@@ -13,6 +13,7 @@ class TQORDBGrid : public QTableView {
     Q_OBJECT
 public:
     explicit TQORDBGrid(QWidget* parent = nullptr);
+    ~TQORDBGrid() override;
 
     TQORDBGridModel& Model() { return *model_; }
     TDataSource* DataSource() const { return model_->DataSource(); }

@@ -31,9 +31,8 @@ private:
 
 TQORDBGridModel::TQORDBGridModel(QObject* parent) : QAbstractTableModel(parent) {}
 
-TQORDBGridModel::~TQORDBGridModel() {
-    link_.SetDataSource(nullptr);
-}
+// The link leaves its source as it goes, without telling the model (nor its views) anything.
+TQORDBGridModel::~TQORDBGridModel() = default;
 
 void TQORDBGridModel::SetDataSource(TDataSource* dataSource) {
     link_.SetDataSource(dataSource);
@@ -231,8 +230,8 @@ void TQORDBGridModel::FetchRows(int first, int last) {
     }
     dataSet->EnableControls();
     fetching_ = false;
+    // The active record is the same row as before: the view stays where it was scrolled to.
     if (columnCount() > 0) emit dataChanged(index(first, 0), index(last, columnCount() - 1));
-    EmitActiveRow();
 }
 
 int TQORDBGridModel::rowCount(const QModelIndex& parent) const {

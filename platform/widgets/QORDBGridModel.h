@@ -3,7 +3,9 @@
 // one column per configured field. It never reads the whole dataset: the rows it can always show
 // are the link's window of the dataset's ring (as many rows as the view shows at once, around the
 // active record); rows elsewhere are read on request (FetchRows) by moving the dataset there and
-// back, and kept in a bounded cache until the dataset changes.
+// back, and kept in a bounded cache until the dataset changes. Those moves happen with the
+// dataset's controls disabled, but its before- and after-scroll events fire for them. While a record
+// is edited the dataset cannot move: rows never read before stay blank until the edit ends.
 //
 // Row numbers: the window's first record is row windowTop_; while a record is being inserted it
 // takes the row of the record it goes before (or the row after the last, when appended), and the

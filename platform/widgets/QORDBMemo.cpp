@@ -2,17 +2,19 @@
 
 #include "platform/dataset/QORField.h"
 
-TQORDBMemo::TQORDBMemo(QWidget* parent)
-    : QPlainTextEdit(parent), binding_(
-                                  *this, [this](TField* field) { Show(field); },
-                                  [this](TField& field) { field.SetText(toPlainText().toStdString()); }) {
+TQORDBMemo::TQORDBMemo(QWidget* parent) : TQORDBFieldControl(parent) {
     connect(this, &QPlainTextEdit::textChanged, this, &TQORDBMemo::TextChanged);
+    binding_.Refresh();
 }
 
-void TQORDBMemo::Show(TField* field) {
+void TQORDBMemo::ShowField(TField* field) {
     setReadOnly(!binding_.CanModify());
     shown_ = field ? QString::fromStdString(field->Text()) : QString();
     setPlainText(shown_);
+}
+
+void TQORDBMemo::WriteField(TField& field) {
+    field.SetText(toPlainText().toStdString());
 }
 
 void TQORDBMemo::TextChanged() {

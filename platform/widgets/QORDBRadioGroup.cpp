@@ -8,13 +8,9 @@
 #include "platform/os/QORCaseMapping.h"
 
 TQORDBRadioGroup::TQORDBRadioGroup(QWidget* parent)
-    : QGroupBox(parent), group_(new QButtonGroup(this)), layout_(new QGridLayout(this)),
-      binding_(
-          *this, [this](TField* field) { Show(field); },
-          [this](TField& field) {
-              if (const int index = ItemIndex(); index >= 0) field.SetText(items_[index].toStdString());
-          }) {
+    : TQORDBFieldControl(parent), group_(new QButtonGroup(this)), layout_(new QGridLayout(this)) {
     connect(group_, &QButtonGroup::idClicked, this, &TQORDBRadioGroup::Choose);
+    binding_.Refresh();
 }
 
 void TQORDBRadioGroup::SetItems(const QStringList& items, int columns) {
@@ -38,7 +34,11 @@ int TQORDBRadioGroup::ItemIndex() const {
     return group_->checkedId();
 }
 
-void TQORDBRadioGroup::Show(TField* field) {
+void TQORDBRadioGroup::WriteField(TField& field) {
+    if (const int index = ItemIndex(); index >= 0) field.SetText(items_[index].toStdString());
+}
+
+void TQORDBRadioGroup::ShowField(TField* field) {
     int index = -1;
     if (field) {
         const std::string value = field->Text();

@@ -4,25 +4,17 @@
 // button checked. A click writes the field at once.
 #include <QGroupBox>
 #include <QStringList>
-#include <string>
 
-#include "platform/widgets/QORDBFieldBinding.h"
+#include "platform/widgets/QORDBFieldControl.h"
 
 class QButtonGroup;
 class QGridLayout;
 class QRadioButton;
 
-class TQORDBRadioGroup : public QGroupBox {
+class TQORDBRadioGroup : public TQORDBFieldControl<QGroupBox> {
     Q_OBJECT
 public:
     explicit TQORDBRadioGroup(QWidget* parent = nullptr);
-
-    TDataSource* DataSource() const { return binding_.DataSource(); }
-    void SetDataSource(TDataSource* dataSource) { binding_.SetDataSource(dataSource); }
-    const std::string& DataField() const { return binding_.DataField(); }
-    void SetDataField(const std::string& name) { binding_.SetDataField(name); }
-    TField* Field() const { return binding_.Field(); }
-    void SetDataReadOnly(bool readOnly) { binding_.SetReadOnly(readOnly); }
 
     // The items' captions, laid out in columns top to bottom.
     void SetItems(const QStringList& items, int columns = 1);
@@ -35,12 +27,14 @@ signals:
     // The user chose an item.
     void ItemChosen(int index);
 
+protected:
+    void ShowField(TField* field) override;
+    void WriteField(TField& field) override;
+
 private:
-    void Show(TField* field);
     void Choose(int index);
 
     QStringList items_;
     QButtonGroup* group_;
     QGridLayout* layout_;
-    TQORDBFieldBinding binding_;
 };

@@ -8,7 +8,6 @@ class TQORTextByteLimit : public QValidator {
 public:
     explicit TQORTextByteLimit(QObject* parent = nullptr) : QValidator(parent) {}
     // 0: no limit.
-    int Limit() const { return limit_; }
     void SetLimit(int bytes) { limit_ = bytes; }
     State validate(QString& input, int& position) const override;
 

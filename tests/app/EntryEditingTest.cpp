@@ -256,4 +256,34 @@ TEST_F(EntryEditingTest, AClipFileNeedsAClipTypeFirst) {
     EXPECT_TRUE(av.butPlay->isEnabled());
 }
 
+TEST_F(EntryEditingTest, AnOfferedRatingLongerThanAnOlderCatalogueHoldsIsRefusedNotCut) {
+    // A catalogue made before Rated held 30 characters.
+    {
+        TQORDatabase database;
+        database.SetDatabaseName("narrow");
+        database.SetDatabaseFileName(catalogue_.Path());
+        database.Open();
+        TQORQuery alter;
+        alter.SetDatabaseName("narrow");
+        alter.SetSQL({"ALTER TABLE details MODIFY (Rated CHAR(20))"});
+        alter.ExecSQL();
+    }
+    auto form = window_.Start();
+    TQORDBComboBox& rated = *form->entryPages->common->comboRated;
+    const std::string before = Field(*form, "Rated");
+    const int longest = rated.findText("NC-17 - No Children under 17");
+    const int fitting = rated.findText("R - Restricted");
+    ASSERT_GE(longest, 0);
+    rated.setCurrentIndex(longest);
+    emit rated.activated(longest);
+    ASSERT_EQ(window_.boxes.size(), 1u);
+    EXPECT_EQ(window_.boxes[0],
+              "\"NC-17 - No Children under 17\" does not fit into Rated, which holds at most 20 characters.");
+    EXPECT_EQ(rated.currentText().toStdString(), before);
+    rated.setCurrentIndex(fitting);
+    emit rated.activated(fitting);
+    QTest::mouseClick(form->butSave, Qt::LeftButton);
+    EXPECT_EQ(Field(*form, "Rated"), "R - Restricted");
+}
+
 } // namespace

@@ -2,6 +2,7 @@
 // runner on a database file: the tables, columns, indexes and contents they leave.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,96 @@ TEST_F(SQLDefinitionTest, NewRecordsTakeDefaultsAndKeepToBoundsAndNotNull) {
     EXPECT_THROW(db_.Run("insert into t (a, d) values (3, 10)"), std::exception);
     EXPECT_THROW(db_.Run("insert into t (b) values ('y')"), std::exception);
     EXPECT_EQ(db_.Table("t"), (TNames{"1|x|7|NULL", "2|x|7|9"}));
+}
+
+TEST_F(SQLDefinitionTest, ExpressionDefaultsAreEvaluatedForEachNewRecordAndTextsStayTexts) {
+    db_.Run("create table t (a integer, d datetime default now, w datetime default 'now',"
+            " s varchar(10) default '1+1', q varchar(10) default 'it''s', i integer default '40')");
+    db_.Run("insert into t (a) values (1); alter table t add (e date default now)");
+    db_.Run("insert into t (a) values (2)");
+    EXPECT_EQ(db_.Run("update t set a = a where d <= now and d > now - 1 and w <= now and w > now - 1"
+                      " and e = current_date"),
+              2);
+    TQORLocalSQLProcessor processor(db_.Session(), false);
+    processor.ExecuteScript("select s, q, i from t", TQORSQLParams());
+    TQORLocalCursor& rows = *processor.ResultCursor();
+    rows.First();
+    ASSERT_EQ(rows.GetRecord(grmNext), grrFound);
+    EXPECT_EQ(rows.GetFieldValue(0, true).AsString(), "1+1");
+    EXPECT_EQ(rows.GetFieldValue(1, true).AsString(), "it's");
+    EXPECT_EQ(rows.GetFieldValue(2, true).AsInteger(), 40);
+}
+
+// The message of the error that f raises, or "" when it raises none.
+std::string ErrorMessage(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const std::exception& e) {
+        return e.what();
+    }
+    return "";
+}
+
+struct TCheckViolation {
+    const char* statement;
+    const char* message; // a part of the error's message
+};
+
+TEST_F(SQLDefinitionTest, CheckConditionsHoldForEveryInsertAndUpdateAndAFailingStatementChangesNothing) {
+    db_.Run("create table t (a integer check (a >= 0 and a < 10), b varchar(5) check (b between 'b' and 'm'),"
+            " c float check (2.5 >= c))");
+    db_.Run("insert into t values (0, 'b', 2.5), (9, 'm', -1), (NULL, NULL, NULL)");
+    db_.Run("alter table t add (d integer check (d = 3))");
+    const TNames rows{"0|b|2.5|NULL", "9|m|-1|NULL", "NULL|NULL|NULL|NULL"};
+    ASSERT_EQ(db_.Table("t"), rows);
+    const TCheckViolation violations[] = {
+        {"insert into t (a) values (1), (10)", "cannot be greater than '9' - Native error: 30030"},
+        {"insert into t (a) values (-1)", "cannot be lower than '0' - Native error: 30029"},
+        {"insert into t (b) values ('a')", "cannot be lower than 'b'"},
+        {"insert into t (c) values (2.75)", "cannot be greater than"},
+        {"insert into t (d) values (4)", "cannot be greater than '3'"},
+        {"update t set a = a + 1", "Value in field 'a' cannot be greater than '9'"},
+        {"update t set b = 'n' where a = 0", "Value in field 'b' cannot be greater than 'm'"},
+    };
+    for (const TCheckViolation& v : violations) {
+        SCOPED_TRACE(v.statement);
+        EXPECT_NE(ErrorMessage([&] { db_.Run(v.statement); }).find(v.message), std::string::npos)
+            << ErrorMessage([&] { db_.Run(v.statement); });
+        EXPECT_EQ(db_.Table("t"), rows);
+    }
+    db_.Run("insert into t (a, d) values (1, 3)");
+    EXPECT_EQ(db_.Table("t").size(), 4u);
+}
+
+TEST_F(SQLDefinitionTest, CheckConditionsThatNoBoundsCanHoldAreRefused) {
+    for (const char* check :
+         {"a <> 1", "a >= 1 or a <= -1", "a > b", "b > 1.5", "a in (1, 2)", "a >= (select 1 from t)"}) {
+        SCOPED_TRACE(check);
+        const std::string create =
+            std::string("create table u (a integer, b float check (b >= 0), c integer check (") + check +
+            "))";
+        const std::string refused = std::string("create table u (a integer check (") + check + "), b float)";
+        const std::string what = ErrorMessage([&] { db_.Run(check[0] == 'b' ? create : refused); });
+        EXPECT_NE(what.find("Not implemented yet"), std::string::npos) << what;
+        EXPECT_EQ(QORErrorCode([&] { db_.Run(check[0] == 'b' ? create : refused); }), 30248);
+        EXPECT_FALSE(db_.Session().TableExists("u"));
+    }
+}
+
+TEST_F(SQLDefinitionTest, BlobColumnsTakeTheirCompressionAlgorithmByName) {
+    const std::string text(5000, 'q');
+    db_.Run("create table z (p memo blobcompressionalgorithm ZLIB blobcompressionmode 6,"
+            " q memo blobcompressionalgorithm bzip blobcompressionmode 9, r memo blobcompressionalgorithm "
+            "nosuch);"
+            "insert into z values ('" +
+            text + "', '" + text + "', 'r')");
+    TQORLocalCursor cursor(db_.Session(), "z");
+    cursor.OpenTable(nullptr, nullptr, nullptr);
+    EXPECT_EQ(cursor.FieldDefs.Field(0).BlobCompressionAlgorithm, 1);
+    EXPECT_EQ(cursor.FieldDefs.Field(0).BlobCompressionMode, 6);
+    EXPECT_EQ(cursor.FieldDefs.Field(1).BlobCompressionAlgorithm, 2);
+    EXPECT_EQ(cursor.FieldDefs.Field(2).BlobCompressionAlgorithm, 0);
+    EXPECT_EQ(db_.Table("z"), (TNames{text + "|" + text + "|r"}));
 }
 
 TEST_F(SQLDefinitionTest, AutoIncrementColumnsNumberNewRecords) {

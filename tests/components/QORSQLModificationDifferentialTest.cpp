@@ -1,17 +1,12 @@
 // Random scripts of table and index definitions, inserts (single rows, several rows, from a
-// query), updates, deletes, added columns and transactions run both here (on a database file)
-// and in SQLite, after which both engines' tables are compared row for row.
+// query), updates and deletes (with subqueries too), added columns and transactions run both here
+// (on a database file) and in SQLite, after which both engines' tables are compared row for row.
 //
 // The scripts keep to what both engines do alike: integer columns compared with integer
 // constants or other integer columns (no NOT, whose NULL rule differs; no division), one-letter
 // lowercase strings, new columns added only outside transactions (a definition inside a
 // transaction is refused here), and a statement text per engine where the dialects differ:
 // START TRANSACTION and BEGIN, ALTER TABLE t ADD (c INTEGER) and ADD COLUMN c INTEGER.
-// Transactions begin only while both tables hold records, and hold inserts and updates but no
-// DELETE. Two faults of the stored pages' transactions, which are not this test's subject, stay
-// out of its way so: a record inserted and deleted again in one transaction takes the table's
-// other records with it at COMMIT, and the first records inserted into an empty table inside a
-// transaction cannot be read back until COMMIT.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -65,12 +60,11 @@ class TScriptRun {
 public:
     explicit TScriptRun(std::uint32_t seed) : g_(seed) {}
 
-    // bothFilled: neither table is empty, so a transaction may begin.
-    TStatement Next(bool bothFilled) {
+    TStatement Next() {
         const std::string table = g_.Chance(70) ? "A" : "B";
         const std::string other = table == "A" ? "B" : "A";
         const std::vector<std::string> ints = {"k", "v"};
-        switch (g_.Below(inTransaction_ ? 8 : 10)) {
+        switch (g_.Below(inTransaction_ ? 10 : 12)) {
         case 0: // SQLite wants a value for every column without a column list
             return Same("INSERT INTO " + table + (Added(table) ? " (k, v, s)" : "") + " VALUES " + g_.Row());
         case 1: {
@@ -89,7 +83,6 @@ public:
                         (g_.Chance(80) ? " WHERE " + g_.Condition(ints) : ""));
         }
         case 4:
-            if (inTransaction_) return Same("UPDATE " + table + " SET s = 'a' WHERE " + g_.Condition(ints));
             return Same("DELETE FROM " + table + (g_.Chance(85) ? " WHERE " + g_.Condition(ints) : ""));
         case 5:
             if (inTransaction_) {
@@ -100,10 +93,22 @@ public:
         case 6:
         case 7:
             if (inTransaction_) return Same("UPDATE " + table + " SET k = v + 1 WHERE " + g_.Condition(ints));
-            if (!bothFilled) return Same("INSERT INTO " + table + " (k, v, s) VALUES " + g_.Row());
             inTransaction_ = true;
             return {"START TRANSACTION", "BEGIN"};
-        case 8: {
+        case 8: // subqueries over the other table or the same one; IN finds a NULL among the
+                // subquery's values here, so the subquery gives none
+            if (g_.Chance(50)) {
+                const std::string& column = g_.Pick(ints);
+                return Same("DELETE FROM " + table + " WHERE " + g_.Pick(ints) + " IN (SELECT " + column +
+                            " FROM " + (g_.Chance(50) ? table : other) + " WHERE " + column +
+                            " IS NOT NULL AND " + g_.Condition(ints) + ")");
+            }
+            return Same("UPDATE " + table + " SET v = (SELECT MAX(k) FROM " + other + " WHERE " + other +
+                        ".v = " + table + ".k)" + (g_.Chance(70) ? " WHERE " + g_.Condition(ints) : ""));
+        case 9: // (SQLite lets a SET subquery over the table itself see the rows already changed)
+            return Same("UPDATE " + table + " SET k = (SELECT COUNT(*) FROM " + other + " o WHERE o.k < " +
+                        table + ".k)" + (g_.Chance(70) ? " WHERE " + g_.Condition(ints) : ""));
+        case 10: {
             const std::string index = "ix" + std::to_string(++indexes_);
             return Same("CREATE INDEX " + index + " ON " + table + " (" + g_.Pick(ints) + ")");
         }
@@ -136,7 +141,7 @@ std::vector<std::string> Sorted(std::vector<std::string> rows) {
 }
 
 TEST(SQLModificationDifferential, RandomScriptsLeaveTheSameTablesAsSQLite) {
-    constexpr int kScripts = 24, kStatements = 30;
+    constexpr int kScripts = 40, kStatements = 30;
     for (int script = 0; script < kScripts; ++script) {
         const std::uint32_t seed = 5000u + std::uint32_t(script);
         TScriptRun run(seed);
@@ -148,9 +153,7 @@ TEST(SQLModificationDifferential, RandomScriptsLeaveTheSameTablesAsSQLite) {
         theirs.Exec(create);
         std::string done;
         for (int i = 0; i < kStatements; ++i) {
-            const bool bothFilled =
-                theirs.Rows("SELECT 1 FROM A").size() * theirs.Rows("SELECT 1 FROM B").size() > 0;
-            const TStatement statement = run.Next(bothFilled);
+            const TStatement statement = run.Next();
             done += statement.Ours + ";\n";
             SCOPED_TRACE("seed " + std::to_string(seed) + ", statements so far:\n" + done);
             try {

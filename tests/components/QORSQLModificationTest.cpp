@@ -62,6 +62,10 @@ const TScriptCase kCases[] = {
     {"insert from a query into named columns",
      "insert into films (Id, Title) select Id + 20, Category from films where Id = 1", 1,
      With(kFilms, {"21|SF|NULL|NULL"})},
+    {"insert from a query of a wider column takes the texts that fit",
+     "create table narrow (t varchar(12)); insert into narrow select Title from films;"
+     " insert into films (Id, Title) select 9, t from narrow where t = 'Casablanca'",
+     5, With(kFilms, {"9|Casablanca|NULL|NULL"})},
     {"update whose change takes each record out of the filter",
      "update films set Rating = 0 where Rating = 5",
      2,
@@ -88,6 +92,36 @@ const TScriptCase kCases[] = {
     {"insert of several rows that fails on its second changes nothing",
      "insert into films values (5, 'Heat', 2, 'CR'), (6, 'a title much too long for it', 1, 'CR')", -1,
      kFilms},
+    {"delete with a subquery in its condition",
+     "create table picks (Id integer); insert into picks values (2), (4); delete from films where Id in "
+     "(select Id "
+     "from picks)",
+     4,
+     {"1|Alien|5|SF", "3|Casablanca|4|DR"}},
+    {"update with a correlated subquery in its condition",
+     "update films f set Rating = 0 where exists (select * from films g where g.Category = f.Category and "
+     "g.Rating "
+     "> f.Rating)",
+     2,
+     {"1|Alien|5|SF", "2|Brazil|0|SF", "3|Casablanca|0|DR", "4|Vertigo|5|DR"}},
+    {"update whose subquery reads the table itself sees it as it was before the statement",
+     "update films f set Rating = (select sum(Rating) from films g where g.Id <= f.Id)",
+     4,
+     {"1|Alien|5|SF", "2|Brazil|8|SF", "3|Casablanca|12|DR", "4|Vertigo|17|DR"}},
+    {"update with an uncorrelated subquery in a value",
+     "update films set Rating = (select max(Rating) from films) - Rating",
+     4,
+     {"1|Alien|0|SF", "2|Brazil|2|SF", "3|Casablanca|1|DR", "4|Vertigo|0|DR"}},
+    {"update of a column list from the first row of a correlated subquery, NULL without a row",
+     "create table notes (Id integer, Name varchar(20), Score integer); insert into notes values (1, 'Alien "
+     "2', 7),"
+     " (3, 'Casa', 1), (3, 'Other', 2); update films set (Title, Rating) = (select Name, Score from notes "
+     "where "
+     "notes.Id = films.Id order by Score) where Id <> 2",
+     6,
+     {"1|Alien 2|7|SF", "2|Brazil|3|SF", "3|Casa|1|DR", "4|NULL|NULL|DR"}},
+    {"update of a column list from a subquery with too few columns changes nothing",
+     "update films set (Title, Rating) = (select Category from films where Id = 1)", -1, kFilms},
     {"rollback takes back a delete", "start transaction; delete from films; rollback", 4, kFilms},
     {"commit keeps an insert",
      "start transaction; insert into films values (5, 'Heat', 2, 'CR'); commit flush", 1,
@@ -125,6 +159,25 @@ TEST_P(SQLModificationScriptTest, LeavesTheWholeTableAsExpected) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Scripts, SQLModificationScriptTest, ::testing::ValuesIn(kCases));
+
+TEST_F(SQLModificationTest, FailingStatementsLeaveAMemoryTableAsItWas) {
+    Run("create table memory m (Id integer, Title varchar(12)); create unique index ui on memory m (Id);"
+        "insert into memory m select Id, Title from films");
+    const TRows before = db_.Table("memory m");
+    ASSERT_EQ(before.size(), 4u);
+    for (const char* statement : {
+             "update memory m set Title = Title + Title",                     // too long after the first
+             "update memory m set Id = 8 - Id * 2",                           // duplicate key on the second
+             "insert into memory m select Id + 10, Title + Title from films", // too long after the first
+             "insert into memory m select 6 - Id, Title from films",          // duplicate key on the second
+             "insert into memory m values (7, 'a'), (8, 'a title too long')", // too long on the second
+         }) {
+        SCOPED_TRACE(statement);
+        EXPECT_ANY_THROW(Run(statement));
+        EXPECT_EQ(db_.Table("memory m"), before);
+    }
+    Run("drop table memory m");
+}
 
 TEST_F(SQLModificationTest, SecondStartTransactionIsRefused) {
     Run("start transaction");

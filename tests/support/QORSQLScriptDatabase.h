@@ -8,6 +8,7 @@
 
 #include "components/QORDatabase.h"
 #include "components/QORLocalSQLProcessor.h"
+#include "engine/sql/operators/QORRowValues.h"
 #include "tests/support/QORTestProcess.h"
 
 class TQORSQLScriptDatabase {
@@ -39,7 +40,7 @@ public:
         while (cursor.GetRecord(grmNext) == grrFound) {
             std::string row;
             for (std::int32_t i = 0; i < cursor.FieldDefs.Count(); ++i) {
-                const TQORVariant value = cursor.GetFieldValue(i, true);
+                const TQORVariant value = QORReadRowValue(cursor, i); // BLOBs as their content
                 row += (i ? "|" : "") + (value.IsNull() ? std::string("NULL") : value.AsString());
             }
             rows.push_back(row);

@@ -4,18 +4,24 @@
 //
 // Every statement is all or nothing: outside an explicit transaction its changes form one update
 // batch (TQORStatementBatch) that is discarded when the statement fails part-way, so the table is
-// left as it was; inside one, a failure leaves the changes made so far to the transaction's
-// COMMIT or ROLLBACK. This holds for INSERT ... VALUES with several rows too.
+// left as it was (on a MEMORY table the batch's undo journal takes the changes back); inside one, a
+// failure leaves the changes made so far to the transaction's COMMIT or ROLLBACK. This holds for
+// INSERT ... VALUES with several rows too.
 //
 // UPDATE and DELETE first collect the record IDs of every matching record and only then change
 // them through a cursor of their own. A change can therefore neither drop a record from the walk
 // (a record leaving the filter) nor bring one back into it (a key raised along the index being
-// walked): each matching record is changed exactly once.
+// walked): each matching record is changed exactly once. A WHERE without subqueries finds the
+// records through a live cursor (its indexes); one with subqueries is evaluated on every record,
+// its subqueries run by query execution with the record as the outer row. When a SET value holds a
+// subquery, every record's new values are computed before the first record changes.
 #include <cstdint>
 #include <functional>
 #include <vector>
 
 #include "engine/sql/commands/QORCommandTables.h"
+#include "engine/sql/commands/QORStatementBatch.h"
+#include "engine/sql/operators/QORQueryExecutor.h"
 #include "engine/sql/parser/QORSQLDataCommands.h"
 
 class TQORDataModifier {
@@ -32,12 +38,14 @@ private:
                                                   std::size_t valueCount);
     std::int64_t InsertValues(const TQORSQLInsert& insert, TQORCursor& target);
     std::int64_t InsertQueryRows(const TQORSQLInsert& insert, TQORCursor& target);
-    // Inserts one record whose fields fill writes (after the defaults); a failure cancels it.
-    void InsertRecord(TQORCursor& target, const std::function<void()>& fill);
-    // The record IDs of the records the internal SELECT of UPDATE or DELETE finds.
-    std::vector<TQORRecordID> MatchingRecords(const TQORSQLSelect& select);
-    // Positions cursor on a record; false when it is gone.
-    static bool MoveTo(TQORCursor& cursor, const TQORRecordID& recordID);
+    // Inserts one record whose fields fill writes (after the defaults) and tells batch of it; a
+    // failure cancels it.
+    void InsertRecord(TQORCursor& target, TQORStatementBatch& batch, const std::function<void()>& fill);
+    // The record IDs of the records the internal SELECT of UPDATE or DELETE finds; executor runs
+    // the subqueries of its WHERE.
+    std::vector<TQORRecordID> MatchingRecords(const TQORSQLSelect& select, TQORQueryExecutor& executor);
+    // The new values of an UPDATE's columns for the record its expressions are bound to.
+    static std::vector<TQORVariant> NewValues(const TQORSQLUpdate& update, std::size_t count);
     void Check(TQORCursor& cursor, int code) {
         if (code != 0) tables_.RaiseRecordError(cursor, code);
     }

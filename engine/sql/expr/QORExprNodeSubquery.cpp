@@ -12,12 +12,9 @@ TQORSubqueryResult& TQORExprNodeSubquery::Result() {
     result_ = nullptr;
     haveProbe_ = false;
     auto& result = subquery_->Execute();
-    if (oneColumn_ && result.FieldCount() != 1)
-        throw EQORException(20246,
-                            result.FieldCount());
+    if (oneColumn_ && result.FieldCount() != 1) throw EQORException(20246, result.FieldCount());
     if (oneRow_) {
-        if (result.RowCount() == 0)
-            throw EQORException(20249);
+        if (result.RowCount() == 0) throw EQORException(20249);
         if (result.RowCount() > 1) throw EQORException(20247);
     }
     result_ = &result;
@@ -75,4 +72,11 @@ bool TQORExprNodeSubquery::Contains(const TQORVariant& value) {
 
 bool TQORExprNodeSubquery::FindRow(TQORExprKind kind, const TQORVariant& value) {
     return Result().FindRow(kind, value);
+}
+
+bool QORHasSubquery(const TQORExprNode& node) {
+    if (dynamic_cast<const TQORExprNodeSubquery*>(&node)) return true;
+    for (int i = 0; i < node.ChildCount(); ++i)
+        if (QORHasSubquery(node.Child(i))) return true;
+    return false;
 }

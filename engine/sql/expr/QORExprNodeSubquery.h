@@ -26,6 +26,13 @@ public:
         return subquery_->CanEvaluateAt(source);
     }
 
+    // The subquery gives a whole row (UPDATE ... SET (a, b) = (SELECT ...)): any number of
+    // columns and rows, read with GetRowValue.
+    void SetRowValued() {
+        oneColumn_ = false;
+        oneRow_ = false;
+    }
+
     const TQORSubquery& Subquery() const { return *subquery_; }
     bool OneColumn() const { return oneColumn_; }
     bool OneRow() const { return oneRow_; }
@@ -49,3 +56,6 @@ private:
     TQORVariant lastProbe_;
     bool lastProbeResult_ = false;
 };
+
+// Whether a subquery node is in the tree under node (node included).
+bool QORHasSubquery(const TQORExprNode& node);

@@ -96,20 +96,13 @@ void StreamToWorkTable(TQORSelectRun& run, TQORQueryTables& tables, TQORExecCont
     cursor.First();
 }
 
-bool HasSubquery(const TQORExprNode& node) {
-    if (dynamic_cast<const TQORExprNodeSubquery*>(&node)) return true;
-    for (int i = 0; i < node.ChildCount(); ++i)
-        if (HasSubquery(node.Child(i))) return true;
-    return false;
-}
-
 bool CanBeLive(const TQORSQLSelect& select, const TQORSQLUnion& query) {
     if (select.TableReferences.size() != 1 || select.Top >= 0 || !select.GroupBy.empty() || select.Having ||
         !query.Into.TableName.empty())
         return false;
     const TQORTableReference& reference = select.TableReferences[0];
     if (reference.Joined || reference.Derived || reference.Nested) return false;
-    if (select.Where && select.Where.Tree->Root() && HasSubquery(*select.Where.Tree->Root())) return false;
+    if (select.Where && select.Where.Tree->Root() && QORHasSubquery(*select.Where.Tree->Root())) return false;
     return std::all_of(select.SelectList.begin(), select.SelectList.end(),
                        [](const TQORSelectListItem& item) { return !item.IsExpression; });
 }
@@ -128,7 +121,8 @@ private:
 
 } // namespace
 
-TQORQueryResult TQORQueryExecutor::ExecuteLive(const TQORSQLSelect& select, const std::vector<TQORSortKey>& keys) {
+TQORQueryResult TQORQueryExecutor::ExecuteLive(const TQORSQLSelect& select,
+                                               const std::vector<TQORSortKey>& keys) {
     const TQORTableReference& reference = select.TableReferences[0];
     TQORQueryResult result;
     result.Cursor = tables_.OpenTable(reference.DatabaseName, reference.TableName, reference.InMemory);
@@ -170,11 +164,13 @@ TQORQueryResult TQORQueryExecutor::ExecuteLive(const TQORSQLSelect& select, cons
         std::string name = key.ColumnName;
         if (key.ColumnNumber > 0) {
             const auto& visible = select.SelectAll ? result.DisplayNames : names;
-            if (key.ColumnNumber > static_cast<int>(visible.size())) throw EQORException(20243, key.ColumnNumber);
+            if (key.ColumnNumber > static_cast<int>(visible.size()))
+                throw EQORException(20243, key.ColumnNumber);
             name = visible[std::size_t(key.ColumnNumber - 1)];
         } else {
-            const auto alias = std::find_if(aliases.begin(), aliases.end(),
-                                            [&](const std::string& a) { return TQORCaseMapping::SameText(a, name); });
+            const auto alias = std::find_if(aliases.begin(), aliases.end(), [&](const std::string& a) {
+                return TQORCaseMapping::SameText(a, name);
+            });
             if (alias != aliases.end()) name = names[std::size_t(alias - aliases.begin())];
         }
         if (!fields.FindByName(name)) throw EQORException(30195, key.ColumnName);
@@ -201,7 +197,8 @@ TQORQueryResult TQORQueryExecutor::ExecuteLive(const TQORSQLSelect& select, cons
         std::string indexName;
         const bool created = cursor.CreateTemporaryIndex(orderFields, directions, caseModes, indexName);
         cursor.SetIndexName(indexName);
-        result.Explain += (created ? ", order through temporary index " : ", order through index ") + indexName;
+        result.Explain +=
+            (created ? ", order through temporary index " : ", order through index ") + indexName;
     }
     if (select.Distinct) {
         cursor.DistinctFieldCount = static_cast<std::int32_t>(orderFields.size());
@@ -216,9 +213,11 @@ TQORQueryResult TQORQueryExecutor::ExecuteLive(const TQORSQLSelect& select, cons
 
 TQORQueryResult TQORQueryExecutor::ExecuteTableSelect(const TQORSQLSelect& select) {
     const TQORTableReference& table = select.TableReferences[0];
-    const bool single = select.TableReferences.size() == 1 && !table.Joined && !table.Derived && !table.Nested;
-    if (!single || (select.Where && select.Where.Tree->Root() && HasSubquery(*select.Where.Tree->Root())))
-        throw EQORException(30039, QORErrorTexts::kNotImplementedYetS, std::string("a subquery in this WHERE"));
+    const bool single =
+        select.TableReferences.size() == 1 && !table.Joined && !table.Derived && !table.Nested;
+    if (!single || (select.Where && select.Where.Tree->Root() && QORHasSubquery(*select.Where.Tree->Root())))
+        throw EQORException(30039, QORErrorTexts::kNotImplementedYetS,
+                            std::string("a subquery in this WHERE"));
     return ExecuteLive(select, {});
 }
 

@@ -1,5 +1,6 @@
 #include "engine/sql/operators/QORRowValues.h"
 
+#include <memory>
 #include <string>
 
 #include "engine/core/QORAssert.h"
@@ -21,6 +22,17 @@ TQORVariant QORReadRowValue(TQORCursor& cursor, std::int32_t fieldNo) {
 void QORWriteRowValue(TQORCursor& cursor, std::int32_t fieldNo, const TQORVariant& value) {
     const TQORFieldDef& field = cursor.FieldDefs.Field(fieldNo);
     std::uint8_t* record = cursor.RecordBuffer.get();
+    if (QORIsStringType(field.BaseType) && QORIsStringType(value.DataType()) && !value.IsNull()) {
+        // A text read from a record fills its field's whole slot: only the text itself has to fit
+        // the target, so that a value of a wider column is taken when it is short enough.
+        TQORVariant text;
+        if (value.IsWide())
+            text.SetAsWideString(value.AsWideString());
+        else
+            text.SetAsString(value.AsString());
+        cursor.SetFieldValue(text, fieldNo, record, true);
+        return;
+    }
     if (!QORIsBlobType(field.BaseType) || value.IsNull()) {
         cursor.SetFieldValue(value, fieldNo, record, true);
         return;
@@ -45,9 +57,20 @@ void QORWriteRowValue(TQORCursor& cursor, std::int32_t fieldNo, const TQORVarian
         SetFieldNull(true, fieldNo, record);
         return;
     }
+    TQORTableData& table = *cursor.TableData();
+    if (field.BlobCompressionAlgorithm != 0) {
+        // A compressed column keeps its value in compressed blocks: the table's own BLOB stream
+        // makes them (a failing write raises the stream's error).
+        QOR_ASSERT(record == cursor.RecordBuffer.get());
+        std::unique_ptr<TQORFieldBLOBStream> stream =
+            table.OpenBLOBStream(cursor, true, QOR_BLOB_STREAM_REWRITE, fieldNo);
+        stream->Write(data, size);
+        table.WriteBLOB(cursor, fieldNo, *stream);
+        return;
+    }
     TQORBLOBHeader header;
     header.UncompressedSize = header.StoredSize = size;
-    cursor.TableData()->SetBLOBData(cursor, fieldNo, data, header, record);
+    table.SetBLOBData(cursor, fieldNo, data, header, record);
 }
 
 void QORReadRow(TQORCursor& cursor, std::vector<TQORVariant>& row) {

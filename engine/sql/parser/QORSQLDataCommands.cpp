@@ -1,6 +1,7 @@
 #include "engine/sql/parser/QORSQLDataCommands.h"
 
 #include "engine/core/QORException.h"
+#include "engine/sql/expr/QORExprNodeSubquery.h"
 
 namespace {
 
@@ -101,15 +102,16 @@ void TQORSQLInsert::Parse(TQORStatementParser& parser) {
         do {
             const TQORToken& start = parser.Tok();
             if (parser.Is(tkComma) || parser.Is(tkCloseParenthesis))
-                throw EQORException(30357, QORErrorTexts::kErrorParsingParameterS, start.Text, start.Line, start.Column);
+                throw EQORException(30357, QORErrorTexts::kErrorParsingParameterS, start.Text, start.Line,
+                                    start.Column);
             row.push_back(parser.ValueExpression());
         } while (parser.Take(tkComma));
         if (!parser.Take(tkCloseParenthesis))
             throw EQORException(20256, QORErrorTexts::kMissingSymbolAtLineDColumn, parser.Tok().Line,
                                 parser.Tok().Column);
         if (!Columns.empty() && Rows.empty() && row.size() != Columns.size())
-            throw EQORException(20259, static_cast<int>(Columns.size()), static_cast<int>(row.size()), open.Line,
-                                open.Column);
+            throw EQORException(20259, static_cast<int>(Columns.size()), static_cast<int>(row.size()),
+                                open.Line, open.Column);
         Rows.push_back(std::move(row));
     } while (parser.Take(tkComma));
 }
@@ -146,6 +148,8 @@ void TQORSQLUpdate::Parse(TQORStatementParser& parser) {
         SetColumns = parser.ColumnList(10406, 10406, 30494);
         parser.RequireSymbol("=", 30495);
         RowSubquery = parser.ValueExpression();
+        if (auto* subquery = dynamic_cast<TQORExprNodeSubquery*>(RowSubquery.Tree->Root()))
+            subquery->SetRowValued();
     } else {
         for (;;) {
             if (!parser.IsName()) parser.Fail(30221, QORErrorTexts::kFieldNameExpectedButSFound);

@@ -66,10 +66,22 @@ TEST_F(DBGridModelTest, ShowsTheQueryRowsAndFollowsItsChanges) {
     EXPECT_EQ(Cell(model_.ActiveRow()), "");
     query_.Cancel();
     EXPECT_EQ(model_.rowCount(), kEntries);
+    // An appended record is the last row until it is posted into its place.
+    query_.Append();
+    EXPECT_EQ(model_.ActiveRow(), kEntries);
+    EXPECT_EQ(model_.headerData(kEntries, Qt::Vertical).toString(), "*");
+    query_.FieldByName("Title").SetAsString("Film 000a");
+    EXPECT_EQ(Cell(kEntries), "Film 000a");
+    query_.Post();
+    EXPECT_EQ(model_.rowCount(), kEntries + 1);
+    EXPECT_EQ(Cell(model_.ActiveRow()), "Film 000a");
+    EXPECT_EQ(model_.ActiveRow(), 1);
+    model_.MoveToRow(26);
 
     // Deleting removes the row; the next one takes its place.
+    EXPECT_EQ(Current("Title"), "Film 025 (director's cut)");
     query_.Delete();
-    EXPECT_EQ(model_.rowCount(), kEntries - 1);
+    EXPECT_EQ(model_.rowCount(), kEntries);
     EXPECT_EQ(Cell(model_.ActiveRow()).toStdString(), QORTestTitle(26));
 
     query_.Close();

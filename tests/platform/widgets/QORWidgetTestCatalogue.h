@@ -2,6 +2,7 @@
 // A small catalogue for the window tests: the Details table with numbered entries, a database
 // component on it and a live query with a data source, as the catalogue's main window has them.
 #include <QApplication>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QTimer>
 #include <cstdio>
@@ -92,6 +93,18 @@ protected:
     TQORQuery query_;
     TDataSource source_;
 };
+
+// Types text into a widget key by key, as a keyboard with every character would (the test
+// library's key clicks know only ASCII).
+inline void QORTypeText(QWidget* widget, const QString& text) {
+    for (const QChar ch : text) {
+        const int key = ch == u'\n' ? Qt::Key_Return : Qt::Key_unknown;
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString(ch));
+        QApplication::sendEvent(widget, &press);
+        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, QString(ch));
+        QApplication::sendEvent(widget, &release);
+    }
+}
 
 // Closes the next message box that opens and keeps its text and format.
 class TQORMessageBoxWatch {
