@@ -25,10 +25,12 @@
 #include "app/FormInternet.h"
 #include "app/FormMaster.h"
 #include "app/FormPrefs.h"
+#include "app/FormPrintPrefs.h"
 #include "app/InternetAddresses.h"
 #include "app/MainFormStorage.h"
 #include "app/MainMenu.h"
 #include "app/MarqueeTexts.h"
+#include "platform/dataset/QORField.h"
 #include "platform/dataset/QORParams.h"
 #include "platform/widgets/QORDBEdit.h"
 #include "platform/widgets/QORShowDataSetError.h"
@@ -136,9 +138,15 @@ TFormMain::TFormMain(TOptions options, QWidget* parent)
         move(screen->availableGeometry().center() - rect().center());
 
     OpenDatabase(options_.cataloguePath);
+    // Its report tables open on the catalogue as it is created.
+    FormPrintPrefs = new TFormPrintPrefs(*this);
+    connect(butPrint, &QToolButton::clicked, this, &TFormMain::PrintCommand);
+    connect(menu->filePrint, &QAction::triggered, this, &TFormMain::PrintCommand);
 }
 
 TFormMain::~TFormMain() {
+    // The report tables go before the database they use.
+    delete FormPrintPrefs;
     Query1.Close();
     dbVideos.Close();
 }
@@ -350,6 +358,13 @@ void TFormMain::AddCategoryFromPopup() {
         return;
     }
     browsePages->lbCats->AddCategory(*category);
+}
+
+void TFormMain::PrintCommand() {
+    const bool current = Query1.Active() && !Query1.IsEmpty();
+    SelectedCategory = current ? Query1.FieldByName("Category").AsString() : std::string();
+    SelectedTitle = current ? Query1.FieldByName("Title").AsString() : std::string();
+    FormPrintPrefs->open();
 }
 
 void TFormMain::ShowFind() {

@@ -25,6 +25,7 @@ class TFormFind;
 class TFormInternet;
 class TFormMaster;
 class TFormPrefs;
+class TFormPrintPrefs;
 class TEntryPages;
 class TMainFormStorage;
 struct TMainMenu;
@@ -36,8 +37,9 @@ public:
     struct TOptions {
         std::string cataloguePath;
         std::string helpFolder;
-        TShellOpener open;
-        TUserDialogs dialogs;
+        // The desktop's unless a test replaces them.
+        TShellOpener open = DesktopShellOpener();
+        TUserDialogs dialogs = TUserDialogs::Desktop();
     };
 
     explicit TFormMain(TOptions options, QWidget* parent = nullptr);
@@ -74,6 +76,7 @@ public:
     TFormAbout* FormAbout = nullptr;
     TFormPrefs* FormPrefs = nullptr;
     TFormMaster* FormMaster = nullptr;
+    TFormPrintPrefs* FormPrintPrefs = nullptr;
     TFormInternet* FormInternet = nullptr;
     TFormFind* FormFind = nullptr; // made at the first showing, with the custom captions restored
     // Fires once, 1500 ms after the window is first shown; Marquee's start-up closes the splash
@@ -108,6 +111,8 @@ public:
     void AddCategoryFromPopup();
     // Runs the current view's query again (its table changed underneath it) and shows its new count.
     void ReopenView();
+    // Takes the current entry's title and category (empty without one) and opens the print dialog.
+    void PrintCommand();
 
 signals:
     // Emitted by TimerFired, after the tip handling.

@@ -25,7 +25,6 @@ int main(int argc, char** argv) {
     TFormMain::TOptions options;
     options.cataloguePath = CataloguePathFromArguments(argc - 1, argv + 1);
     options.helpFolder = THelpRouter::ProgramHelpFolder();
-    options.open = DesktopShellOpener();
     TFormMain formMain(options);
     QObject::connect(&formMain, &TFormMain::splashTimeOver, &splash, &QWidget::close);
 

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Starts Marquee under Xvfb on a sample catalogue and saves a PNG of the main window on each of its
-# three views, so that anyone can look at what a person sees.
+# three views, of its other windows, and of the first page of both printed layouts of the whole
+# catalogue (saved as PDF from the print dialog, rendered with pdftoppm), so that anyone can look
+# at what a person sees.
 #   scripts/screenshots.sh [OUTPUT_FOLDER]     (default build/screenshots)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -33,7 +35,10 @@ pids+=($!)
 export DISPLAY=$display QT_QPA_PLATFORM=xcb
 for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
 
-build/app/marquee "$catalogue" &
+# The program runs in an empty folder, where the print dialog's file box starts.
+mkdir -p "$work/pdf"
+repo=$PWD
+(cd "$work/pdf" && exec "$repo/build/app/marquee" "$catalogue") &
 pids+=($!)
 window=$(xdotool search --sync --onlyvisible --name '^Marquee$' | head -1)
 sleep 2.5 # the splash window closes 1500 ms after the main window shows
@@ -83,3 +88,36 @@ keys alt+s s
 shot_window internet 'Internet Search' Escape
 keys alt+h a
 shot_window about 'About Marquee' Escape
+
+# Both layouts of the entire library through "Save as PDF...". The print dialog has no window
+# manager's frame here; the clicks are offsets from its top left corner: the layout choice, "Entire
+# Library", then "Save as PDF...". The file box gets a bare name (without the letter "p", which
+# its completer may swallow); the dialog adds ".pdf".
+report() {
+  local name=$1 file=$2 layoutX=$3
+  local pdf="$work/pdf/$file.pdf" dialog
+  # The "Print" tool button, last of the eight across the top.
+  eval "$(xdotool getwindowgeometry --shell "$window")"
+  xdotool mousemove $((X + WIDTH - 27)) $((Y + 50)) click 1
+  dialog=$(xdotool search --sync --onlyvisible --name '^Marquee Print Preferences$' | head -1)
+  sleep 0.5
+  if [ "$name" = report-simple ]; then import -window "$dialog" "$out/print.png"; echo "$out/print.png"; fi
+  eval "$(xdotool getwindowgeometry --shell "$dialog")"
+  xdotool mousemove $((X + layoutX)) $((Y + 28)) click 1
+  sleep 0.2
+  xdotool mousemove $((X + 29)) $((Y + 232)) click 1
+  sleep 0.2
+  xdotool mousemove $((X + 322)) $((Y + 271)) click 1
+  sleep 1
+  xdotool key ctrl+a
+  xdotool type --delay 40 "$file"
+  xdotool key Return
+  for _ in $(seq 100); do
+    [ -s "$pdf" ] && ! xdotool search --onlyvisible --name '^Marquee Print Preferences$' >/dev/null && break
+    sleep 0.1
+  done
+  pdftoppm -f 1 -l 1 -r 96 -png -singlefile "$pdf" "$out/$name"
+  echo "$out/$name.png"
+}
+report report-simple list 80
+report report-detailed details 348
