@@ -76,9 +76,12 @@ public:
     virtual void AddGenres(const std::vector<std::pair<std::string, std::string>>& rows) = 0;
     // Opens one SELECT (the same text on every engine) with its named parameters bound, as the
     // catalogue opens its views (a live result where one can be had), and reads at most limit rows
-    // (all when limit is negative), every column of each, into the checksum.
-    virtual void Select(const std::string& sql, const std::vector<TQORSqlParam>& params, std::int64_t limit,
-                        TQORRowChecksum& rows) = 0;
+    // (all when limit is negative), every column of each, into the checksum. With countSql it first
+    // also gets what the catalogue's status bar shows beside a view, the result's row count: ours
+    // asks the open result, SQLite runs countSql (a COUNT(*) with the same parameters); it returns
+    // that count, -1 without countSql.
+    virtual std::int64_t Select(const std::string& sql, const std::vector<TQORSqlParam>& params,
+                                std::int64_t limit, TQORRowChecksum& rows, const std::string& countSql) = 0;
 };
 
 // A title's 64-bit FNV-1a hash; a set of titles is checked by the sum of their hashes.

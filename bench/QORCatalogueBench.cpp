@@ -130,6 +130,8 @@ std::vector<std::pair<std::string, std::string>> GenreRows() {
 
 // The catalogue's SQL texts, sent to every engine as they are.
 const std::string kCategorySql = "select * from details WHERE Category=:theCat ORDER BY title";
+// What SQLite runs for the category view's "Entries in Category: " count.
+const std::string kCategoryCountSql = "select COUNT(*) from details WHERE Category=:theCat";
 const std::string kTitleSql = "select * from details WHERE Title=:theTitle";
 const std::string kStarSql = "select * from details WHERE Star1 LIKE :theTxt OR Star2 LIKE :theTxt OR "
                              "Star3 LIKE :theTxt OR Star4 LIKE :theTxt";
@@ -256,7 +258,7 @@ void InsertEntries(TStopwatch& watch, TQORBenchEngine& db, std::int64_t first, s
 
 fs::path BaseFile(const std::string& engine, std::int64_t entries) {
     // The version changes whenever the data or an engine's schema does.
-    return BenchFolder() / (engine + "-v3-" + std::to_string(entries) + ".base");
+    return BenchFolder() / (engine + "-v4-" + std::to_string(entries) + ".base");
 }
 
 // The base file of a size, made with one bulk insert when it does not exist yet.
@@ -339,17 +341,20 @@ std::vector<std::string> Keystrokes(std::int64_t n) {
 }
 
 // Opens the base file with the engine's SQL ready (untimed), then times one SELECT read whole (or
-// its first limit rows) and checks what it read.
+// its first limit rows), with the result's row count when countSql is given (as a view shows it),
+// and checks what it read.
 void SqlWork(benchmark::State& state, TStopwatch& watch, const std::string& engine,
              const TEngineFactory& factory, std::int64_t n, const std::string& sql,
              const std::vector<TQORSqlParam>& params, std::int64_t limit, bool ordered,
-             const std::pair<std::int64_t, std::uint64_t>& expected) {
+             const std::pair<std::int64_t, std::uint64_t>& expected, const std::string& countSql = "",
+             std::int64_t expectedCount = -1) {
     auto db = factory();
     db->Open(EnsureBase(engine, factory, n));
     db->PrepareSql();
     TQORRowChecksum rows(ordered);
-    watch.Time([&] { db->Select(sql, params, limit, rows); });
+    const std::int64_t count = watch.Time([&] { return db->Select(sql, params, limit, rows, countSql); });
     Check(state, rows.Rows() == expected.first && rows.Value() == expected.second, "rows or their checksum");
+    Check(state, count == expectedCount, "row count");
 }
 
 using TWork = std::function<void(benchmark::State&, TStopwatch&, const std::string& engine,
@@ -515,13 +520,15 @@ const std::map<std::string, TWork>& Works() {
          [](benchmark::State& state, TStopwatch& watch, const std::string& engine, const TEngineFactory& factory,
             std::int64_t n) {
              SqlWork(state, watch, engine, factory, n, kCategorySql,
-                     {{"theCat", TQORCatalogueData::Categories()[0]}}, 50, true, SqlExpected(n).CategoryFirst50());
+                     {{"theCat", TQORCatalogueData::Categories()[0]}}, 50, true, SqlExpected(n).CategoryFirst50(),
+                     kCategoryCountSql, SqlExpected(n).CategoryAll().first);
          }},
         {"sql_category_all",
          [](benchmark::State& state, TStopwatch& watch, const std::string& engine, const TEngineFactory& factory,
             std::int64_t n) {
              SqlWork(state, watch, engine, factory, n, kCategorySql,
-                     {{"theCat", TQORCatalogueData::Categories()[0]}}, -1, true, SqlExpected(n).CategoryAll());
+                     {{"theCat", TQORCatalogueData::Categories()[0]}}, -1, true, SqlExpected(n).CategoryAll(),
+                     kCategoryCountSql, SqlExpected(n).CategoryAll().first);
          }},
         {"sql_title_exact",
          [](benchmark::State& state, TStopwatch& watch, const std::string& engine, const TEngineFactory& factory,
@@ -537,7 +544,7 @@ const std::map<std::string, TWork>& Works() {
              TQORRowChecksum rows(false);
              watch.Time([&] {
                  for (const auto& title : titles)
-                     db->Select(kTitleSql, {{"theTitle", title}}, -1, rows);
+                     db->Select(kTitleSql, {{"theTitle", title}}, -1, rows, "");
              });
              Check(state, rows.Rows() == expected.Rows() && rows.Value() == expected.Value(),
                    "rows or their checksum");

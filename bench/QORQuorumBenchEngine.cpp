@@ -219,10 +219,11 @@ public:
 
     void PrepareSql() override { Database(); }
 
-    void Select(const std::string& sql, const std::vector<TQORSqlParam>& params, std::int64_t limit,
-                TQORRowChecksum& rows) override {
+    std::int64_t Select(const std::string& sql, const std::vector<TQORSqlParam>& params, std::int64_t limit,
+                        TQORRowChecksum& rows, const std::string& countSql) override {
         TQORQuery& query = Query(sql, params);
         query.Open();
+        const std::int64_t count = countSql.empty() ? -1 : query.RecordCount();
         const std::vector<TField*>& fields = query.Fields();
         for (; !query.Eof() && (limit < 0 || rows.Rows() < limit); query.Next()) {
             for (const TField* field : fields)
@@ -233,6 +234,7 @@ public:
             rows.EndRow();
         }
         query.Close();
+        return count;
     }
 
 private:

@@ -210,21 +210,22 @@ public:
         Commit();
     }
 
-    void Select(const std::string& sql, const std::vector<TQORSqlParam>& params, std::int64_t limit,
-                TQORRowChecksum& rows) override {
-        TStatement& select = Prepared(sql);
-        select.Reset();
-        for (const TQORSqlParam& param : params) {
-            const int i = sqlite3_bind_parameter_index(*select, (":" + param.name).c_str());
-            if (i == 0) throw std::runtime_error("no parameter " + param.name + " in " + sql);
-            select.Bind(i, param.value);
+    std::int64_t Select(const std::string& sql, const std::vector<TQORSqlParam>& params, std::int64_t limit,
+                        TQORRowChecksum& rows, const std::string& countSql) override {
+        std::int64_t count = -1;
+        if (!countSql.empty()) {
+            TStatement& counting = Bound(countSql, params);
+            counting.Step();
+            count = sqlite3_column_int64(*counting, 0);
         }
+        TStatement& select = Bound(sql, params);
         const int columns = sqlite3_column_count(*select);
         while ((limit < 0 || rows.Rows() < limit) && select.Step()) {
             for (int c = 0; c < columns; ++c)
                 rows.AddColumn(Text(select, c));
             rows.EndRow();
         }
+        return count;
     }
 
     TQORRowsRead FirstEntries(int n) override {
@@ -300,6 +301,18 @@ private:
         auto& statement = statements_[sql];
         if (!statement) statement = std::make_unique<TStatement>(db_, sql);
         return *statement;
+    }
+
+    // The prepared statement of sql, reset, with its named parameters bound.
+    TStatement& Bound(const std::string& sql, const std::vector<TQORSqlParam>& params) {
+        TStatement& statement = Prepared(sql);
+        statement.Reset();
+        for (const TQORSqlParam& param : params) {
+            const int i = sqlite3_bind_parameter_index(*statement, (":" + param.name).c_str());
+            if (i == 0) throw std::runtime_error("no parameter " + param.name + " in " + sql);
+            statement.Bind(i, param.value);
+        }
+        return statement;
     }
 
     std::int64_t Count(const std::string& sql, const std::string& text) {

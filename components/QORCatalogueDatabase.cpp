@@ -41,6 +41,16 @@ TQORIndexDefs QORCatalogueIndexes() {
     byCategory.Name = "ByCategory";
     byCategory.Columns.push_back({"Category", false, true, 30});
     byCategory.Columns.push_back({"Title", false, true, 50});
+    // The views' ORDER BY title compares with case: these give that order without a temporary
+    // index, the category view as the range of one category. The indexes above serve the quick
+    // title search and look-ups, which ignore case.
+    auto& byExactTitle = static_cast<TQORIndexDef&>(indexes.AddCreated());
+    byExactTitle.Name = "ByExactTitle";
+    byExactTitle.Columns.push_back({"Title", false, false, 50});
+    auto& byExactCategory = static_cast<TQORIndexDef&>(indexes.AddCreated());
+    byExactCategory.Name = "ByExactCategory";
+    byExactCategory.Columns.push_back({"Category", false, false, 30});
+    byExactCategory.Columns.push_back({"Title", false, false, 50});
     return indexes;
 }
 

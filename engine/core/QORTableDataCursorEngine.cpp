@@ -8,9 +8,10 @@
 #include "engine/core/QORCursor.h"
 #include "engine/core/QORException.h"
 #include "engine/core/QORKeyConditionMerge.h"
+#include "engine/core/QORPageManager.h"
+#include "engine/core/QORRecordBuffer.h"
 #include "engine/core/QORSearchExpression.h"
 #include "engine/core/QORTableData.h"
-#include "engine/core/QORPageManager.h"
 
 bool TQORTableData::PassesRange(TQORCursor& cursor) {
     if (!cursor.HasRange() || !cursor.HasIndex()) return true;
@@ -64,6 +65,20 @@ public:
 private:
     std::vector<std::pair<TQORSearchExpression*, TQORExpressionNode*>> taken_;
 };
+
+// Copies the values (and null flags) of the index's first count columns from one record buffer
+// to another.
+void CopyKeyColumns(const TQORFieldDefs& fields, const TQORIndexDef& index, std::int32_t count,
+                    const std::uint8_t* source, std::uint8_t* target) {
+    for (std::int32_t c = 0; c < count && c < static_cast<std::int32_t>(index.Columns.size()); ++c) {
+        const std::int32_t fieldNo = fields.IndexOfName(index.Columns[std::size_t(c)].FieldName);
+        if (fieldNo < 0) continue;
+        const TQORFieldDef& field = fields.Field(fieldNo);
+        std::memcpy(target + field.MemoryOffset, source + field.MemoryOffset,
+                    std::size_t(field.MemoryDataSize));
+        SetFieldNull(IsFieldNull(fieldNo, source), fieldNo, target);
+    }
+}
 
 } // namespace
 
@@ -182,8 +197,7 @@ void TQORTableData::CollectConditions(TQORCursor& cursor, TQORSearchExpression* 
                                       const TQORScanSearchCondition* keyCondition, bool atEdge, bool forward,
                                       TQORScanSearchConditionArray& conditions) {
     if (keyCondition) {
-        if (!cursor.HasIndex())
-            throw EQORException(20258);
+        if (!cursor.HasIndex()) throw EQORException(20258);
         conditions.AddCopy(*keyCondition);
     }
     if (searchExpression) conditions.AddExpression(searchExpression);
@@ -363,8 +377,7 @@ TQORSearchResult TQORTableData::Execute(TQORCursor& cursor, SearchPlan& plan, TQ
         return accepted;
     };
     auto read = [&](const TQORRecordID& recordID) {
-        if (!ReadRecord(sessionID, recordID, scratch.get()))
-            throw EQORException(20170);
+        if (!ReadRecord(sessionID, recordID, scratch.get())) throw EQORException(20170);
         ++recordReads_;
     };
     TQORIndex* cursorIndex = cursor.HasIndex() ? &indexManager_->GetIndex(cursor.IndexID) : nullptr;
@@ -432,17 +445,28 @@ TQORSearchResult TQORTableData::Execute(TQORCursor& cursor, SearchPlan& plan, TQ
                 if (passes(scratch.get())) return {true, request.RecordID};
             }
         }
-        // The current record, if any, lies before the range: the scan starts at the range's start.
-        // It must still not deliver the current record or one before it, should the range and the
-        // start bound's test ever disagree; every search moves on.
+        // The current record, if any, lies outside the range: the scan starts at the range's
+        // start. It must still not deliver the current record or one before it, should the range
+        // and the start bound's test ever disagree; every search moves on. Outside a range of
+        // equal leading columns a record stands where its other columns place it among the
+        // range's records: an edit that changed only those columns leaves its neighbours as
+        // they were.
+        const std::uint8_t* current = cursor.RecordBuffer.get();
+        TQORBuffer anchor;
+        if (currentKnown && lower && lower == upper && lower->Operation() == kopEqual) {
+            anchor = QORAllocateBuffer(recordSize);
+            std::memcpy(anchor.get(), current, recordSize);
+            CopyKeyColumns(fieldManager_->FieldDefs(), driver.IndexDef(), lower->FieldCount(), lower->Key(),
+                           anchor.get());
+            current = anchor.get();
+        }
         const int sign = forward ? 1 : -1;
         for (bool first = true;
              driver.RangeScanStep(sessionID, first, state.get(), recordID, lower, upper, forward);
              first = false) {
             if (needsTest || currentKnown) read(recordID);
-            if (currentKnown && sign * compareInCursorOrder(scratch.get(), recordID, cursor.RecordBuffer.get(),
-                                                            cursor.RecordID) <=
-                                    0)
+            if (currentKnown &&
+                sign * compareInCursorOrder(scratch.get(), recordID, current, cursor.RecordID) <= 0)
                 continue;
             if (!needsTest || passes(scratch.get())) return {true, recordID};
         }
@@ -462,13 +486,15 @@ TQORSearchResult TQORTableData::Execute(TQORCursor& cursor, SearchPlan& plan, TQ
     for (bool first = true; driver.RangeScanStep(sessionID, first, state.get(), recordID, lower, upper, true);
          first = false) {
         if (bitmap) {
-            const bool needRecord = needsTest || bitmap->IndexOrdered;
+            // Walking the cursor's own index, an entry's position follows from the one before:
+            // only the first entry is read to find its position, the rest only when tested.
+            const bool positionFollows = ownIndex && ownPosition >= 0;
+            const bool needRecord = needsTest || (bitmap->IndexOrdered && !positionFollows);
             if (needRecord) read(recordID);
             std::int64_t position = -1;
             if (bitmap->IndexOrdered)
-                position = ownIndex && ownPosition >= 0
-                               ? ownPosition + 1
-                               : cursorIndex->GetPosition(sessionID, recordID, scratch.get()) - 1;
+                position = positionFollows ? ownPosition + 1
+                                           : cursorIndex->GetPosition(sessionID, recordID, scratch.get()) - 1;
             ownPosition = position;
             if (!needsTest || passes(scratch.get())) mark(recordID, position);
             continue;
@@ -600,8 +626,11 @@ TQORGetRecordResult TQORTableData::GetRecord(TQORCursor& cursor, TQORGetRecordMo
         // A step from a record in index order starts at that record's key: the buffer the caller
         // reads into need not hold the record (a dataset reads into a fresh buffer of its ring).
         if (!fromEdge && cursor.HasIndex()) ReadRecord(sessionID, cursor.RecordID, cursor.RecordBuffer.get());
-        const TQORSearchResult found =
-            Search(cursor, nullptr, false, cursor.RecordBitmap.get(), forward, fromEdge, nullptr);
+        // A record that an edit took out of the filter has no place among the bitmap's records:
+        // the search finds its neighbours from its key.
+        TQORRecordBitmap* bitmap = cursor.RecordBitmap.get();
+        if (bitmap && !fromEdge && cursor.HasIndex() && !PassesFilters(cursor)) bitmap = nullptr;
+        const TQORSearchResult found = Search(cursor, nullptr, false, bitmap, forward, fromEdge, nullptr);
         if (found.Found && ReadRecord(sessionID, found.RecordID, cursor.RecordBuffer.get())) {
             cursor.RecordID = found.RecordID;
             cursor.BeforeFirst = cursor.AfterLast = false;

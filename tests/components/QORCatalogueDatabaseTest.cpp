@@ -1,13 +1,33 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "components/QORLocalEngine.h"
+#include "components/QORLocalSQLProcessor.h"
 #include "engine/core/QORRecordBuffer.h"
 #include "tests/QORExpectError.h"
+#include "tests/support/QORTestProcess.h"
 
 namespace {
+
+void Connect(TQORLocalSession& session, const std::string& path) {
+    session.DatabaseName = "videos";
+    session.DatabaseFileName = path;
+}
+
+// Posts entries of a title and a category.
+void AddEntries(TQORLocalCursor& c, const std::vector<std::pair<const char*, const char*>>& entries) {
+    for (const auto& [title, category] : entries) {
+        c.InitRecordBuffer(c.RecordBuffer.get(), true);
+        SetFieldData(0, c.FieldDefs, title, c.RecordBuffer.get());
+        SetFieldData(1, c.FieldDefs, category, c.RecordBuffer.get());
+        ASSERT_EQ(c.Post(true), 0) << c.LastErrorText();
+    }
+}
 
 TEST(CatalogueDatabaseTest, DetailsHasItsColumnsARequiredTitleAndCaseInsensitiveTitleOrders) {
     char pattern[] = "/tmp/qor-catalogue-XXXXXX";
@@ -16,8 +36,7 @@ TEST(CatalogueDatabaseTest, DetailsHasItsColumnsARequiredTitleAndCaseInsensitive
     QORCreateCatalogueDatabase(path);
     {
         TQORLocalSession session;
-        session.DatabaseName = "videos";
-        session.DatabaseFileName = path;
+        Connect(session, path);
         TQORLocalCursor c(session, "details");
         c.OpenTable(nullptr, nullptr, nullptr);
         ASSERT_EQ(c.FieldDefs.Count(), 32);
@@ -33,14 +52,9 @@ TEST(CatalogueDatabaseTest, DetailsHasItsColumnsARequiredTitleAndCaseInsensitive
         EXPECT_EQ(c.Post(true), -8);
         EXPECT_FALSE(c.LastErrorText().empty());
 
-        const std::pair<const char*, const char*> entries[] = {
-            {"zorro", "Action"}, {"Alien", "Science Fiction"}, {"brazil", "Drama"}, {"Amadeus", "Drama"}};
-        for (const auto& [title, category] : entries) {
-            c.InitRecordBuffer(c.RecordBuffer.get(), true);
-            SetFieldData(0, c.FieldDefs, title, c.RecordBuffer.get());
-            SetFieldData(1, c.FieldDefs, category, c.RecordBuffer.get());
-            ASSERT_EQ(c.Post(true), 0) << c.LastErrorText();
-        }
+        AddEntries(
+            c,
+            {{"zorro", "Action"}, {"Alien", "Science Fiction"}, {"brazil", "Drama"}, {"Amadeus", "Drama"}});
         const auto titles = [&] {
             std::string all;
             for (c.First(); c.GetRecord(grmNext) == grrFound;) {
@@ -58,6 +72,55 @@ TEST(CatalogueDatabaseTest, DetailsHasItsColumnsARequiredTitleAndCaseInsensitive
         EXPECT_QOR_ERROR(20092, QORCreateCatalogueDatabase(path));
     }
     std::filesystem::remove_all(pattern);
+}
+
+TEST(CatalogueDatabaseTest, TheViewsOrderByTitleThroughItsCaseSensitiveIndexesAsAWorkTableWould) {
+    TQORTempDir dir;
+    const std::string path = dir.File(kQORCatalogueFileName);
+    QORCreateCatalogueDatabase(path);
+    TQORLocalSession session;
+    Connect(session, path);
+    {
+        TQORLocalCursor c(session, "details");
+        c.OpenTable(nullptr, nullptr, nullptr);
+        // Titles and categories that differ only in case, and a repeated title.
+        AddEntries(c, {{"alien", "Drama"},
+                       {"Alien", "Drama"},
+                       {"ALIEN", "drama"},
+                       {"brazil", "Drama"},
+                       {"Brazil", "Drama"},
+                       {"Amadeus", "SF"},
+                       {"Alien", "Drama"},
+                       {"Zorro", "DRAMA"},
+                       {"aliens", "Drama"},
+                       {"Zardoz", "Drama"}});
+    }
+    struct TView {
+        std::string Titles;
+        std::int64_t Count = 0;
+        std::string Explain;
+    };
+    const auto open = [&](const std::string& sql, bool live) {
+        TQORLocalSQLProcessor processor(session, live);
+        processor.ExecuteScript(sql, TQORSQLParams());
+        EXPECT_EQ(processor.ReadOnlyResult(), !live) << sql;
+        TQORLocalCursor& cursor = *processor.ResultCursor();
+        TView view{"", cursor.GetRecordCount(), processor.Explain()};
+        for (cursor.First(); cursor.GetRecord(grmNext) == grrFound;)
+            view.Titles += cursor.GetFieldValue(0, true).AsString() + ";";
+        return view;
+    };
+    const std::pair<std::string, std::string> views[] = {
+        {"select * from details WHERE Category='Drama' ORDER BY title", "ByExactCategory"},
+        {"select * from details ORDER BY title", "ByExactTitle"}};
+    for (const auto& [sql, index] : views) {
+        SCOPED_TRACE(sql);
+        const TView live = open(sql, true), work = open(sql, false);
+        EXPECT_EQ(live.Titles, work.Titles);
+        EXPECT_EQ(live.Count, std::count(work.Titles.begin(), work.Titles.end(), ';'));
+        EXPECT_NE(live.Explain.find("order through index " + index), std::string::npos) << live.Explain;
+    }
+    EXPECT_EQ(open(views[0].first, true).Count, 7);
 }
 
 } // namespace

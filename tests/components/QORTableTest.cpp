@@ -279,9 +279,11 @@ TEST_F(TableTest, DeletingAnIndexOfTheOpenTableRefreshesIndexDefsOnNextUse) {
     auto table = MakeTable();
     table->SetIndexName("ByCategory");
     table->Open();
-    ASSERT_EQ(table->IndexDefs().Count(), 2);
+    const std::int32_t catalogueIndexes = QORCatalogueIndexes().Count();
+    ASSERT_EQ(table->IndexDefs().Count(), catalogueIndexes);
     EXPECT_EQ(table->IndexDefs().Find("ByCategory").Fields(), "Category;Title");
     table->Next();
+    table->DeleteIndex("ByExactCategory"); // the other index that begins with Category
     table->DeleteIndex("ByCategory");
     EXPECT_FALSE(table->IndexDefs().Updated());
     // The table stays on its record and falls back to storage order.
@@ -290,14 +292,14 @@ TEST_F(TableTest, DeletingAnIndexOfTheOpenTableRefreshesIndexDefsOnNextUse) {
     EXPECT_EQ(Title(*table), "Film 06");
     EXPECT_THROW(table->SetIndexFieldNames("Category"), EDatabaseError);
     EXPECT_TRUE(table->IndexDefs().Updated());
-    EXPECT_EQ(table->IndexDefs().Count(), 1);
+    EXPECT_EQ(table->IndexDefs().Count(), catalogueIndexes - 2);
     EXPECT_EQ(table->IndexDefs().IndexOf("ByCategory"), -1);
 
     // Closed, it reads them through a cursor of its own.
     table->Close();
     table->DeleteIndex("ByTitle");
     table->UpdateIndexDefs();
-    EXPECT_EQ(table->IndexDefs().Count(), 0);
+    EXPECT_EQ(table->IndexDefs().Count(), catalogueIndexes - 3);
     EXPECT_QOR_ERROR(20021, table->DeleteIndex("ByTitle"));
 }
 
@@ -328,7 +330,7 @@ TEST_F(TableTest, TableOperationsAreRefusedInsideATransactionAndChangeNothing) {
     database_->Rollback();
     table->Open();
     EXPECT_EQ(table->RecordCount(), 9);
-    EXPECT_EQ(table->IndexDefs().Count(), 2);
+    EXPECT_EQ(table->IndexDefs().Count(), QORCatalogueIndexes().Count());
     EXPECT_NE(table->FindField("Title"), nullptr);
 }
 

@@ -255,6 +255,16 @@ void TQORExprNodeComparison::AddSearchCondition(TQORScanSearchConditionArray& co
                                     *field, constant->Value(), owner, this);
 }
 
+bool TQORExprNodeComparison::FixesIndexColumn(int position, const TQORCursor& cursor,
+                                              const TQORIndexDef& index) const {
+    const TQORExprNodeField* field;
+    const TQORExprNodeConst* constant;
+    TQORExprKind kind;
+    if (kind_ != ekEqual || Partial() || !ColumnAndConstant(field, constant, kind)) return false;
+    if (constant->Value().IsNull() || !CanUseIndexColumn(position, true, cursor, index)) return false;
+    return !CaseInsensitive() || index.Columns[static_cast<std::size_t>(position)].CaseInsensitive;
+}
+
 bool TQORExprNodeComparison::CaseRuleDiffers(const TQORIndexColumn& column) const {
     return column.CaseInsensitive != CaseInsensitive();
 }

@@ -34,6 +34,11 @@ public:
     void ExtendSearchCondition(TQORScanSearchCondition& condition, TQORCursor& cursor,
                                TQORSearchExpression* owner) override;
     bool IsJoinCondition(const TQORExprRowSource& left, const TQORExprRowSource& right) const override;
+    // Whether every row this comparison accepts holds one and the same value in the index column
+    // at position, as the index compares it: an equality of that column with a non-NULL constant,
+    // compared in the column's type, whole (not partial), and with case unless the index column
+    // ignores case too.
+    bool FixesIndexColumn(int position, const TQORCursor& cursor, const TQORIndexDef& index) const;
 
     bool CaseInsensitive() const { return flag1_ != 0; }
     void SetCaseInsensitive(bool value) { flag1_ = value ? 1 : 0; }

@@ -5,6 +5,7 @@
 #include "engine/core/QORException.h"
 #include "engine/core/QORMemoryManager.h"
 #include "engine/sql/expr/QORExprNodeSubquery.h"
+#include "engine/sql/operators/QORLiveOrderIndex.h"
 #include "engine/sql/operators/QORRowValues.h"
 #include "engine/sql/operators/QORSelectRun.h"
 #include "engine/sql/operators/QORSetOperation.h"
@@ -188,7 +189,19 @@ TQORQueryResult TQORQueryExecutor::ExecuteLive(const TQORSQLSelect& select,
                 caseModes.push_back("CASE");
             }
     }
-    if (!orderFields.empty() && (context_.PlanOnly || liveOnlyInWorkTableOrder_)) {
+    // An index whose leading columns the WHERE equalities fix and whose next columns are the
+    // order: the filter's rows are one range of it, in order (DISTINCT groups on the leading
+    // columns of the cursor's index, so it takes the order from the first column).
+    const TQORIndexDef* ranged =
+        select.Distinct || !select.Where || select.Where.Tree->IsEmpty()
+            ? nullptr
+            : QORFindLiveOrderIndex(cursor, *select.Where.Tree, orderFields, directions, caseModes,
+                                    liveOnlyInWorkTableOrder_);
+    if (ranged) {
+        if (!context_.PlanOnly) cursor.SetIndexName(ranged->Name);
+        result.Explain += ", order through index " + ranged->Name + " within the WHERE equalities";
+    }
+    if (!ranged && !orderFields.empty() && (context_.PlanOnly || liveOnlyInWorkTableOrder_)) {
         const std::int32_t found = cursor.FindIndexForFields(orderFields, directions, caseModes);
         const auto* index =
             found == -1 ? nullptr : static_cast<const TQORIndexDef*>(cursor.IndexDefs.FindByID(found));
@@ -200,7 +213,7 @@ TQORQueryResult TQORQueryExecutor::ExecuteLive(const TQORSQLSelect& select,
             result.Explain += index ? ", order through index " + index->Name
                                     : std::string(", order through a new temporary index");
     }
-    if (!orderFields.empty() && !context_.PlanOnly) {
+    if (!ranged && !orderFields.empty() && !context_.PlanOnly) {
         std::string indexName;
         const bool created = cursor.CreateTemporaryIndex(orderFields, directions, caseModes, indexName);
         cursor.SetIndexName(indexName);

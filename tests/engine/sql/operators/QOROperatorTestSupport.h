@@ -47,7 +47,8 @@ public:
         --heldLocks_;
         if (failUnlocks_) throw EQORException(20204);
     }
-    bool CreateTemporaryIndex(const std::vector<std::string>& fields, const std::vector<std::string>& directions,
+    bool CreateTemporaryIndex(const std::vector<std::string>& fields,
+                              const std::vector<std::string>& directions,
                               const std::vector<std::string>& caseModes, std::string& indexName) override {
         bool created = false;
         TableData()->AddIndexByFields(*this, fields, directions, caseModes, indexName, created);
@@ -89,14 +90,14 @@ public:
 
     TTestTables() { session_.SessionID = 0; }
 
-    // A table of the given columns and rows; a row's values are texts, "~" for NULL.
+    // A table of the given columns, rows and indexes; a row's values are texts, "~" for NULL.
     void Create(const std::string& name, const std::vector<TColumnSpec>& columns,
-                const std::vector<std::vector<std::string>>& rows) {
+                const std::vector<std::vector<std::string>>& rows, const TQORIndexDefs& indexes = {}) {
         TQORFieldDefs fields;
         for (const TColumnSpec& column : columns)
             fields.AddField(column.Name, column.Type, column.Size);
         TQORMemoryTestCursor cursor(session_, database_, name);
-        cursor.CreateTable(fields, TQORIndexDefs(), {});
+        cursor.CreateTable(fields, indexes, {});
         cursor.OpenTable(nullptr, nullptr, nullptr);
         for (const auto& row : rows) {
             std::uint8_t* buffer = cursor.RecordBuffer.get();
@@ -168,7 +169,8 @@ inline std::vector<std::string> ReadRows(TQORCursor& cursor) {
 }
 
 // Parses and executes one query; memoryRowLimit > 0 sets the rows that operators keep in memory.
-inline TQORQueryResult RunQuery(TTestTables& tables, const std::string& sql, std::int64_t memoryRowLimit = 0) {
+inline TQORQueryResult RunQuery(TTestTables& tables, const std::string& sql,
+                                std::int64_t memoryRowLimit = 0) {
     TQORSQLProcessor processor;
     TQORSQLParams params;
     processor.ParseScript(sql, &params);
