@@ -4,6 +4,7 @@
 
 #include "components/QORCatalogueDatabase.h"
 #include "components/QORDatabase.h"
+#include "components/QORLocalSession.h"
 
 TCatalogueOpening OpenCatalogue(TQORDatabase& database, const std::string& path) {
     TCatalogueOpening opening = TCatalogueOpening::Opened;
@@ -15,5 +16,14 @@ TCatalogueOpening OpenCatalogue(TQORDatabase& database, const std::string& path)
     }
     database.SetDatabaseFileName(path);
     database.Open();
+    if (opening == TCatalogueOpening::Opened) {
+        try {
+            if (QORAddMissingCatalogueIndexes(*database.Handle()) > 0)
+                opening = TCatalogueOpening::IndexesAdded;
+        } catch (const std::exception&) {
+            // The catalogue works on the indexes it has (its views are only slower); the next
+            // start tries again.
+        }
+    }
     return opening;
 }

@@ -266,8 +266,16 @@ void TFormMain::ConnectMenu() {
 
 void TFormMain::OpenDatabase(const std::string& path) {
     try {
-        if (OpenCatalogue(dbVideos, path) == TCatalogueOpening::Created)
+        switch (OpenCatalogue(dbVideos, path)) {
+        case TCatalogueOpening::Created:
             openingNote_ = "Created an empty catalogue: " + QString::fromStdString(path);
+            break;
+        case TCatalogueOpening::IndexesAdded:
+            openingNote_ = "Indexes for faster views added to the catalogue";
+            break;
+        case TCatalogueOpening::Opened:
+            break;
+        }
     } catch (const std::exception& error) {
         // The window still opens, with the database closed; the views stay empty.
         QORShowDataSetError(this, error);

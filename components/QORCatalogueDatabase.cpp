@@ -79,3 +79,17 @@ void QORCreateCatalogueDatabase(const std::string& path, TQORExistingFile existi
     TQORLocalCursor cursor(session, kQORCatalogueTableName);
     cursor.CreateTable(QORCatalogueFields(), QORCatalogueIndexes(), QORCatalogueConstraints());
 }
+
+int QORAddMissingCatalogueIndexes(TQORLocalSession& session) {
+    TQORLocalCursor cursor(session, kQORCatalogueTableName);
+    cursor.OpenTable(nullptr, nullptr, nullptr);
+    const TQORIndexDefs wanted = QORCatalogueIndexes();
+    int added = 0;
+    for (std::int32_t i = 0; i < wanted.Count(); ++i) {
+        const TQORIndexDef& index = wanted.Index(i);
+        if (cursor.GetIndexDefs().IndexOfName(index.Name) >= 0) continue;
+        cursor.AddIndex(index);
+        ++added;
+    }
+    return added;
+}

@@ -17,6 +17,11 @@ TQORConstraintDefs QORCatalogueConstraints();
 // Title order, and category then title, both without regard to case: the views order by title
 // and select by category, and the quick search locates titles ignoring case.
 TQORIndexDefs QORCatalogueIndexes();
+// Builds the catalogue indexes that the open database's Details table lacks (catalogues made before
+// an index was added to QORCatalogueIndexes); answers how many were built. The records stay as they
+// are.
+class TQORLocalSession;
+int QORAddMissingCatalogueIndexes(TQORLocalSession& session);
 // Creates the database file at path with the Details table. A file already there is left alone
 // (30361) unless the caller asks to replace it. A password makes the file encrypted with its cipher.
 void QORCreateCatalogueDatabase(const std::string& path, TQORExistingFile existing = TQORExistingFile::Keep,

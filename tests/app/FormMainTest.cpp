@@ -18,6 +18,7 @@
 #include "app/EntryPages.h"
 #include "app/FormMain.h"
 #include "app/MainMenu.h"
+#include "components/QORTable.h"
 #include "platform/dataset/QORField.h"
 #include "platform/widgets/QORDBGrid.h"
 #include "platform/widgets/QORScrollingBanner.h"
@@ -103,6 +104,35 @@ TEST_F(FormMainTest, StartsOnAllEntriesAndOpensTheTutorialOnTheFirstStartOnly) {
     }
     auto again = Start();
     EXPECT_EQ(opened_.size(), 1u);
+}
+
+TEST_F(FormMainTest, ACatalogueWithoutTheExactOrderIndexesGetsThemAtTheStart) {
+    {
+        TQORDatabase database;
+        database.SetDatabaseName("older");
+        database.SetDatabaseFileName(catalogue_.Path());
+        database.Open();
+        TQORQuery drop;
+        drop.SetDatabaseName("older");
+        for (const char* sql : {"DROP INDEX details.ByExactTitle", "DROP INDEX details.ByExactCategory"}) {
+            drop.SetSQL({sql});
+            drop.ExecSQL();
+        }
+    }
+    auto form = Start();
+    EXPECT_EQ(Panel1(*form), "Indexes for faster views added to the catalogue");
+    std::vector<std::string> names;
+    form->Query1.Close();
+    TQORTable table;
+    table.SetDatabaseName("videos");
+    table.SetTableName("Details");
+    table.UpdateIndexDefs();
+    for (int i = 0; i < table.IndexDefs().Count(); ++i)
+        names.push_back(table.IndexDefs()[i].Name());
+    EXPECT_EQ(names, (std::vector<std::string>{"ByTitle", "ByCategory", "ByExactTitle", "ByExactCategory"}));
+    // A second start finds nothing to add.
+    form.reset();
+    EXPECT_EQ(Panel1(*Start()), "Ready...");
 }
 
 TEST_F(FormMainTest, TheSplashTimerClosesTheSplashAndShowsTheTipOnlyWhenAskedTo) {
