@@ -1,11 +1,6 @@
 #pragma once
-// The columns of Details as the overview grids list them: in the table's order, each with its
-// display width in characters.
-#include <vector>
+// The columns of Details as the overview grids (the master view, the find window) list them: in
+// the table's order, each as wide as its display width in characters of the grid's font.
+class TQORDBGrid;
 
-struct TCatalogueColumn {
-    const char* name;
-    int displayWidth; // characters
-};
-
-const std::vector<TCatalogueColumn>& CatalogueColumns();
+void ShowCatalogueColumns(TQORDBGrid& grid);

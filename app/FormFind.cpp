@@ -13,6 +13,7 @@
 #include "app/EntryEditors.h"
 #include "app/EntryPages.h"
 #include "app/FormMain.h"
+#include "app/PrefixSearch.h"
 #include "platform/os/QORIniFile.h"
 #include "platform/widgets/QORDBGrid.h"
 #include "platform/widgets/QORShowDataSetError.h"
@@ -67,11 +68,7 @@ TFormFind::TFormFind(TFormMain& main)
     grid = new TQORDBGrid;
     grid->setObjectName("gridFind");
     grid->SetDataSource(&main.DataSource2);
-    const int character = QFontMetrics(grid->font()).averageCharWidth();
-    std::vector<TQORDBGridModel::TColumn> columns;
-    for (const TCatalogueColumn& column : CatalogueColumns())
-        columns.push_back({column.name, column.name, column.displayWidth * character + 8});
-    grid->SetColumns(columns);
+    ShowCatalogueColumns(*grid);
     layout->addWidget(grid, 1);
     butClose = new QPushButton("Close");
     auto* bottom = new QHBoxLayout;
@@ -102,14 +99,7 @@ void TFormFind::Search(const QString& text) {
     } else if (field >= kFirstCustomField) {
         main_.OpenView(kCustomSQL[field - kFirstCustomField], &pattern);
     } else {
-        try {
-            TLocateOptions options;
-            options.CaseInsensitive = true;
-            options.PartialKey = true;
-            query.Locate(comboField->currentText().toStdString(), TVariant(text.toStdString()), options);
-        } catch (const std::exception& error) {
-            QORShowDataSetError(this, error);
-        }
+        LocatePrefix(this, query, comboField->currentText().toStdString(), text);
     }
 }
 

@@ -30,6 +30,7 @@
 #include "app/MainFormStorage.h"
 #include "app/MainMenu.h"
 #include "app/MarqueeTexts.h"
+#include "app/PrefixSearch.h"
 #include "platform/dataset/QORField.h"
 #include "platform/dataset/QORParams.h"
 #include "platform/widgets/QORDBEdit.h"
@@ -172,16 +173,16 @@ void TFormMain::BuildToolPanel() {
          QStyle::SP_FileDialogDetailedView},
         {butPrint, "butPrint", "Print", "Opens the Print Dialog box", QStyle::SP_DialogYesButton},
     };
-    for (const TButton& spec : buttons) {
-        spec.button = new QToolButton;
-        spec.button->setObjectName(spec.name);
-        spec.button->setText(spec.caption);
-        spec.button->setToolTip(spec.hint);
-        spec.button->setIcon(style()->standardIcon(spec.glyph));
-        spec.button->setIconSize(QSize(32, 32));
-        spec.button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-        spec.button->setAutoRaise(true);
-        spec.button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    for (const TButton& entry : buttons) {
+        entry.button = new QToolButton;
+        entry.button->setObjectName(entry.name);
+        entry.button->setText(entry.caption);
+        entry.button->setToolTip(entry.hint);
+        entry.button->setIcon(style()->standardIcon(entry.glyph));
+        entry.button->setIconSize(QSize(32, 32));
+        entry.button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+        entry.button->setAutoRaise(true);
+        entry.button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     }
 }
 
@@ -338,14 +339,7 @@ void TFormMain::ShowMarkedEntries() {
 
 void TFormMain::QuickSearch(const QString& text) {
     if (!Query1.Active()) return;
-    try {
-        TLocateOptions options;
-        options.CaseInsensitive = true;
-        options.PartialKey = true;
-        Query1.Locate("title", TVariant(text.toStdString()), options);
-    } catch (const std::exception& error) {
-        QORShowDataSetError(this, error);
-    }
+    LocatePrefix(this, Query1, "title", text);
     entryPages->UpdateBanners();
 }
 

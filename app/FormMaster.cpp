@@ -1,7 +1,6 @@
 #include "app/FormMaster.h"
 
 #include <QCloseEvent>
-#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -11,6 +10,7 @@
 
 #include "app/CatalogueColumns.h"
 #include "app/EntryEditors.h"
+#include "app/PrefixSearch.h"
 #include "platform/widgets/QORDBGrid.h"
 #include "platform/widgets/QORDBNavigator.h"
 #include "platform/widgets/QORShowDataSetError.h"
@@ -39,11 +39,7 @@ TFormMaster::TFormMaster(QWidget* parent) : QWidget(parent, Qt::Window) {
     QFont titles = grid->horizontalHeader()->font();
     titles.setBold(true);
     grid->horizontalHeader()->setFont(titles);
-    const int character = QFontMetrics(grid->font()).averageCharWidth();
-    std::vector<TQORDBGridModel::TColumn> columns;
-    for (const TCatalogueColumn& column : CatalogueColumns())
-        columns.push_back({column.name, column.name, column.displayWidth * character + 8});
-    grid->SetColumns(columns);
+    ShowCatalogueColumns(*grid);
     butClose = new QPushButton("Close");
 
     auto* top = new QHBoxLayout;
@@ -81,15 +77,7 @@ void TFormMaster::OpenTable() {
 }
 
 void TFormMaster::QuickSearch(const QString& text) {
-    if (!QORTable1.Active()) return;
-    try {
-        TLocateOptions options;
-        options.CaseInsensitive = true;
-        options.PartialKey = true;
-        QORTable1.Locate("TITLE", TVariant(text.toStdString()), options);
-    } catch (const std::exception& error) {
-        QORShowDataSetError(this, error);
-    }
+    LocatePrefix(this, QORTable1, "TITLE", text);
 }
 
 void TFormMaster::showEvent(QShowEvent* event) {

@@ -64,12 +64,12 @@ TFormPrintPrefs::TFormPrintPrefs(TFormMain& main) : QDialog(&main), main_(main) 
     layout->addWidget(rgPrintWhat);
 
     auto* buttons = new QHBoxLayout;
-    const std::pair<QPushButton*&, const char*> specs[] = {
+    const std::pair<QPushButton*&, const char*> captions[] = {
         {butPrint, "Print"},          {butPreview, "Preview..."},
         {butSetup, "Print Setup..."}, {butSavePdf, "Save as PDF..."},
         {butCancel, "Cancel"},        {butHelp, "Help"},
     };
-    for (const auto& [button, caption] : specs) {
+    for (const auto& [button, caption] : captions) {
         button = new QPushButton(caption);
         button->setAutoDefault(false);
         buttons->addWidget(button);

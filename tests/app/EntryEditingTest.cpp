@@ -25,22 +25,9 @@
 #include "platform/widgets/QORDBRadioGroup.h"
 #include "tests/app/MarqueeTestCatalogue.h"
 #include "tests/app/MarqueeTestWindow.h"
+#include "tests/support/QORTypeText.h"
 
 namespace {
-
-// Types text as key presses that carry it (any letters, not only those with a key code).
-void Type(QWidget& control, const QString& text) {
-    for (const QChar c : text) {
-        if (c == '\n') {
-            QTest::keyClick(&control, Qt::Key_Return);
-            continue;
-        }
-        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
-        QApplication::sendEvent(&control, &press);
-        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
-        QApplication::sendEvent(&control, &release);
-    }
-}
 
 // Clicks a check box or radio button on its indicator (a stretched button takes clicks only on
 // its indicator and caption).
@@ -52,7 +39,7 @@ void Retype(QLineEdit& box, const QString& text) {
     box.setFocus();
     box.selectAll();
     QTest::keyClick(&box, Qt::Key_Delete);
-    Type(box, text);
+    QORTypeText(&box, text);
 }
 
 class EntryEditingTest : public ::testing::Test {
@@ -87,7 +74,7 @@ TEST_F(EntryEditingTest, EveryKindOfEditorIsStoredExactlyAsTyped) {
         ClickBox(pages.details->dbChoiceContent->Button(1));
         pages.details->dbMemoSummary->setFocus();
         pages.details->dbMemoSummary->selectAll();
-        Type(*pages.details->dbMemoSummary, summary);
+        QORTypeText(pages.details->dbMemoSummary, summary);
         pages.setCurrentIndex(TEntryPages::StarsPage);
         Retype(*pages.stars->dbEditStar[3], QString::fromUtf8("Zoë Ångström"));
         QTest::mouseClick(form->butSave, Qt::LeftButton);

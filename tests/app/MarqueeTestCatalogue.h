@@ -78,7 +78,10 @@ public:
         static const char* const kWords[] = {"alpha", "Bravo", "charlie", "Delta", "echo", "Foxtrot"};
         std::string title =
             std::string(kWords[(i / 6) % 6]) + " " + kWords[i % 6] + " " + std::to_string(1000 + i);
-        TMarqueeTestEntry entry{title, kCategories[i % 5], i % 7 == 0};
+        TMarqueeTestEntry entry;
+        entry.title = title;
+        entry.category = kCategories[i % 5];
+        entry.marked = i % 7 == 0;
         entry.director = kNames[(i * 3) % 11];
         entry.producer = kNames[(i * 5 + 2) % 11];
         entry.id = "ID-" + std::to_string(5000 - i);

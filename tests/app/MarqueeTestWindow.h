@@ -50,7 +50,8 @@ public:
                                          const QString&) -> std::optional<QString> {
             asked.push_back(title.toStdString());
             if (textAnswers.empty()) return std::nullopt;
-            std::optional<QString> answer = textAnswers.front();
+            std::optional<QString> answer;
+            answer.swap(textAnswers.front());
             textAnswers.pop_front();
             return answer;
         };

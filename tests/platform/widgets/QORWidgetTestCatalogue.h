@@ -19,6 +19,7 @@
 #include "platform/dataset/QORDataSource.h"
 #include "platform/dataset/QORField.h"
 #include "tests/support/QORTestProcess.h"
+#include "tests/support/QORTypeText.h"
 
 // "Film 007": entries are numbered from 0, so title order is entry order.
 inline std::string QORTestTitle(int number) {
@@ -93,18 +94,6 @@ protected:
     TQORQuery query_;
     TDataSource source_;
 };
-
-// Types text into a widget key by key, as a keyboard with every character would (the test
-// library's key clicks know only ASCII).
-inline void QORTypeText(QWidget* widget, const QString& text) {
-    for (const QChar ch : text) {
-        const int key = ch == u'\n' ? Qt::Key_Return : Qt::Key_unknown;
-        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString(ch));
-        QApplication::sendEvent(widget, &press);
-        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, QString(ch));
-        QApplication::sendEvent(widget, &release);
-    }
-}
 
 // Closes the next message box that opens and keeps its text and format.
 class TQORMessageBoxWatch {

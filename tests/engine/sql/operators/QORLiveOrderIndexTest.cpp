@@ -12,17 +12,17 @@ using namespace qortest;
 
 namespace {
 
-struct TIndexSpec {
+struct TIndexShape {
     const char* Name;
     std::vector<TQORIndexColumn> Columns;
 };
 
-TQORIndexDefs MakeIndexes(const std::vector<TIndexSpec>& specs) {
+TQORIndexDefs MakeIndexes(const std::vector<TIndexShape>& shapes) {
     TQORIndexDefs indexes;
-    for (const TIndexSpec& spec : specs) {
+    for (const TIndexShape& shape : shapes) {
         auto& index = static_cast<TQORIndexDef&>(indexes.AddCreated());
-        index.Name = spec.Name;
-        index.Columns = spec.Columns;
+        index.Name = shape.Name;
+        index.Columns = shape.Columns;
     }
     return indexes;
 }
@@ -95,9 +95,10 @@ TEST(LiveOrderIndex, LiveResultsThroughFixedLeadingColumnsEqualTheWorkTable) {
             EXPECT_EQ(live.Count, std::int64_t(work.Rows.size()));
             const bool ranged = live.Explain.find("within the WHERE equalities") != std::string::npos;
             EXPECT_EQ(ranged, query.Index != nullptr) << live.Explain;
-            if (query.Index)
+            if (query.Index) {
                 EXPECT_NE(live.Explain.find(std::string("index ") + query.Index + " "), std::string::npos)
                     << live.Explain;
+            }
         }
     }
 }
@@ -157,7 +158,9 @@ TEST(LiveOrderIndex, ARecordEditedOutOfTheRangeKeepsItsNeighbours) {
                     executor.Execute(dynamic_cast<const TQORSQLUnion&>(*processor.Commands().at(0)), true);
                 ASSERT_NE(result.Explain.find("index Exact "), std::string::npos) << result.Explain;
                 TQORCursor& cursor = *result.Cursor;
-                if (counted) ASSERT_EQ(cursor.GetRecordCount(), 5);
+                if (counted) {
+                    ASSERT_EQ(cursor.GetRecordCount(), 5);
+                }
                 cursor.First();
                 for (const char* title : {"a", "b", "c"}) {
                     ASSERT_EQ(cursor.GetRecord(grmNext), grrFound);
@@ -169,7 +172,9 @@ TEST(LiveOrderIndex, ARecordEditedOutOfTheRangeKeepsItsNeighbours) {
                 ASSERT_EQ(cursor.Post(false), 0);
                 ASSERT_EQ(cursor.GetRecord(mode), grrFound);
                 EXPECT_EQ(ValueText(cursor.GetFieldValue(1, true)), mode == grmNext ? "d" : "b");
-                if (counted) EXPECT_EQ(cursor.GetRecordCount(), 4);
+                if (counted) {
+                    EXPECT_EQ(cursor.GetRecordCount(), 4);
+                }
             }
 }
 
